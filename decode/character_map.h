@@ -1,0 +1,19 @@
+// Character maps for listings in UTF-8: the characters a DOS screen showed for each byte.
+#ifndef TOKTXT_DECODE_CHARACTER_MAP_H_
+#define TOKTXT_DECODE_CHARACTER_MAP_H_
+
+#include <optional>
+
+#include "decode/convert.h"
+
+namespace toktxt {
+
+// The UTF-8 text of every byte as DOS code page `code_page` showed it on screen: 0x01..0x1F and
+// 0x7F as the screen symbols (the same in every code page), 0x09, 0x0A and 0x0D unchanged, 0x00
+// and 0x20..0x7E as ASCII, 0x80..0xFF as the code page's characters. Empty when the C library's
+// character conversion does not know the code page.
+std::optional<CharacterMap> DosCharacterMap(int code_page);
+
+}  // namespace toktxt
+
+#endif  // TOKTXT_DECODE_CHARACTER_MAP_H_

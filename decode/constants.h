@@ -1,0 +1,29 @@
+// Decoders of the numeric constant tokens 0x0B..0x1F: each takes its operand bytes through
+// NextByte, all of them before it writes, then appends the constant's text to the listing.
+#ifndef TOKTXT_DECODE_CONSTANTS_H_
+#define TOKTXT_DECODE_CONSTANTS_H_
+
+#include <array>
+#include <cstdint>
+
+#include "decode/decoding_state.h"
+
+namespace toktxt {
+
+void DecodeOctalConstant(DecodingState& state);       // 0B lo hi -> &O17
+void DecodeHexConstant(DecodingState& state);         // 0C lo hi -> &HA
+void DecodeLineNumberConstant(DecodingState& state);  // 0E lo hi -> 1000
+void DecodeByteConstant(DecodingState& state);        // 0F b -> 0..255
+void DecodeDigitConstant(DecodingState& state, std::uint8_t token);  // 11..1A -> 0..9
+void DecodeIntegerConstant(DecodingState& state);     // 1C lo hi -> -32768..32767
+void DecodeSingleConstant(DecodingState& state);      // 1D + 4 bytes -> 1.5!
+void DecodeDoubleConstant(DecodingState& state);      // 1E/1F + 8 bytes -> 1.5#
+
+// The values of Microsoft Binary Format reals, operand bytes in file order. The sign bit is
+// ignored: a stored constant is never negative.
+float MbfSingleValue(const std::array<std::uint8_t, 4>& bytes);
+double MbfDoubleValue(const std::array<std::uint8_t, 8>& bytes);
+
+}  // namespace toktxt
+
+#endif  // TOKTXT_DECODE_CONSTANTS_H_

@@ -1,0 +1,51 @@
+// TOKTXT library: converts a GW-BASIC program saved in tokenized form into its text listing.
+//
+// Bytes and options go in; the listing bytes and an outcome come out. The library does no file
+// or console I/O and keeps no state between calls, so conversions may run side by side.
+#ifndef TOKTXT_DECODE_CONVERT_H_
+#define TOKTXT_DECODE_CONVERT_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace toktxt {
+
+// The text written for each byte carried over from the program (string literals, DATA items,
+// comments, plain characters), indexed by the byte's value.
+using CharacterMap = std::array<std::string, 256>;
+
+struct Options {
+  bool fix_mode = false;  // drop the CR bytes that a CR LF conversion put into line headers
+  bool decipher = false;  // decipher a protected program and convert it
+  const CharacterMap* character_map = nullptr;  // null: carried-over bytes are copied unchanged
+};
+
+enum class Outcome {
+  kConverted,     // the end mark was met; the listing is complete
+  kEmpty,         // no kind byte: the input is empty
+  kProtected,     // a protected program, and deciphering was not asked for
+  kNotTokenized,  // the kind byte is not that of a tokenized program
+  kRefusedToken,  // a token that cannot stand in a program; the listing is to be discarded
+  kEndOfInput,    // the input ended before the end mark; the listing holds what was decoded
+};
+
+struct Conversion {
+  Outcome outcome = Outcome::kEmpty;
+  std::string listing;        // CR LF lines; after kEndOfInput, the text up to the missing byte
+  bool corrupt_seen = false;  // signs of CR LF damage were met
+  std::size_t lines = 0;      // line records decoded completely
+  // kRefusedToken: the 1-based position just past the last byte taken.
+  // kEndOfInput: the 1-based position of the byte that was missing (one past the end).
+  std::size_t position = 0;
+  std::size_t unknown_tokens = 0;          // two-byte tokens without a keyword, left out
+  std::size_t first_unknown_position = 0;  // 1-based position of the first one's prefix byte
+};
+
+Conversion Convert(std::span<const std::uint8_t> program, const Options& options);
+
+}  // namespace toktxt
+
+#endif  // TOKTXT_DECODE_CONVERT_H_

@@ -1,0 +1,94 @@
+// The GW-BASIC tokenized ("binary") program format, as this converter reads it.
+//
+// File layout (positions count from 1, two-byte fields are little-endian):
+//
+//   +------+------------------+------------------+-----+----------+-----------+
+//   | kind | line record 1    | line record 2    | ... | end mark | (ignored) |
+//   +------+------------------+------------------+-----+----------+-----------+
+//    1 byte                                               00 00
+//
+//   kind byte   0xFF  tokenized program
+//               0xFE  protected program: the rest is enciphered (see decipher.h)
+//               other not a tokenized program
+//
+// Line record:
+//
+//   +------+------+-------------+--------+
+//   | link | line | statement   | 00     |
+//   | lo hi| lo hi| bytes ...   |        |
+//   +------+------+-------------+--------+
+//
+//   link        in saved files, the address of the next line; only ever tested for the
+//               end mark (both bytes 0x00). Records are read one after the other.
+//   line        the line number, unsigned 0..65535.
+//   statements  plain characters, keyword tokens and constant tokens (below).
+//   terminator  0x00. A 0x00 that is an operand byte of a constant does not end the line.
+//
+// Statement bytes:
+//
+//   0x00          end of line
+//   0x01..0x06    plain characters
+//   0x07..0x0A    never stored by GW-BASIC: the marks of a CR LF conversion (dropped)
+//   0x0B..0x1F    constant tokens, operands follow directly:
+//                   0B lo hi              octal            &O17
+//                   0C lo hi              hexadecimal      &HA
+//                   0D                    (refused)
+//                   0E lo hi              line number      1000
+//                   0F b                  one byte         0..255
+//                   10                    (refused)
+//                   11..1A                digits 0..9, no operand
+//                   1B                    (refused)
+//                   1C lo hi              16-bit integer   -32768..32767
+//                   1D m m m e            MBF single       1.5!
+//                   1E/1F m m m m m m m e MBF double       1.5#
+//   0x20..0x7F    plain characters; 0x22 opens and closes string literals
+//   0x80          unused (dropped)
+//   0x81..0xF4    one-byte keyword tokens (0x8F REM, 0xD9 the apostrophe, 0x84 DATA)
+//   0xF5..0xFC    unused (dropped)
+//   0xFD..0xFF    prefix bytes of two-byte tokens; the second byte is 0x81 or above
+//
+// CR LF damage: a file that went through a text conversion has a 0x0D inserted before every
+// 0x0A. It shows in line headers as link bytes 0D 0A, and in the first line's number as
+// 0D 0A; in statements, as stray 0x0A bytes behind refused 0x0D tokens.
+#ifndef TOKTXT_DECODE_FORMAT_H_
+#define TOKTXT_DECODE_FORMAT_H_
+
+#include <cstdint>
+
+namespace toktxt::format {
+
+inline constexpr std::uint8_t kTokenizedKind = 0xFF;
+inline constexpr std::uint8_t kProtectedKind = 0xFE;
+
+inline constexpr std::uint8_t kEndOfLine = 0x00;
+inline constexpr std::uint8_t kCarriageReturn = 0x0D;
+inline constexpr std::uint8_t kLineFeed = 0x0A;
+inline constexpr std::uint8_t kQuote = 0x22;
+inline constexpr std::uint8_t kColon = 0x3A;
+
+inline constexpr std::uint8_t kDataToken = 0x84;
+inline constexpr std::uint8_t kRemToken = 0x8F;
+inline constexpr std::uint8_t kElseToken = 0xA1;
+inline constexpr std::uint8_t kApostropheToken = 0xD9;
+
+inline constexpr std::uint8_t kFirstKeywordToken = 0x81;
+inline constexpr std::uint8_t kLastKeywordToken = 0xF4;
+inline constexpr std::uint8_t kPrefixFD = 0xFD;
+inline constexpr std::uint8_t kPrefixFE = 0xFE;
+inline constexpr std::uint8_t kPrefixFF = 0xFF;
+
+// Constant tokens.
+inline constexpr std::uint8_t kOctalToken = 0x0B;
+inline constexpr std::uint8_t kHexToken = 0x0C;
+inline constexpr std::uint8_t kLineNumberToken = 0x0E;
+inline constexpr std::uint8_t kByteToken = 0x0F;
+inline constexpr std::uint8_t kFirstDigitToken = 0x11;
+inline constexpr std::uint8_t kLastDigitToken = 0x1A;
+inline constexpr std::uint8_t kIntegerToken = 0x1C;
+inline constexpr std::uint8_t kSingleToken = 0x1D;
+inline constexpr std::uint8_t kDoubleToken = 0x1E;
+inline constexpr std::uint8_t kDoubleToken2 = 0x1F;
+
+}  // namespace toktxt::format
+
+#endif  // TOKTXT_DECODE_FORMAT_H_

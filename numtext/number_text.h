@@ -1,0 +1,37 @@
+// The text forms of numbers in a listing: 16-bit integers, octal and hexadecimal values, and
+// single- and double-precision reals with GW-BASIC's digit rules.
+//
+// Every decimal form starts with one sign position: a blank for values that are not negative,
+// "-" for negative ones. Callers that want the bare digits drop that first character.
+#ifndef TOKTXT_NUMTEXT_NUMBER_TEXT_H_
+#define TOKTXT_NUMTEXT_NUMBER_TEXT_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace toktxt {
+
+std::string IntegerText(std::int16_t value);     // " 10", "-32768"
+std::string PrintedInteger(std::int16_t value);  // IntegerText and one blank
+std::string HexText(std::uint16_t value);        // "FFFF", no prefix
+std::string OctalText(std::uint16_t value);      // "177777", no prefix
+std::string SingleText(float value);             // up to 7 digits, E notation
+std::string DoubleText(double value);            // up to 16 digits, D notation
+
+// The first 16 significant decimal digits of a finite non-zero magnitude: the value is about
+// 0.digits × 10^exponent, with 10^15 <= digits < 10^16.
+struct Digits16 {
+  std::uint64_t digits;
+  int exponent;
+};
+Digits16 SixteenDigits(double magnitude);
+
+// Lays out the digits d1..dn (n <= limit, dn not 0) of the value 0.d1..dn × 10^point in fixed
+// notation when it fits in `limit` digits on both sides of the point, else in exponent notation
+// with `letter` ('E' or 'D'). The result begins with `sign`.
+std::string RealLayout(char sign, std::string_view digits, int point, int limit, char letter);
+
+}  // namespace toktxt
+
+#endif  // TOKTXT_NUMTEXT_NUMBER_TEXT_H_
