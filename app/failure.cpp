@@ -1,0 +1,76 @@
+#include "app/failure.h"
+
+#include <cerrno>
+#include <string>
+
+namespace toktxt {
+
+std::string_view FailureText(int error_number, FileAction action) {
+  switch (error_number) {
+    case ENOENT:
+    case ENOTDIR:
+      return "Path not found";
+    case EISDIR:
+    case EACCES:
+      return "Path/File access error";
+    case EROFS:
+    case ETXTBSY:
+    case EPERM:
+      return "Permission denied";
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ:
+      return "Bad file name";
+    case EMFILE:
+    case ENFILE:
+      return "Too many files";
+    case ENOSPC:
+      return action == FileAction::kWriting ? "Disk full" : "Too many files";
+    case EDQUOT:
+      return action == FileAction::kWriting ? "Disk full" : "Device I/O error";
+    case ENXIO:
+    case ENODEV:
+      return "Device unavailable";
+    default:
+      return "Device I/O error";
+  }
+}
+
+FailureLocation LocationOf(Step step) {
+  // One fixed address for each step that can fail.
+  struct Entry {
+    Step step;
+    FailureLocation location;
+  };
+  static constexpr Entry kLocations[] = {
+      {Step::kOpenInput, {0x1000, 0x0110}},   {Step::kReadInput, {0x1000, 0x0160}},
+      {Step::kHeaderTest, {0x1000, 0x01A4}},  {Step::kOpenOutput, {0x1000, 0x0208}},
+      {Step::kWriteOutput, {0x1000, 0x0262}}, {Step::kDecode, {0x1200, 0x0034}},
+  };
+  for (const Entry& entry : kLocations) {
+    if (entry.step == step) {
+      return entry.location;
+    }
+  }
+  return {0, 0};
+}
+
+std::string FailureReport(std::string_view text, Step step) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const FailureLocation location = LocationOf(step);
+  std::string report = "\r\n";
+  report += text;
+  report += " in module TOKTXT   at address ";
+  const auto append_hex = [&report](std::uint16_t value) {
+    for (int shift = 12; shift >= 0; shift -= 4) {
+      report += kHex[(value >> shift) & 0xF];
+    }
+  };
+  append_hex(location.segment);
+  report += ':';
+  append_hex(location.offset);
+  report += "\r\n";
+  return report;
+}
+
+}  // namespace toktxt

@@ -1,0 +1,42 @@
+// The run-time failure exit: the failure report, the key wait on an interactive console, and
+// the mapping of the system's error numbers onto the failure texts.
+#ifndef TOKTXT_APP_FAILURE_H_
+#define TOKTXT_APP_FAILURE_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace toktxt {
+
+// The steps that can fail; the failure location in the report tells them apart.
+enum class Step {
+  kOpenInput,
+  kReadInput,
+  kHeaderTest,
+  kOpenOutput,
+  kWriteOutput,
+  kDecode,
+};
+
+// What a file step was doing when the system refused it, for the error mapping.
+enum class FileAction {
+  kOpening,   // opening an existing file
+  kCreating,  // creating or emptying the listing
+  kWriting,   // writing or closing the listing
+};
+
+std::string_view FailureText(int error_number, FileAction action);
+
+struct FailureLocation {
+  std::uint16_t segment;
+  std::uint16_t offset;
+};
+FailureLocation LocationOf(Step step);
+
+// The report's bytes: CR LF, the text, " in module TOKTXT   at address SSSS:OOOO", CR LF.
+std::string FailureReport(std::string_view text, Step step);
+
+}  // namespace toktxt
+
+#endif  // TOKTXT_APP_FAILURE_H_

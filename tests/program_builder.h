@@ -1,0 +1,145 @@
+// Readable helpers that assemble tokenized programs for the tests.
+//
+//   Program()
+//       .Line(10, Keyword("PRINT") + Text(" \"HI\""))
+//       .Line(20, Keyword("GOTO") + Text(" ") + LineReference(10))
+//       .Build();
+#ifndef TOKTXT_TESTS_PROGRAM_BUILDER_H_
+#define TOKTXT_TESTS_PROGRAM_BUILDER_H_
+
+#include <bit>
+#include <cstdint>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "decode/keywords.h"
+
+namespace toktxt::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline Bytes operator+(Bytes left, const Bytes& right) {
+  left.insert(left.end(), right.begin(), right.end());
+  return left;
+}
+
+inline Bytes Raw(std::initializer_list<int> values) {
+  Bytes bytes;
+  for (const int value : values) {
+    bytes.push_back(static_cast<std::uint8_t>(value));
+  }
+  return bytes;
+}
+
+// Plain characters, stored as typed.
+inline Bytes Text(std::string_view text) {
+  return Bytes(text.begin(), text.end());
+}
+
+// The token of a keyword, found by its text in the keyword tables.
+inline Bytes Keyword(std::string_view keyword) {
+  for (unsigned token = 0x81; token <= 0xF4; ++token) {
+    if (KeywordText(static_cast<std::uint8_t>(token)) == keyword) {
+      return Raw({static_cast<int>(token)});
+    }
+  }
+  for (const int prefix : {0xFD, 0xFE, 0xFF}) {
+    for (unsigned second = 0x81; second <= 0xFF; ++second) {
+      if (PrefixKeywordText(static_cast<std::uint8_t>(prefix), static_cast<std::uint8_t>(second)) ==
+          keyword) {
+        return Raw({prefix, static_cast<int>(second)});
+      }
+    }
+  }
+  throw std::invalid_argument("no token for keyword " + std::string(keyword));
+}
+
+inline Bytes Word(int token, unsigned value) {
+  return Raw({token, static_cast<int>(value & 0xFF), static_cast<int>(value >> 8 & 0xFF)});
+}
+
+// Constants as GW-BASIC stores them.
+inline Bytes Digit(int digit) {
+  return Raw({0x11 + digit});
+}
+inline Bytes ByteConstant(int value) {
+  return Raw({0x0F, value});
+}
+inline Bytes Integer(int value) {
+  return Word(0x1C, static_cast<unsigned>(value));
+}
+inline Bytes LineReference(unsigned line) {
+  return Word(0x0E, line);
+}
+inline Bytes Hex(unsigned value) {
+  return Word(0x0C, value);
+}
+inline Bytes Octal(unsigned value) {
+  return Word(0x0B, value);
+}
+
+// A single-precision constant in Microsoft Binary Format (normal binary32 values and zero).
+inline Bytes Single(float value) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+  const unsigned exponent = bits >> 23 & 0xFF;
+  if (exponent == 0) {
+    return Raw({0x1D, 0, 0, 0, 0});
+  }
+  const std::uint32_t mantissa = bits & 0x7FFFFF;
+  return Raw({0x1D, static_cast<int>(mantissa & 0xFF), static_cast<int>(mantissa >> 8 & 0xFF),
+              static_cast<int>((mantissa >> 16) | (bits >> 24 & 0x80)),
+              static_cast<int>(exponent + 2)});
+}
+
+// A double-precision constant in Microsoft Binary Format (values from 2^-128 to below 2^127).
+inline Bytes Double(double value) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+  const int exponent = static_cast<int>(bits >> 52 & 0x7FF);
+  if (exponent == 0) {
+    return Raw({0x1F, 0, 0, 0, 0, 0, 0, 0, 0});
+  }
+  const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) << 3;  // 55 bits
+  Bytes bytes = {0x1F};
+  for (int i = 0; i < 7; ++i) {
+    bytes.push_back(static_cast<std::uint8_t>(mantissa >> (8 * i)));
+  }
+  bytes[7] |= static_cast<std::uint8_t>(bits >> 56 & 0x80);
+  bytes.push_back(static_cast<std::uint8_t>(exponent - 1023 + 129));
+  return bytes;
+}
+
+// A whole program: kind byte, line records with GW-BASIC's links, end mark.
+class Program {
+ public:
+  explicit Program(std::uint8_t kind = 0xFF) : bytes_{kind} {}
+
+  Program& Line(unsigned number, const Bytes& statements) {
+    // The link is the memory address of the next line; programs load at 0x126E.
+    const unsigned link = 0x126E + static_cast<unsigned>(bytes_.size() - 1) + 5 +
+                          static_cast<unsigned>(statements.size());
+    bytes_ = bytes_ +
+             Raw({static_cast<int>(link & 0xFF), static_cast<int>(link >> 8 & 0xFF),
+                  static_cast<int>(number & 0xFF), static_cast<int>(number >> 8)}) +
+             statements + Raw({0});
+    return *this;
+  }
+
+  // A line record written out byte by byte (for damaged headers).
+  Program& Record(const Bytes& bytes) {
+    bytes_ = bytes_ + bytes;
+    return *this;
+  }
+
+  Bytes Build() const { return bytes_ + Raw({0, 0}); }
+  Bytes WithoutEndMark() const { return bytes_; }
+
+ private:
+  Bytes bytes_;
+};
+
+}  // namespace toktxt::testing
+
+#endif  // TOKTXT_TESTS_PROGRAM_BUILDER_H_

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "decode/convert.h"
+#include "program_builder.h"
+
+namespace toktxt {
+namespace {
+
+using testing::Bytes;
+using testing::operator+;
+using testing::Digit;
+using testing::Keyword;
+using testing::Program;
+using testing::Raw;
+using testing::Text;
+
+// Converts a one-line program (line 10) holding `statements` and its terminator.
+Conversion ConvertLine(const Bytes& statements, Options options = {}) {
+  return Convert(Program().Line(10, statements).Build(), options);
+}
+
+// The listing text of that line after "10 ", without its CR LF.
+std::string LineText(const Bytes& statements) {
+  const Conversion conversion = ConvertLine(statements);
+  EXPECT_EQ(conversion.outcome, Outcome::kConverted);
+  std::string text = conversion.listing;
+  EXPECT_TRUE(text.starts_with("10 ") && text.ends_with("\r\n")) << text;
+  return text.substr(3, text.size() - 5);
+}
+
+struct LineCase {
+  const char* what;
+  Bytes statements;
+  std::string text;
+  bool corrupt = false;
+};
+
+TEST(DecodeStatements, Lines) {
+  const LineCase cases[] = {
+      // Comments in their three forms; the byte after the REM token is never written.
+      {"colon REM", Raw({0x3A, 0x8F, 0x20, 'A'}), ":REM A"},
+      {"REM", Raw({0x8F, 0x20, 'A'}), "REM A"},
+      {"apostrophe", Raw({0x3A, 0x8F, 0xD9, 'A'}), "' A"},
+      {"apostrophe, blank", Raw({0x3A, 0x8F, 0xD9, 0x20, 'A'}), "'  A"},
+      {"REM alone", Raw({0x8F}), "REM "},
+      {"colon REM alone", Raw({0x3A, 0x8F}), ":REM "},
+      {"REM eats one byte", Raw({0x8F, 'A', 'B'}), "REM B"},
+      {"REM after statements", Keyword("PRINT") + Raw({0x3A, 0x8F, 0xD9}) + Text("done"),
+       "PRINT' done"},
+      {"comment bytes are raw",
+       Raw({0x8F, 0x20, 0x01, 0x1F, 0x22, 0x80, 0xFF, 0x91, 0x0D, 0x0A, 0x0B}),
+       std::string("REM \x01\x1F\x22\x80\xFF\x91\r\n\x0B")},
+      // Colons.
+      {"colon ELSE", Raw({0x3A, 0xA1}), ":ELSE"},
+      {"colon at line end", Raw({0x3A}), ":"},
+      {"two colons, REM", Raw({0x3A, 0x3A, 0x8F, 0x20, 'A'}), "::REM A"},
+      {"statements", Keyword("PRINT") + Text(" A:") + Keyword("GOTO") + Text(" 5"),
+       "PRINT A:GOTO 5"},
+      // String literals.
+      {"token in a literal is raw", Raw({0x22, 0x91, 0x22}), "\"\x91\""},
+      {"closed literal", Raw({0x22, 0x22, 0x91}), "\"\"PRINT"},
+      {"unclosed literal", Raw({0x22, 'A', 0x91, 0xFE, 0x81}), "\"A\x91\xFE\x81"},
+      {"literal keeps every byte",
+       Raw({0x22, 0x8F, 0xFD, 0x0B, 0x10, 0x1E, 0x09, 0x0D, 0x80, 0xF9, 0x3A, 0x8F, 0x22}),
+       "\"\x8F\xFD\x0B\x10\x1E\x09\x0D\x80\xF9:\x8F\""},
+      {"keyword after literal", Raw({0x22, 'X', 0x22, 0x91}), "\"X\"PRINT"},
+      // DATA items are stored as typed, up to a colon outside a literal.
+      {"DATA", Keyword("DATA") + Raw({0x20, 0x91, 0xF9, 0xFE, 0x10, 0x0D, '1'}),
+       "DATA \x91\xF9\xFE\x10\x0D"
+       "1"},
+      {"DATA ends at colon", Keyword("DATA") + Text(" A,B:") + Keyword("PRINT"), "DATA A,B:PRINT"},
+      {"colon in a quoted DATA item", Keyword("DATA") + Text(" \"A:B\",C:") + Keyword("END"),
+       "DATA \"A:B\",C:END"},
+      {"DATA colon REM", Keyword("DATA") + Raw({0x20, '1', 0x3A, 0x8F, 0xD9, 'x'}), "DATA 1' x"},
+      {"DATA in a literal", Raw({0x22}) + Keyword("DATA") + Raw({0x22, 0xF9}), "\"\x84\""},
+      // Keywords and prefix tokens.
+      {"two-byte tokens", Raw({0xFE, 0x81, 0xFD, 0x86, 0xFF, 0xA5}), "FILESMKD$LOF"},
+      {"operators", Text("A") + Keyword("=") + Text("B") + Keyword("+") + Digit(1), "A=B+1"},
+      // Bytes that are dropped.
+      {"unused tokens", Raw({'A', 0x80, 0xF5, 0xFC, 'B'}), "AB"},
+      {"control bytes", Raw({'A', 0x07, 0x08, 0x09, 0x0A, 'B'}), "AB", true},
+      {"characters 01 to 06", Raw({0x01, 0x06}), "\x01\x06"},
+      // Constants follow the text before them directly.
+      {"constants",
+       Keyword("GOTO") + testing::LineReference(40000) + Text(",") + testing::Integer(-1) +
+           testing::Hex(255) + testing::Octal(8) + testing::ByteConstant(200),
+       "GOTO40000,-1&HFF&O10200"},
+      {"zero operand bytes", testing::LineReference(256) + Raw({0x1D, 0, 0, 0, 0x81}), "2561!"},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(LineText(c.statements), c.text);
+    EXPECT_EQ(ConvertLine(c.statements).corrupt_seen, c.corrupt);
+  }
+}
+
+TEST(DecodeStatements, RefusedTokensGiveTheirPosition) {
+  // The line's statements start at position 6; the position is one past the last byte taken.
+  const struct {
+    Bytes statements;
+    std::size_t position;
+  } cases[] = {
+      {Raw({0x0D}), 7},
+      {Raw({0x10}), 7},
+      {Raw({'A', 0x1B}), 8},
+      {Raw({0xFF, 0x80}), 8},
+      {Raw({0xFD, 0x00}), 8},
+      {Raw({0xFE, 0x22, 0x22}), 8},
+      {Raw({0x91, 0x0D, 0x0A}), 8},
+  };
+  for (const auto& c : cases) {
+    for (const bool fix : {false, true}) {
+      const Conversion conversion = ConvertLine(c.statements, {.fix_mode = fix});
+      EXPECT_EQ(conversion.outcome, Outcome::kRefusedToken);
+      EXPECT_EQ(conversion.position, c.position);
+      EXPECT_EQ(conversion.listing, "");
+    }
+  }
+}
+
+TEST(DecodeStatements, EndOfInputKeepsWhatWasWritten) {
+  const Bytes start = Program().WithoutEndMark() + Raw({0x20, 0x12, 10, 0});
+  const struct {
+    Bytes rest;
+    std::string listing;
+  } cases[] = {
+      {Keyword("PRINT") + Text(" A"), "10 PRINT A"},
+      {Raw({'A', 0x3A}), "10 A"},  // the colon waits for the byte after it
+      {Raw({'A', 0xFE}), "10 A"},  // so does a prefix keyword
+      {Raw({'A', 0x1D, 0, 0}), "10 A"},
+      {Raw({0x8F, 0x20, 'x', 'y'}), "10 REM xy"},
+      {Raw({0x22, 'x'}), "10 \"x"},
+  };
+  for (const auto& c : cases) {
+    const Conversion conversion = Convert(start + c.rest, {});
+    EXPECT_EQ(conversion.outcome, Outcome::kEndOfInput);
+    EXPECT_EQ(conversion.listing, c.listing);
+    EXPECT_EQ(conversion.position, start.size() + c.rest.size() + 1);
+  }
+}
+
+TEST(DecodeStatements, CharacterMapAppliesToCarriedBytesOnly) {
+  CharacterMap map;
+  for (int byte = 0; byte < 256; ++byte) {
+    map[byte] = std::string(1, static_cast<char>(byte));
+  }
+  map['A'] = "<a>";
+  map[0xF9] = "<f9>";
+  map[0x91] = "<91>";
+  const Bytes statements = Keyword("PRINT") + Raw({'A', 0x22, 0x91, 'A', 0x22}) + Keyword("DATA") +
+                           Raw({0xF9, 0x3A, 0x8F, 0x20, 'A', 0xF9});
+  const Conversion conversion = ConvertLine(statements, {.character_map = &map});
+  EXPECT_EQ(conversion.listing, "10 PRINT<a>\"<91><a>\"DATA<f9>:REM <a><f9>\r\n");
+}
+
+}  // namespace
+}  // namespace toktxt
