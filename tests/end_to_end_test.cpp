@@ -1,0 +1,269 @@
+// Runs of the built tool: console bytes, exit status and the files left on disk.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/failure.h"
+#include "program_builder.h"
+#include "sample_program.h"
+#include "tool_runner.h"
+
+namespace toktxt {
+namespace {
+
+using testing::Bytes;
+using testing::Keyword;
+using testing::Lines;
+using testing::Program;
+using testing::Raw;
+using testing::RunResult;
+using testing::Text;
+using testing::operator+;
+
+// A program that uses every kind of token, and its listing.
+Bytes SampleProgram() {
+  return Program()
+      .Line(10, Raw({0x3A, 0x8F, 0xD9}) + Text("Sample"))
+      .Line(20, Keyword("PRINT") + Text(" \"Hello\";") + Keyword("TAB(") + testing::Digit(5) +
+                    Text(");A$"))
+      .Line(30, Keyword("IF") + Text(" X") + Keyword(">") + testing::Integer(1000) + Text(" ") +
+                    Keyword("THEN") + Text(" ") + testing::LineReference(10) + Raw({0x3A}) +
+                    Keyword("ELSE") + Text(" ") + testing::LineReference(40000))
+      .Line(40, Text("Y") + Keyword("=") + testing::Single(3.5f) + Keyword("*") +
+                    testing::Double(0.1) + Keyword("+") + Keyword("SQR") + Text("(") +
+                    testing::Hex(0xFF) + Keyword("-") + testing::Octal(8) + Text(")"))
+      .Line(50, Keyword("DATA") + Text(" 1,\"a:b\",c:") + Keyword("REM") + Text(" end"))
+      .Build();
+}
+
+const char* const kSampleListing =
+    "10 ' Sample\r\n"
+    "20 PRINT \"Hello\";TAB(5);A$\r\n"
+    "30 IF X>1000 THEN 10:ELSE 40000\r\n"
+    "40 Y=3.5!*.1#+SQR(&HFF-&O10)\r\n"
+    "50 DATA 1,\"a:b\",c:REM end\r\n";
+
+const std::vector<std::string> kUsage = {
+    "", "   Usage: TOKTXT basfile [outfile] [options]",
+    "Examples: TOKTXT test.bas, TOKTXT test.bas fixed.bas",
+    " Options: /f   Try to fix corrupted files",
+    "          /p   Decode a protected program",
+    "          /u   Write the listing in UTF-8 (/u:850 for code page 850)"};
+
+class EndToEnd : public testing::ToolTest {};
+
+TEST_F(EndToEnd, UsageScreen) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"/F"}, {"/X", "/"}, {""}, {"/?"}, {"--help"},
+        {"a.bas", "-h"}}) {
+    const RunResult run = Run(args);
+    EXPECT_EQ(run.status, 0);
+    std::string tail;
+    for (const std::string& line : kUsage) {
+      tail += line + "\r\n";
+    }
+    EXPECT_TRUE(run.out.ends_with(tail)) << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 11);
+    EXPECT_EQ(run.err, "");
+  }
+  EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(EndToEnd, Version) {
+  const RunResult run = Run({"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.out.starts_with("TOKTXT ") && run.out.ends_with("\r\n")) << run.out;
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1);
+}
+
+TEST_F(EndToEnd, Converts) {
+  Input("GAME.BAS", SampleProgram());
+  const RunResult run = Run({"GAME.BAS"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, Lines({"GAME.BAS converted into GAME.ASC"}));
+  EXPECT_EQ(FileAt("GAME.ASC"), kSampleListing);
+}
+
+TEST_F(EndToEnd, NamesAsTyped) {
+  Input("my game.bas", SampleProgram());
+  std::filesystem::create_directory(dir() / "sub.dir");
+  EXPECT_EQ(Run({"my game.bas", "/f"}).out, Lines({"my game.bas converted into my game.ASC"}));
+  EXPECT_EQ(FileAt("my game.ASC"), kSampleListing);
+
+  Input("sub.dir/prog.bas", SampleProgram());
+  EXPECT_EQ(Run({"./sub.dir/prog.bas"}).out,
+            Lines({"./sub.dir/prog.bas converted into ./sub.dir/prog.ASC"}));
+  EXPECT_EQ(FileAt("sub.dir/prog.ASC"), kSampleListing);
+
+  const std::string absolute = (dir() / "my game.bas").string();
+  const RunResult run = Run({absolute, "out put.txt", "ignored.txt"});
+  EXPECT_EQ(run.out, Lines({absolute + " converted into out put.txt"}));
+  EXPECT_EQ(FileAt("out put.txt"), kSampleListing);
+  EXPECT_EQ(FileAt("ignored.txt"), std::nullopt);
+}
+
+TEST_F(EndToEnd, ReplacesALongerListing) {
+  Input("A.BAS", SampleProgram());
+  testing::WriteFile(dir() / "A.ASC", std::string(10000, 'x'));
+  EXPECT_EQ(Run({"A.BAS"}).status, 0);
+  EXPECT_EQ(FileAt("A.ASC"), kSampleListing);
+}
+
+TEST_F(EndToEnd, DamageWarningAndRepair) {
+  // A link that happens to be 0x0A0D looks like damage: it decodes, with a warning.
+  Input("W.BAS", Program().Record(Raw({0x0D, 0x0A, 10, 0}) + Keyword("END") + Raw({0})).Build());
+  const RunResult warned = Run({"W.BAS"});
+  EXPECT_EQ(warned.status, 0);
+  EXPECT_EQ(warned.out, Lines({"W.BAS converted into W.ASC", "", "ATTENTION: File is corrupt",
+                               "Try again with the /F switch"}));
+  EXPECT_EQ(FileAt("W.ASC"), "10 END\r\n");
+
+  // Line 10 with link low byte 0A stored behind an inserted CR: repaired under /F, silently.
+  Input("D.BAS",
+        Program().Record(Raw({0x0D, 0x0A, 0x12, 10, 0}) + Keyword("END") + Raw({0})).Build());
+  const RunResult fixed = Run({"D.BAS", "/f"});
+  EXPECT_EQ(fixed.status, 0);
+  EXPECT_EQ(fixed.out, Lines({"D.BAS converted into D.ASC"}));
+  EXPECT_EQ(FileAt("D.ASC"), "10 END\r\n");
+}
+
+TEST_F(EndToEnd, HeaderRefusals) {
+  testing::WriteFile(dir() / "OUT.TXT", "keep");
+  const struct {
+    Bytes program;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {Raw({0xFE, 1, 2, 3}), {"File is protected", "Try again with the /P switch"}},
+      {Raw({0x00, 0, 0}), {"no Binary GWBasic file"}},
+      {Text("10 PRINT"), {"no Binary GWBasic file"}},
+  };
+  for (const auto& c : cases) {
+    Input("P.BAS", c.program);
+    const RunResult run = Run({"P.BAS", "OUT.TXT"});
+    EXPECT_EQ(run.status, 1);
+    std::string expected;
+    for (const std::string& line : c.lines) {
+      expected += line + "\r\n";
+    }
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(FileAt("OUT.TXT"), "keep");
+    EXPECT_EQ(Run({"P.BAS"}).status, 1);
+    EXPECT_EQ(FileAt("P.ASC"), std::nullopt);
+  }
+}
+
+TEST_F(EndToEnd, RefusedTokenLeavesNoListing) {
+  Input("E.BAS", Program().Line(10, Keyword("PRINT")).Line(20, Raw({'A', 0x0D, 0x0A})).Build());
+  testing::WriteFile(dir() / "E.ASC", "old listing");
+  const RunResult run = Run({"E.BAS"});
+  EXPECT_EQ(run.status, 1);
+  // Line 20's statements start at 12; the 0x0D token at 13 was the last byte taken.
+  EXPECT_EQ(run.out, Lines({"Error in file", "Position: 14 "}));
+  EXPECT_EQ(FileAt("E.ASC"), std::nullopt);
+}
+
+TEST_F(EndToEnd, EndOfInputKeepsTheLinesBefore) {
+  Input("T.BAS", Program().Line(10, Keyword("END")).Line(20, Keyword("PRINT")).WithoutEndMark());
+  const RunResult run = Run({"T.BAS"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, FailureReport("Illegal function call", Step::kDecode));
+  EXPECT_EQ(FileAt("T.ASC"), "10 END\r\n20 PRINT\r\n");
+}
+
+TEST_F(EndToEnd, InputFailures) {
+  Input("EMPTY.BAS", std::string());
+  std::filesystem::create_directory(dir() / "DIR.BAS");
+  const struct {
+    std::string name;
+    std::string text;
+    Step step;
+  } cases[] = {
+      {"EMPTY.BAS", "Illegal function call", Step::kHeaderTest},
+      {"MISSING.BAS", "File not found", Step::kOpenInput},
+      {"NODIR/MISSING.BAS", "Path not found", Step::kOpenInput},
+      {"EMPTY.BAS/X.BAS", "Path not found", Step::kOpenInput},
+      {"DIR.BAS", "Path/File access error", Step::kOpenInput},
+      {std::string(300, 'n') + ".BAS", "Bad file name", Step::kOpenInput},
+  };
+  for (const auto& c : cases) {
+    const RunResult run = Run({c.name});
+    EXPECT_EQ(run.status, 1) << c.name;
+    EXPECT_EQ(run.out, FailureReport(c.text, c.step)) << c.name;
+  }
+  // A missing input is not created, and no listing is made.
+  EXPECT_EQ(Files(), (std::vector<std::string>{"DIR.BAS", "EMPTY.BAS"}));
+}
+
+TEST_F(EndToEnd, InputSizeLimit) {
+  // The largest program: an empty program padded after its end mark.
+  std::string largest = "\xFF";
+  largest += std::string(2, '\0');
+  largest.resize(65535, '\x1A');
+  Input("BIG.BAS", largest);
+  EXPECT_EQ(Run({"BIG.BAS"}).status, 0);
+  EXPECT_EQ(FileAt("BIG.ASC"), "");
+
+  Input("HUGE.BAS", largest + "\x1A");
+  const RunResult run = Run({"HUGE.BAS"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, FailureReport("Illegal function call", Step::kReadInput));
+  EXPECT_EQ(FileAt("HUGE.ASC"), std::nullopt);
+}
+
+TEST_F(EndToEnd, OutputFailures) {
+  Input("A.BAS", SampleProgram());
+  std::filesystem::create_directory(dir() / "DIR");
+  const struct {
+    std::string output;
+    std::string text;
+    Step step;
+  } cases[] = {
+      {"/dev/full", "Disk full", Step::kWriteOutput},
+      {"NODIR/A.ASC", "Path not found", Step::kOpenOutput},
+      {"A.BAS/A.ASC", "Path not found", Step::kOpenOutput},
+      {"DIR", "Path/File access error", Step::kOpenOutput},
+      {std::string(300, 'o'), "Bad file name", Step::kOpenOutput},
+  };
+  for (const auto& c : cases) {
+    const RunResult run = Run({"A.BAS", c.output});
+    EXPECT_EQ(run.status, 1) << c.output;
+    EXPECT_EQ(run.out, FailureReport(c.text, c.step)) << c.output;
+  }
+  EXPECT_EQ(Files(), (std::vector<std::string>{"A.BAS", "DIR"}));
+}
+
+TEST_F(EndToEnd, OutputSafety) {
+  Input("A.BAS", SampleProgram());
+  Input("B.BAS", Program().Line(1, Keyword("END")).Build());
+  Input("P.BAS", Raw({0xFE, 0x12, 0x34}));
+  std::filesystem::create_hard_link(dir() / "A.BAS", dir() / "LINK.ASC");
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"A.BAS", "A.BAS"}, "Output file is the input file"},
+      {{"A.BAS", "./A.BAS"}, "Output file is the input file"},
+      {{"LINK.ASC"}, "Output file is the input file"},  // LINK.ASC gives LINK.ASC
+      {{"A.BAS", "B.BAS"}, "Output file is a tokenized program"},
+      {{"A.BAS", "P.BAS"}, "Output file is a tokenized program"},
+  };
+  for (const auto& c : cases) {
+    const RunResult run = Run(c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, Lines({c.message}));
+  }
+  EXPECT_EQ(Files(), (std::vector<std::string>{"A.BAS", "B.BAS", "LINK.ASC", "P.BAS"}));
+}
+
+TEST_F(EndToEnd, ShippedSample) {
+  const std::filesystem::path samples = testing::SourcePath() / "samples";
+  const Bytes demo = testing::DemoProgram();
+  ASSERT_EQ(testing::ReadFile(samples / "DEMO.BAS"), std::string(demo.begin(), demo.end()));
+  Input("DEMO.BAS", demo);
+  EXPECT_EQ(Run({"DEMO.BAS"}).status, 0);
+  EXPECT_EQ(FileAt("DEMO.ASC"), testing::ReadFile(samples / "DEMO.txt"));
+}
+
+}  // namespace
+}  // namespace toktxt

@@ -1,0 +1,147 @@
+// Runs the built toktxt in a temporary directory and collects what it printed and left on disk.
+#ifndef TOKTXT_TESTS_TOOL_RUNNER_H_
+#define TOKTXT_TESTS_TOOL_RUNNER_H_
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace toktxt::testing {
+
+struct RunResult {
+  int status = -1;  // exit status, or -1 when the tool did not exit normally
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string ToolPath() {
+  const char* path = std::getenv("TOKTXT_BINARY");
+  return path != nullptr ? path : TOKTXT_BINARY_PATH;
+}
+
+inline std::filesystem::path SourcePath() { return TOKTXT_SOURCE_PATH; }
+
+// A fresh directory per test; every program file put there through Input is checked to be
+// unchanged at the end of the test.
+class ToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "toktxt-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+
+  void TearDown() override {
+    for (const auto& [name, bytes] : inputs_) {
+      EXPECT_EQ(ReadFile(dir_ / name), bytes) << "the program file " << name << " was changed";
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  const std::filesystem::path& dir() const { return dir_; }
+
+  // A program file that no run may change.
+  void Input(const std::string& name, const std::string& bytes) {
+    WriteFile(dir_ / name, bytes);
+    inputs_[name] = bytes;
+  }
+  template <typename Bytes>
+  void Input(const std::string& name, const Bytes& bytes) {
+    Input(name, std::string(bytes.begin(), bytes.end()));
+  }
+
+  std::optional<std::string> FileAt(const std::string& name) const {
+    if (!std::filesystem::exists(dir_ / name)) {
+      return std::nullopt;
+    }
+    return ReadFile(dir_ / name);
+  }
+
+  // The names in the directory, sorted.
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Runs toktxt with `args` in the directory, standard input from /dev/null, or from `stdin_path`.
+  RunResult Run(const std::vector<std::string>& args, const char* stdin_path = "/dev/null") const {
+    const std::filesystem::path out_path = dir_.string() + ".out";
+    const std::filesystem::path err_path = dir_.string() + ".err";
+    const std::string tool = ToolPath();
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(tool.c_str()));
+    for (const std::string& arg : args) {
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int in = open(stdin_path, O_RDONLY);
+      const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (in < 0 || out < 0 || err < 0 || chdir(dir_.c_str()) != 0) {
+        _exit(127);
+      }
+      dup2(in, 0);
+      dup2(out, 1);
+      dup2(err, 2);
+      execv(tool.c_str(), argv.data());
+      _exit(127);
+    }
+    RunResult result;
+    int wait_status = 0;
+    if (pid > 0 && waitpid(pid, &wait_status, 0) == pid && WIFEXITED(wait_status)) {
+      result.status = WEXITSTATUS(wait_status);
+    }
+    result.out = ReadFile(out_path);
+    result.err = ReadFile(err_path);
+    std::filesystem::remove(out_path);
+    std::filesystem::remove(err_path);
+    return result;
+  }
+
+ private:
+  std::filesystem::path dir_;
+  std::map<std::string, std::string> inputs_;
+};
+
+// The console lines of a report, each ended by CR LF.
+inline std::string Lines(std::initializer_list<std::string> lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line + "\r\n";
+  }
+  return text;
+}
+
+}  // namespace toktxt::testing
+
+#endif  // TOKTXT_TESTS_TOOL_RUNNER_H_
