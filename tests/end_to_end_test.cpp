@@ -45,7 +45,8 @@ const char* const kSampleListing =
     "50 DATA 1,\"a:b\",c:REM end\r\n";
 
 const std::vector<std::string> kUsage = {
-    "", "   Usage: TOKTXT basfile [outfile] [options]",
+    "",
+    "   Usage: TOKTXT basfile [outfile] [options]",
     "Examples: TOKTXT test.bas, TOKTXT test.bas fixed.bas",
     " Options: /f   Try to fix corrupted files",
     "          /p   Decode a protected program",
@@ -54,9 +55,13 @@ const std::vector<std::string> kUsage = {
 class EndToEnd : public testing::ToolTest {};
 
 TEST_F(EndToEnd, UsageScreen) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"/F"}, {"/X", "/"}, {""}, {"/?"}, {"--help"},
-        {"a.bas", "-h"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                               {"/F"},
+                                               {"/X", "/"},
+                                               {""},
+                                               {"/?"},
+                                               {"--help"},
+                                               {"a.bas", "-h"}}) {
     const RunResult run = Run(args);
     EXPECT_EQ(run.status, 0);
     std::string tail;
@@ -254,6 +259,144 @@ TEST_F(EndToEnd, OutputSafety) {
     EXPECT_EQ(run.out, Lines({c.message}));
   }
   EXPECT_EQ(Files(), (std::vector<std::string>{"A.BAS", "B.BAS", "LINK.ASC", "P.BAS"}));
+}
+
+TEST_F(EndToEnd, ProtectedProgram) {
+  Input("SECRET.BAS", testing::Protect(SampleProgram()));
+  const RunResult refused = Run({"SECRET.BAS"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, Lines({"File is protected", "Try again with the /P switch"}));
+  EXPECT_EQ(FileAt("SECRET.ASC"), std::nullopt);
+
+  const RunResult run = Run({"SECRET.BAS", "/p"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, Lines({"SECRET.BAS converted into SECRET.ASC"}));
+  EXPECT_EQ(FileAt("SECRET.ASC"), kSampleListing);
+}
+
+TEST_F(EndToEnd, LaterKeywordsAndUnknownTokens) {
+  Input("SOUND.BAS",
+        Program()
+            .Line(10, Keyword("NOISE") + Text(" 1,15,2:") + Keyword("PCOPY") + Text(" 0,1"))
+            .Line(20, Keyword("CALLS") + Text(" X:") + Keyword("EXTERR") + Text("(1)"))
+            .Build());
+  const RunResult known = Run({"SOUND.BAS"});
+  EXPECT_EQ(known.status, 0);
+  EXPECT_EQ(known.out, Lines({"SOUND.BAS converted into SOUND.ASC"}));
+  EXPECT_EQ(FileAt("SOUND.ASC"), "10 NOISE 1,15,2:PCOPY 0,1\r\n20 CALLS X:EXTERR(1)\r\n");
+
+  // FE 9F at position 7 and FF C0 at 16 have no keyword: left out and reported.
+  Input("NEW.BAS", Program()
+                       .Line(10, Raw({0xFE, 0x9F}) + Text(" 1,2"))
+                       .Line(20, Text("A") + Keyword("=") + Raw({0xFF, 0xC0}) + Text("(1)"))
+                       .Build());
+  const RunResult unknown = Run({"NEW.BAS", "/f"});
+  EXPECT_EQ(unknown.status, 0);
+  EXPECT_EQ(unknown.out,
+            Lines({"NEW.BAS converted into NEW.ASC", "",
+                   "ATTENTION: Unknown keyword tokens left out: 2, first at position: 6"}));
+  EXPECT_EQ(FileAt("NEW.ASC"), "10  1,2\r\n20 A=(1)\r\n");
+}
+
+TEST_F(EndToEnd, UnknownTokensAfterTheDamageWarning) {
+  Input("W.BAS", Program().Record(Raw({0x0D, 0x0A, 10, 0, 0xFD, 0xFF, 0})).Build());
+  EXPECT_EQ(Run({"W.BAS"}).out,
+            Lines({"W.BAS converted into W.ASC", "", "ATTENTION: File is corrupt",
+                   "Try again with the /F switch", "",
+                   "ATTENTION: Unknown keyword tokens left out: 1, first at position: 6"}));
+}
+
+// Box-drawing and national characters in a string, a comment and a DATA item, and a screen
+// symbol of the lower range.
+Bytes CodePageProgram() {
+  return Program()
+      .Line(10, Keyword("PRINT") + Raw({' ', '"', 0xC9, 0xCD, 0xBB, 0x01, '"'}))
+      .Line(20, Keyword("REM") + Raw({' ', 0xBA, 0x81, 0x9B}))
+      .Line(30, Keyword("DATA") + Raw({' ', 0xE1, ',', 0x7F}))
+      .Build();
+}
+
+TEST_F(EndToEnd, ListingInUtf8) {
+  Input("CP.BAS", CodePageProgram());
+  const struct {
+    std::string option;
+    std::string listing;
+  } cases[] = {
+      {"/u", "10 PRINT \"╔═╗☺\"\r\n20 REM ║ü¢\r\n30 DATA ß,⌂\r\n"},
+      {"/U:437", "10 PRINT \"╔═╗☺\"\r\n20 REM ║ü¢\r\n30 DATA ß,⌂\r\n"},
+      {"/U:850", "10 PRINT \"╔═╗☺\"\r\n20 REM ║üø\r\n30 DATA ß,⌂\r\n"},
+      {"/u:866", "10 PRINT \"╔═╗☺\"\r\n20 REM ║БЫ\r\n30 DATA с,⌂\r\n"},
+  };
+  for (const auto& c : cases) {
+    const RunResult run = Run({"CP.BAS", c.option});
+    EXPECT_EQ(run.status, 0) << c.option;
+    EXPECT_EQ(FileAt("CP.ASC"), c.listing) << c.option;
+  }
+  // Without the option the bytes are copied.
+  EXPECT_EQ(Run({"CP.BAS"}).status, 0);
+  EXPECT_EQ(FileAt("CP.ASC"),
+            "10 PRINT \"\xC9\xCD\xBB\x01\"\r\n20 REM \xBA\x81\x9B\r\n30 DATA \xE1,\x7F\r\n");
+}
+
+TEST_F(EndToEnd, UnknownCodePage) {
+  Input("CP.BAS", CodePageProgram());
+  for (const std::string code_page : {"12345", "abc", ""}) {
+    const RunResult run = Run({"CP.BAS", "/u:" + code_page});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, Lines({"Unknown code page: " + code_page}));
+  }
+  EXPECT_EQ(Files(), std::vector<std::string>{"CP.BAS"});
+}
+
+TEST_F(EndToEnd, ListingToStandardOutput) {
+  Input("GAME.BAS", SampleProgram());
+  const RunResult run = Run({"GAME.BAS", "-"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, kSampleListing);
+  EXPECT_EQ(run.err, Lines({"GAME.BAS converted into -"}));
+
+  Input("E.BAS", Program().Line(10, Keyword("END")).Line(20, Raw({0x1B})).Build());
+  const RunResult refused = Run({"E.BAS", "-"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, Lines({"Error in file", "Position: 13 "}));
+
+  Input("T.BAS", Program().Line(10, Keyword("END")).Line(20, Keyword("STOP")).WithoutEndMark());
+  const RunResult truncated = Run({"T.BAS", "-"});
+  EXPECT_EQ(truncated.status, 1);
+  EXPECT_EQ(truncated.out, "10 END\r\n20 STOP\r\n");
+  EXPECT_EQ(truncated.err, FailureReport("Illegal function call", Step::kDecode));
+
+  // Other names that begin with a minus sign stay names.
+  EXPECT_EQ(Run({"GAME.BAS", "-o"}).status, 0);
+  EXPECT_EQ(FileAt("-o"), kSampleListing);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"-o", "E.BAS", "GAME.BAS", "T.BAS"}));
+}
+
+TEST_F(EndToEnd, ListingThroughAPipe) {
+  Input("GAME.BAS", SampleProgram());
+  const std::string command = "cd '" + dir().string() + "' && '" + testing::ToolPath() +
+                              "' GAME.BAS - 2>report | cat > listing";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(FileAt("listing"), kSampleListing);
+  EXPECT_EQ(FileAt("report"), Lines({"GAME.BAS converted into -"}));
+}
+
+TEST_F(EndToEnd, ReadOnlyFileSystem) {
+  // A read-only bind mount of the test directory, in a private mount namespace.
+  Input("A.BAS", SampleProgram());
+  std::filesystem::create_directory(dir() / "ro");
+  const std::string script = "cd '" + dir().string() +
+                             "' && mount --bind . ro && mount -o remount,bind,ro ro && '" +
+                             testing::ToolPath() + "' ro/A.BAS > out; echo \\$? > status";
+  const std::string command =
+      "unshare --mount --propagation private sh -c \"" + script + "\" 2>/dev/null";
+  if (std::system(command.c_str()) != 0 || !FileAt("status")) {
+    GTEST_SKIP() << "no private mount namespace here (needs unshare and mount rights)";
+  }
+  EXPECT_EQ(FileAt("status"), "1\n");
+  EXPECT_EQ(FileAt("out"), FailureReport("Permission denied", Step::kOpenOutput));
+  EXPECT_EQ(FileAt("A.ASC"), std::nullopt);
 }
 
 TEST_F(EndToEnd, ShippedSample) {

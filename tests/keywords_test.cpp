@@ -55,10 +55,24 @@ TEST(KeywordTables, TextsByToken) {
       {0, 0xDF, "NU"},
       {0, 0xE0, "NU"},
       {0, 0xE5, "NU"},
-      // Past the end of a prefix table: no text.
+      // Keywords of later versions, past the ends of the tables.
+      {0xFD, 0x8B, "EXTERR"},
+      {0xFE, 0xA0, "LCOPY"},
+      {0xFE, 0xA1, "CALLS"},
+      {0xFE, 0xA4, "NOISE"},
+      {0xFE, 0xA5, "PCOPY"},
+      {0xFE, 0xA6, "TERM"},
+      {0xFE, 0xA7, "LOCK"},
+      {0xFE, 0xA8, "UNLOCK"},
+      // Other tokens past the end of a prefix table: no text.
       {0xFD, 0x87, ""},
+      {0xFD, 0x8A, ""},
+      {0xFD, 0x8C, ""},
       {0xFE, 0x9F, ""},
+      {0xFE, 0xA2, ""},
+      {0xFE, 0xA9, ""},
       {0xFF, 0xA6, ""},
+      {0xFF, 0xFE, ""},
       {0xFF, 0xFF, ""},
   };
   for (const TokenCase& c : cases) {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "decode/decipher.h"
 #include "decode/keywords.h"
 
 namespace toktxt::testing {
@@ -139,6 +140,15 @@ class Program {
  private:
   Bytes bytes_;
 };
+
+// The protected form of a tokenized program: kind byte 0xFE, the rest enciphered.
+inline Bytes Protect(const Bytes& program) {
+  Bytes protected_form = {0xFE};
+  for (std::size_t i = 1; i < program.size(); ++i) {
+    protected_form.push_back(EncipherByte(program[i], i - 1));
+  }
+  return protected_form;
+}
 
 }  // namespace toktxt::testing
 

@@ -23,7 +23,8 @@ inline Bytes DemoProgram() {
       .Line(70, Keyword("IF") + Text(" G") + Keyword(">") + Text("N ") + Keyword("THEN") +
                     Text(" ") + Keyword("PRINT") + Text(" \"Lower!\"") + Raw({0x3A}) +
                     Keyword("GOTO") + Text(" ") + LineReference(50) + Raw({0x3A}) +
-                    Keyword("ELSE") + Text(" ") + Keyword("PRINT") + Text(" \"Right, in\";T;\"tries.\""))
+                    Keyword("ELSE") + Text(" ") + Keyword("PRINT") +
+                    Text(" \"Right, in\";T;\"tries.\""))
       .Line(80, Text("S") + Keyword("=") + Single(100.0f) + Keyword("/") + Text("T") +
                     Keyword("*") + Double(0.75) + Raw({0x3A, 0x8F, 0xD9}) + Text("score"))
       .Line(90, Keyword("PRINT") + Text(" \"Score:\";") + Keyword("INT") + Text("(S);") +

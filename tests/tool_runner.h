@@ -42,7 +42,9 @@ inline std::string ToolPath() {
   return path != nullptr ? path : TOKTXT_BINARY_PATH;
 }
 
-inline std::filesystem::path SourcePath() { return TOKTXT_SOURCE_PATH; }
+inline std::filesystem::path SourcePath() {
+  return TOKTXT_SOURCE_PATH;
+}
 
 // A fresh directory per test; every program file put there through Input is checked to be
 // unchanged at the end of the test.

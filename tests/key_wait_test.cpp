@@ -1,0 +1,104 @@
+// The key wait after a failure report, on a pseudo-terminal standing in for the console.
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "app/failure.h"
+#include "tool_runner.h"
+
+namespace toktxt {
+namespace {
+
+class KeyWait : public testing::ToolTest {
+ protected:
+  // Reads from the terminal until `text` has arrived, for at most five seconds.
+  bool ReadUntil(int terminal, std::string& seen, std::string_view text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (seen.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        return false;
+      }
+      pollfd ready = {terminal, POLLIN, 0};
+      if (poll(&ready, 1, 100) == 1) {
+        char buffer[256];
+        const ssize_t got = read(terminal, buffer, sizeof buffer);
+        if (got <= 0) {
+          return seen.find(text) != std::string::npos;
+        }
+        seen.append(buffer, static_cast<std::size_t>(got));
+      }
+    }
+    return true;
+  }
+};
+
+TEST_F(KeyWait, WaitsForOneKeyAndRestoresTheTerminal) {
+  int terminal = -1;
+  const std::string tool = testing::ToolPath();
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(dir().c_str()) != 0) {
+      _exit(127);
+    }
+    execl(tool.c_str(), tool.c_str(), "MISSING.BAS", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  termios before;
+  ASSERT_EQ(tcgetattr(terminal, &before), 0);
+
+  std::string seen;
+  EXPECT_TRUE(ReadUntil(terminal, seen, "Hit any key to return to system")) << seen;
+  // Still waiting after the pause in which typed-ahead keys are thrown away.
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the tool did not wait for a key";
+  termios waiting;
+  ASSERT_EQ(tcgetattr(terminal, &waiting), 0);
+  EXPECT_EQ(waiting.c_lflag & ECHO, 0u) << "the key is echoed";
+
+  ASSERT_EQ(write(terminal, "x", 1), 1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      FAIL() << "the tool did not end after the key";
+    }
+    ReadUntil(terminal, seen, "\x01");  // drains output meanwhile
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  termios after;
+  ASSERT_EQ(tcgetattr(terminal, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  close(terminal);
+
+  // The terminal shows the report, the prompt and the line end after the key; the key itself is
+  // not echoed. (The terminal turns each LF into CR LF on output.)
+  std::string shown;
+  for (const char c : seen) {
+    if (c != '\r') {
+      shown += c;
+    }
+  }
+  std::string expected;
+  for (const char c : FailureReport("File not found", Step::kOpenInput) +
+                          "\r\nHit any key to return to system\r\n") {
+    if (c != '\r') {
+      expected += c;
+    }
+  }
+  EXPECT_EQ(shown, expected);
+}
+
+}  // namespace
+}  // namespace toktxt
