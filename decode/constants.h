@@ -10,14 +10,14 @@
 
 namespace toktxt {
 
-void DecodeOctalConstant(DecodingState& state);       // 0B lo hi -> &O17
-void DecodeHexConstant(DecodingState& state);         // 0C lo hi -> &HA
-void DecodeLineNumberConstant(DecodingState& state);  // 0E lo hi -> 1000
-void DecodeByteConstant(DecodingState& state);        // 0F b -> 0..255
+void DecodeOctalConstant(DecodingState& state);                      // 0B lo hi -> &O17
+void DecodeHexConstant(DecodingState& state);                        // 0C lo hi -> &HA
+void DecodeLineNumberConstant(DecodingState& state);                 // 0E lo hi -> 1000
+void DecodeByteConstant(DecodingState& state);                       // 0F b -> 0..255
 void DecodeDigitConstant(DecodingState& state, std::uint8_t token);  // 11..1A -> 0..9
-void DecodeIntegerConstant(DecodingState& state);     // 1C lo hi -> -32768..32767
-void DecodeSingleConstant(DecodingState& state);      // 1D + 4 bytes -> 1.5!
-void DecodeDoubleConstant(DecodingState& state);      // 1E/1F + 8 bytes -> 1.5#
+void DecodeIntegerConstant(DecodingState& state);                    // 1C lo hi -> -32768..32767
+void DecodeSingleConstant(DecodingState& state);                     // 1D + 4 bytes -> 1.5!
+void DecodeDoubleConstant(DecodingState& state);                     // 1E/1F + 8 bytes -> 1.5#
 
 // The values of Microsoft Binary Format reals, operand bytes in file order. The sign bit is
 // ignored: a stored constant is never negative.

@@ -39,7 +39,7 @@ Conversion Convert(std::span<const std::uint8_t> program, const Options& options
   }
 
   // A listing line is rarely more than four times its line record.
-  state.listing.reserve(program.size() * 4 + 64);
+  state.listing.Reserve(program.size() * 4 + 64);
   try {
     DecodeLines(state);
     result.outcome = Outcome::kConverted;
@@ -47,10 +47,10 @@ Conversion Convert(std::span<const std::uint8_t> program, const Options& options
     result.outcome = Outcome::kEndOfInput;
   } catch (const RefusedToken&) {
     result.outcome = Outcome::kRefusedToken;
-    state.listing.clear();
+    state.listing.Clear();
   }
   result.position = state.read_position;
-  result.listing = std::move(state.listing);
+  result.listing = state.listing.Take();
   result.corrupt_seen = state.corrupt_seen;
   result.lines = state.lines;
   result.unknown_tokens = state.unknown_tokens;

@@ -7,8 +7,10 @@
 #ifndef TOKTXT_DECODE_DECODING_STATE_H_
 #define TOKTXT_DECODE_DECODING_STATE_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +25,47 @@ struct EndOfInput {};
 // Thrown for a token the converter refuses; caught in Convert.
 struct RefusedToken {};
 
+// The listing being written. The buffer is kept ahead of the text, so that a decoder asks for
+// room once per token and then writes without further tests.
+class ListingText {
+ public:
+  // Room for at least `count` more bytes, at the end of the text.
+  char* Room(std::size_t count) {
+    if (buffer_.size() - length_ < count) {
+      Grow(count);
+    }
+    return buffer_.data() + length_;
+  }
+  // Takes `count` bytes written into the room as part of the text.
+  void Advance(std::size_t count) { length_ += count; }
+
+  void Append(std::string_view text) {
+    std::memcpy(Room(text.size()), text.data(), text.size());
+    length_ += text.size();
+  }
+  void Append(char c) {
+    *Room(1) = c;
+    ++length_;
+  }
+
+  void Reserve(std::size_t count) { Room(count); }
+  void Clear() { length_ = 0; }
+  std::string_view view() const { return std::string_view(buffer_.data(), length_); }
+  std::string Take() {
+    buffer_.resize(length_);
+    length_ = 0;
+    return std::move(buffer_);
+  }
+
+ private:
+  void Grow(std::size_t count) {
+    buffer_.resize(std::max(buffer_.size() * 2, length_ + count + 64));
+  }
+
+  std::string buffer_;  // all of it writable; the text is its first length_ bytes
+  std::size_t length_ = 0;
+};
+
 struct DecodingState {
   std::span<const std::uint8_t> program_text;
   std::size_t read_position = 1;  // 1-based index of the next byte to take
@@ -33,7 +76,7 @@ struct DecodingState {
   std::size_t unknown_tokens = 0;
   std::size_t first_unknown_position = 0;
   const CharacterMap* character_map = nullptr;  // null: bytes are carried over unchanged
-  std::string listing;
+  ListingText listing;
 };
 
 inline std::uint8_t NextByte(DecodingState& state) {
@@ -43,15 +86,19 @@ inline std::uint8_t NextByte(DecodingState& state) {
   return state.program_text[state.read_position++ - 1];
 }
 
-inline void Write(DecodingState& state, std::string_view text) { state.listing.append(text); }
+inline void Write(DecodingState& state, std::string_view text) {
+  state.listing.Append(text);
+}
 
-inline void WriteLineEnd(DecodingState& state) { state.listing.append("\r\n", 2); }
+inline void WriteLineEnd(DecodingState& state) {
+  state.listing.Append("\r\n");
+}
 
 inline void WriteCarried(DecodingState& state, std::uint8_t byte) {
   if (state.character_map == nullptr) {
-    state.listing.push_back(static_cast<char>(byte));
+    state.listing.Append(static_cast<char>(byte));
   } else {
-    state.listing.append((*state.character_map)[byte]);
+    state.listing.Append((*state.character_map)[byte]);
   }
 }
 

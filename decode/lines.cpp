@@ -5,14 +5,14 @@
 
 namespace toktxt {
 
-void AppendLineNumber(std::string& text, std::uint16_t number) {
+void AppendLineNumber(ListingText& text, std::uint16_t number) {
   char digits[5];  // 65535 has five
   char* first = digits + sizeof digits;
   do {
     *--first = static_cast<char>('0' + number % 10);
     number /= 10;
   } while (number != 0);
-  text.append(first, digits + sizeof digits);
+  text.Append(std::string_view(first, static_cast<std::size_t>(digits + sizeof digits - first)));
 }
 
 void DecodeLines(DecodingState& state) {

@@ -14,7 +14,7 @@ namespace toktxt {
 void DecodeLines(DecodingState& state);
 
 // The decimal digits of a line number, without sign, blank or leading zeros.
-void AppendLineNumber(std::string& text, std::uint16_t number);
+void AppendLineNumber(ListingText& text, std::uint16_t number);
 
 }  // namespace toktxt
 

@@ -1,6 +1,8 @@
 #include "decode/statements.h"
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "decode/constants.h"
 #include "decode/format.h"
@@ -9,16 +11,108 @@
 namespace toktxt {
 namespace {
 
-bool InsideLiteral(const DecodingState& state) {
-  return (state.quote_count & 1u) != 0;
+// What a statement byte outside string literals, comments and DATA items stands for.
+enum class Action : std::uint8_t {
+  kText,       // a fixed text: a keyword, or nothing for an unused token value
+  kCarried,    // a plain character, carried over
+  kQuote,      // a double quote, opening a string literal
+  kColon,      // a colon: the byte after it may start a comment
+  kRem,        // the REM token: a comment to the end of the line
+  kEndOfLine,  // 0x00
+  kData,       // the DATA token: its items follow as typed
+  kPrefix,     // the first byte of a two-byte token
+  kConstant,   // a numeric constant token
+  kDamage,     // 0x07..0x0A, left behind by a CR LF conversion: dropped and flagged
+  kRefused,    // 0x0D, 0x10 and 0x1B: no token
+};
+
+// 16 bytes, so that a keyword's text is written by one fixed-size copy of the rule.
+struct ByteRule {
+  char text[14];  // kText: the text, `size` bytes of it
+  std::uint8_t size;
+  Action action;
+};
+static_assert(sizeof(ByteRule) == 16);
+
+constexpr ByteRule TextRule(std::string_view text) {
+  if (text.size() > sizeof ByteRule::text) {
+    throw "keyword text too long for a rule";  // stops the compile-time table
+  }
+  ByteRule rule{{}, static_cast<std::uint8_t>(text.size()), Action::kText};
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    rule.text[i] = text[i];
+  }
+  return rule;
 }
 
-// A plain character outside a comment: copied, and counted when it is a double quote.
-void WritePlain(DecodingState& state, std::uint8_t byte) {
-  if (byte == format::kQuote) {
-    ++state.quote_count;
+constexpr ByteRule ActionRule(Action action) {
+  return ByteRule{{}, 0, action};
+}
+
+constexpr std::array<ByteRule, 256> MakeRules() {
+  std::array<ByteRule, 256> rules{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    ByteRule& rule = rules[byte];
+    if (byte == format::kEndOfLine) {
+      rule = ActionRule(Action::kEndOfLine);
+    } else if (byte <= 0x06 || (byte >= 0x20 && byte <= 0x7F)) {
+      rule = ActionRule(Action::kCarried);
+    } else if (byte <= 0x0A) {
+      rule = ActionRule(Action::kDamage);
+    } else if (byte == 0x0D || byte == 0x10 || byte == 0x1B) {
+      rule = ActionRule(Action::kRefused);
+    } else if (byte <= 0x1F) {
+      rule = ActionRule(Action::kConstant);
+    } else if (byte >= format::kFirstKeywordToken && byte <= format::kLastKeywordToken) {
+      rule = TextRule(KeywordTable[byte - format::kFirstKeywordToken]);
+    } else if (byte >= format::kPrefixFD) {
+      rule = ActionRule(Action::kPrefix);
+    } else {
+      rule = TextRule("");  // 0x80 and 0xF5..0xFC: unused token values, dropped
+    }
   }
-  WriteCarried(state, byte);
+  rules[format::kQuote] = ActionRule(Action::kQuote);
+  rules[format::kColon] = ActionRule(Action::kColon);
+  rules[format::kRemToken] = ActionRule(Action::kRem);
+  rules[format::kDataToken] = ActionRule(Action::kData);
+  return rules;
+}
+
+constexpr std::array<ByteRule, 256> kRules = MakeRules();
+
+void WriteText(DecodingState& state, const ByteRule& rule) {
+  std::memcpy(state.listing.Room(sizeof rule), &rule, sizeof rule);
+  state.listing.Advance(rule.size);
+}
+
+void DecodeConstant(DecodingState& state, std::uint8_t token) {
+  switch (token) {
+    case format::kOctalToken:
+      DecodeOctalConstant(state);
+      break;
+    case format::kHexToken:
+      DecodeHexConstant(state);
+      break;
+    case format::kLineNumberToken:
+      DecodeLineNumberConstant(state);
+      break;
+    case format::kByteToken:
+      DecodeByteConstant(state);
+      break;
+    case format::kIntegerToken:
+      DecodeIntegerConstant(state);
+      break;
+    case format::kSingleToken:
+      DecodeSingleConstant(state);
+      break;
+    case format::kDoubleToken:
+    case format::kDoubleToken2:
+      DecodeDoubleConstant(state);
+      break;
+    default:  // 0x11..0x1A
+      DecodeDigitConstant(state, token);
+      break;
+  }
 }
 
 void WritePrefixKeyword(DecodingState& state, std::uint8_t prefix) {
@@ -37,110 +131,109 @@ void WritePrefixKeyword(DecodingState& state, std::uint8_t prefix) {
   Write(state, text);
 }
 
-// The bytes outside string literals, comments and DATA items that are not a colon or REM.
-// Returns true when the byte ended the line.
-bool DecodeToken(DecodingState& state, std::uint8_t byte, bool& in_data) {
-  switch (byte) {
-    case format::kEndOfLine:
+// Copies the rest of a string literal, whose opening quote is written, up to and including its
+// closing quote. Returns false when the line's 0x00 came first and ended the line.
+bool CopyLiteral(DecodingState& state) {
+  for (;;) {
+    const std::uint8_t byte = NextByte(state);
+    if (byte == format::kEndOfLine) {
       WriteLineEnd(state);
+      return false;
+    }
+    WriteCarried(state, byte);
+    if (byte == format::kQuote) {
+      ++state.quote_count;
       return true;
-    case 0x01:
-    case 0x02:
-    case 0x03:
-    case 0x04:
-    case 0x05:
-    case 0x06:
-      WriteCarried(state, byte);
-      return false;
-    case 0x07:
-    case 0x08:
-    case 0x09:
-    case 0x0A:
-      // Never stored by GW-BASIC: left behind by a CR LF conversion.
-      state.corrupt_seen = true;
-      return false;
-    case format::kOctalToken:
-      DecodeOctalConstant(state);
-      return false;
-    case format::kHexToken:
-      DecodeHexConstant(state);
-      return false;
-    case format::kLineNumberToken:
-      DecodeLineNumberConstant(state);
-      return false;
-    case format::kByteToken:
-      DecodeByteConstant(state);
-      return false;
-    case format::kIntegerToken:
-      DecodeIntegerConstant(state);
-      return false;
-    case format::kSingleToken:
-      DecodeSingleConstant(state);
-      return false;
-    case format::kDoubleToken:
-    case format::kDoubleToken2:
-      DecodeDoubleConstant(state);
-      return false;
-    case 0x0D:
-    case 0x10:
-    case 0x1B:
-      FileError(state);
-    case format::kPrefixFD:
-    case format::kPrefixFE:
-    case format::kPrefixFF:
-      WritePrefixKeyword(state, byte);
-      return false;
-    default:
-      break;
+    }
   }
-  if (byte >= format::kFirstDigitToken && byte <= format::kLastDigitToken) {
-    DecodeDigitConstant(state, byte);
-  } else if (byte >= 0x20 && byte <= 0x7F) {
-    WritePlain(state, byte);
-  } else if (byte >= format::kFirstKeywordToken && byte <= format::kLastKeywordToken) {
-    Write(state, KeywordText(byte));
-    in_data = byte == format::kDataToken;
+}
+
+// Copies the items of a DATA statement, string literals included, up to the colon that ends the
+// statement (not taken) or the end of the line. Returns false when the line ended.
+bool CopyData(DecodingState& state) {
+  for (;;) {
+    if (state.read_position <= state.program_text.size() &&
+        state.program_text[state.read_position - 1] == format::kColon) {
+      return true;
+    }
+    const std::uint8_t byte = NextByte(state);
+    if (byte == format::kEndOfLine) {
+      WriteLineEnd(state);
+      return false;
+    }
+    WriteCarried(state, byte);
+    if (byte == format::kQuote) {
+      ++state.quote_count;
+      if (!CopyLiteral(state)) {
+        return false;
+      }
+    }
   }
-  // 0x80 and 0xF5..0xFC are unused token values: dropped.
-  return false;
 }
 
 }  // namespace
 
 void DecodeStatements(DecodingState& state) {
-  bool in_data = false;  // after DATA, up to the next colon outside a literal
   for (;;) {
     std::uint8_t byte = NextByte(state);
-    // String literals and DATA items hold the bytes exactly as typed.
-    if (InsideLiteral(state) || (in_data && byte != format::kColon)) {
-      if (byte == format::kEndOfLine) {
-        WriteLineEnd(state);
-        return;
-      }
-      WritePlain(state, byte);
-      continue;
-    }
-    in_data = false;
-    if (byte == format::kColon) {
+    const ByteRule* rule = &kRules[byte];
+    if (rule->action == Action::kColon) {
       const std::uint8_t next = NextByte(state);
       if (next == format::kRemToken) {
         WriteComment(state, ":REM ");
         return;
       }
       Write(state, ":");
-      // The byte after a colon is never a colon's or REM's start: ELSE is stored as colon, ELSE,
-      // and a second colon is a plain character.
-      if (next == format::kColon) {
-        WritePlain(state, next);
+      // The byte after a colon is not looked at as a colon or REM: ELSE is stored as colon,
+      // ELSE, and a second colon is a plain character.
+      byte = next;
+      rule = &kRules[byte];
+      if (rule->action == Action::kColon) {
+        WriteCarried(state, byte);
         continue;
       }
-      byte = next;
-    } else if (byte == format::kRemToken) {
-      WriteComment(state, "REM ");
-      return;
     }
-    if (DecodeToken(state, byte, in_data)) {
-      return;
+    switch (rule->action) {
+      case Action::kText:
+        WriteText(state, *rule);
+        break;
+      case Action::kCarried:
+        WriteCarried(state, byte);
+        break;
+      case Action::kQuote:
+        // String literals hold the bytes exactly as typed.
+        WriteCarried(state, byte);
+        ++state.quote_count;
+        if (!CopyLiteral(state)) {
+          return;
+        }
+        break;
+      case Action::kRem:
+        WriteComment(state, "REM ");
+        return;
+      case Action::kEndOfLine:
+        WriteLineEnd(state);
+        return;
+      case Action::kData:
+        // So do DATA items, up to a colon outside a literal.
+        Write(state, KeywordText(byte));
+        if (!CopyData(state)) {
+          return;
+        }
+        break;
+      case Action::kPrefix:
+        WritePrefixKeyword(state, byte);
+        break;
+      case Action::kConstant:
+        DecodeConstant(state, byte);
+        break;
+      case Action::kDamage:
+        state.corrupt_seen = true;
+        break;
+      case Action::kRefused:
+        FileError(state);
+      case Action::kColon:
+        break;  // handled above
     }
   }
 }
@@ -150,11 +243,26 @@ void WriteComment(DecodingState& state, std::string_view prefix) {
   // may be the apostrophe token, the stored form of a ' comment.
   const std::uint8_t first = NextByte(state);
   Write(state, first == format::kApostropheToken ? std::string_view("' ") : prefix);
-  if (first != format::kEndOfLine) {
-    for (std::uint8_t byte = NextByte(state); byte != format::kEndOfLine; byte = NextByte(state)) {
+  if (first == format::kEndOfLine) {
+    WriteLineEnd(state);
+    return;
+  }
+  // The rest of the line is copied as it stands, up to its 0x00.
+  const std::span<const std::uint8_t> rest = state.program_text.subspan(state.read_position - 1);
+  const void* end = std::memchr(rest.data(), format::kEndOfLine, rest.size());
+  const std::size_t length =
+      end != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - rest.data())
+                     : rest.size();
+  if (state.character_map == nullptr) {
+    std::memcpy(state.listing.Room(length), rest.data(), length);
+    state.listing.Advance(length);
+  } else {
+    for (const std::uint8_t byte : rest.first(length)) {
       WriteCarried(state, byte);
     }
   }
+  state.read_position += length;
+  NextByte(state);  // the 0x00, or the end of the input
   WriteLineEnd(state);
 }
 

@@ -118,13 +118,13 @@ TEST(ConstantsTest, AppendsTextAndReadsExactlyItsOperands) {
       state.program_text = std::span<const std::uint8_t>(bytes);
       state.fix_mode = fix_mode;
       state.quote_count = 1;
-      state.listing = "10 PRINT ";
+      state.listing.Append("10 PRINT ");
 
       DecodeConstant(state, toktxt::NextByte(state));
 
       SCOPED_TRACE(::testing::Message() << "token " << std::hex << +c.bytes[0] << " fix_mode "
                                         << fix_mode << " expected " << c.text);
-      EXPECT_EQ(std::string("10 PRINT ") + c.text, state.listing);
+      EXPECT_EQ(std::string("10 PRINT ") + c.text, state.listing.view());
       EXPECT_EQ(c.bytes.size() + 1, state.read_position);  // at the colon
       EXPECT_EQ(fix_mode, state.fix_mode);
       EXPECT_FALSE(state.corrupt_seen);
@@ -138,7 +138,7 @@ TEST(ConstantsTest, DigitTakesNoByteAtTheEndOfInput) {
   toktxt::DecodingState state;
   state.program_text = std::span<const std::uint8_t>(bytes);
   DecodeConstant(state, toktxt::NextByte(state));
-  EXPECT_EQ("9", state.listing);
+  EXPECT_EQ("9", state.listing.view());
   EXPECT_EQ(2u, state.read_position);
 }
 
@@ -156,12 +156,12 @@ TEST(ConstantsTest, InputEndingInsideAConstantWritesNothingOfIt) {
       bytes[0] = kind.token;
       toktxt::DecodingState state;
       state.program_text = std::span<const std::uint8_t>(bytes);
-      state.listing = "10 A=";
+      state.listing.Append("10 A=");
 
       SCOPED_TRACE(::testing::Message()
                    << "token " << std::hex << +kind.token << " operand bytes " << present);
       EXPECT_THROW(DecodeConstant(state, toktxt::NextByte(state)), toktxt::EndOfInput);
-      EXPECT_EQ("10 A=", state.listing);
+      EXPECT_EQ("10 A=", state.listing.view());
       EXPECT_EQ(bytes.size() + 1, state.read_position);  // the missing byte's position
     }
   }

@@ -20,9 +20,9 @@ using testing::Text;
 
 TEST(DecodeLines, LineNumbersAreTheirDecimalText) {
   for (unsigned number = 0; number <= 65535; ++number) {
-    std::string text;
+    ListingText text;
     AppendLineNumber(text, static_cast<std::uint16_t>(number));
-    ASSERT_EQ(text, DoubleText(number).substr(1)) << number;
+    ASSERT_EQ(text.view(), DoubleText(number).substr(1)) << number;
   }
 }
 
