@@ -49,14 +49,17 @@ constexpr ByteRule ActionRule(Action action) {
   return ByteRule{{}, 0, action};
 }
 
-constexpr std::array<ByteRule, 256> MakeRules() {
+// The rules of all bytes. With `carried_as_text`, plain characters are texts of their own byte:
+// the table for listings without a character map.
+constexpr std::array<ByteRule, 256> MakeRules(bool carried_as_text) {
   std::array<ByteRule, 256> rules{};
   for (unsigned byte = 0; byte < 256; ++byte) {
     ByteRule& rule = rules[byte];
     if (byte == format::kEndOfLine) {
       rule = ActionRule(Action::kEndOfLine);
     } else if (byte <= 0x06 || (byte >= 0x20 && byte <= 0x7F)) {
-      rule = ActionRule(Action::kCarried);
+      rule = carried_as_text ? ByteRule{{static_cast<char>(byte)}, 1, Action::kText}
+                             : ActionRule(Action::kCarried);
     } else if (byte <= 0x0A) {
       rule = ActionRule(Action::kDamage);
     } else if (byte == 0x0D || byte == 0x10 || byte == 0x1B) {
@@ -78,7 +81,58 @@ constexpr std::array<ByteRule, 256> MakeRules() {
   return rules;
 }
 
-constexpr std::array<ByteRule, 256> kRules = MakeRules();
+constexpr std::array<ByteRule, 256> kRules = MakeRules(true);
+constexpr std::array<ByteRule, 256> kMappedRules = MakeRules(false);
+
+// The texts of the two-byte tokens, by prefix (0xFD..0xFF) and second byte. A second byte
+// without a keyword is left to WritePrefixKeyword.
+constexpr std::array<std::array<ByteRule, 256>, 3> MakePrefixRules() {
+  std::array<std::array<ByteRule, 256>, 3> rules{};
+  for (unsigned prefix = 0; prefix < 3; ++prefix) {
+    for (unsigned second = 0; second < 256; ++second) {
+      const std::string_view text =
+          second < 0x81 ? std::string_view()
+                        : PrefixKeywordText(static_cast<std::uint8_t>(0xFD + prefix),
+                                            static_cast<std::uint8_t>(second));
+      rules[prefix][second] = text.empty() ? ActionRule(Action::kPrefix) : TextRule(text);
+    }
+  }
+  return rules;
+}
+
+constexpr std::array<std::array<ByteRule, 256>, 3> kPrefixRules = MakePrefixRules();
+
+// Copies the run of bytes with a fixed text (keywords and, without a character map, plain
+// characters) that starts at the read position: the common case, and the one that sets the
+// speed. The bytes are taken straight from the program, as NextByte would take them.
+void CopyTextRun(DecodingState& state, const std::array<ByteRule, 256>& rules) {
+  // Room is asked for in batches: 64 bytes of input write at most 64 rules of 16 bytes.
+  constexpr std::size_t kBatch = 64;
+  const std::uint8_t* const data = state.program_text.data();
+  const std::size_t size = state.program_text.size();
+  std::size_t next = state.read_position - 1;  // index of the next byte
+  bool run_ends = false;
+  while (!run_ends && next < size) {
+    char* const start = state.listing.Room(kBatch * sizeof(ByteRule));
+    char* out = start;
+    const std::size_t stop = std::min(size, next + kBatch);
+    for (; next < stop; ++next) {
+      const ByteRule* rule = &rules[data[next]];
+      if (rule->action == Action::kPrefix && next + 1 < size) {
+        rule = &kPrefixRules[data[next] - format::kPrefixFD][data[next + 1]];
+        next += rule->action == Action::kText;
+      }
+      if (rule->action != Action::kText) {
+        run_ends = true;
+        break;
+      }
+      std::memcpy(out, rule, sizeof *rule);
+      out += rule->size;
+    }
+    state.listing.Advance(static_cast<std::size_t>(out - start));
+  }
+  state.read_position = next + 1;
+}
 
 void WriteText(DecodingState& state, const ByteRule& rule) {
   std::memcpy(state.listing.Room(sizeof rule), &rule, sizeof rule);
@@ -174,9 +228,11 @@ bool CopyData(DecodingState& state) {
 }  // namespace
 
 void DecodeStatements(DecodingState& state) {
+  const std::array<ByteRule, 256>& rules = state.character_map == nullptr ? kRules : kMappedRules;
   for (;;) {
+    CopyTextRun(state, rules);
     std::uint8_t byte = NextByte(state);
-    const ByteRule* rule = &kRules[byte];
+    const ByteRule* rule = &rules[byte];
     if (rule->action == Action::kColon) {
       const std::uint8_t next = NextByte(state);
       if (next == format::kRemToken) {
@@ -187,7 +243,7 @@ void DecodeStatements(DecodingState& state) {
       // The byte after a colon is not looked at as a colon or REM: ELSE is stored as colon,
       // ELSE, and a second colon is a plain character.
       byte = next;
-      rule = &kRules[byte];
+      rule = &rules[byte];
       if (rule->action == Action::kColon) {
         WriteCarried(state, byte);
         continue;
