@@ -28,6 +28,12 @@ enum class FileAction {
 
 std::string_view FailureText(int error_number, FileAction action);
 
+// A failure of a run-time step: thrown by the step, reported once by the run.
+struct RunTimeFailure {
+  std::string_view text;
+  Step step;
+};
+
 struct FailureLocation {
   std::uint16_t segment;
   std::uint16_t offset;
