@@ -81,57 +81,79 @@ constexpr std::array<ByteRule, 256> MakeRules(bool carried_as_text) {
   return rules;
 }
 
-constexpr std::array<ByteRule, 256> kRules = MakeRules(true);
-constexpr std::array<ByteRule, 256> kMappedRules = MakeRules(false);
+// The rules that the copy of text runs reads, in four blocks of 256 chosen by the byte before:
+// block 0 after an ordinary byte, blocks 1 to 3 after the prefix 0xFD, 0xFE or 0xFF, where the
+// byte is the second byte of a two-byte token. The token's text is written at its second byte;
+// in block 0 a prefix byte writes nothing. A two-byte token without a keyword is left to
+// WritePrefixKeyword.
+using RunTable = std::array<ByteRule, 4 * 256>;
 
-// The texts of the two-byte tokens, by prefix (0xFD..0xFF) and second byte. A second byte
-// without a keyword is left to WritePrefixKeyword.
-constexpr std::array<std::array<ByteRule, 256>, 3> MakePrefixRules() {
-  std::array<std::array<ByteRule, 256>, 3> rules{};
+constexpr RunTable MakeRunTable(const std::array<ByteRule, 256>& one_byte) {
+  RunTable table{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    table[byte] = byte >= format::kPrefixFD ? TextRule("") : one_byte[byte];
+  }
   for (unsigned prefix = 0; prefix < 3; ++prefix) {
     for (unsigned second = 0; second < 256; ++second) {
       const std::string_view text =
           second < 0x81 ? std::string_view()
-                        : PrefixKeywordText(static_cast<std::uint8_t>(0xFD + prefix),
+                        : PrefixKeywordText(static_cast<std::uint8_t>(format::kPrefixFD + prefix),
                                             static_cast<std::uint8_t>(second));
-      rules[prefix][second] = text.empty() ? ActionRule(Action::kPrefix) : TextRule(text);
+      table[(prefix + 1) * 256 + second] =
+          text.empty() ? ActionRule(Action::kPrefix) : TextRule(text);
     }
   }
-  return rules;
+  return table;
 }
 
-constexpr std::array<std::array<ByteRule, 256>, 3> kPrefixRules = MakePrefixRules();
+// The block that the byte after each byte value is read in.
+constexpr std::array<std::uint16_t, 256> MakeBlocks() {
+  std::array<std::uint16_t, 256> blocks{};
+  for (unsigned prefix = 0; prefix < 3; ++prefix) {
+    blocks[format::kPrefixFD + prefix] = static_cast<std::uint16_t>((prefix + 1) * 256);
+  }
+  return blocks;
+}
+
+constexpr std::array<ByteRule, 256> kRules = MakeRules(true);
+constexpr std::array<ByteRule, 256> kMappedRules = MakeRules(false);
+constexpr RunTable kRunRules = MakeRunTable(kRules);
+constexpr RunTable kMappedRunRules = MakeRunTable(kMappedRules);
+constexpr std::array<std::uint16_t, 256> kBlockAfter = MakeBlocks();
 
 // Copies the run of bytes with a fixed text (keywords and, without a character map, plain
 // characters) that starts at the read position: the common case, and the one that sets the
 // speed. The bytes are taken straight from the program, as NextByte would take them.
-void CopyTextRun(DecodingState& state, const std::array<ByteRule, 256>& rules) {
+void CopyTextRun(DecodingState& state, const RunTable& rules) {
   // Room is asked for in batches: 64 bytes of input write at most 64 rules of 16 bytes.
   constexpr std::size_t kBatch = 64;
   const std::uint8_t* const data = state.program_text.data();
   const std::size_t size = state.program_text.size();
   std::size_t next = state.read_position - 1;  // index of the next byte
+  // The block of the byte at `next`. Inside a run, a byte from 0xFD up is always a prefix: the
+  // second bytes of the two-byte keywords lie below 0xA9, and any other second byte ends the
+  // run. The run starts with a token, so its first byte is read in block 0.
+  std::size_t block = 0;
   bool run_ends = false;
   while (!run_ends && next < size) {
     char* const start = state.listing.Room(kBatch * sizeof(ByteRule));
     char* out = start;
     const std::size_t stop = std::min(size, next + kBatch);
     for (; next < stop; ++next) {
-      const ByteRule* rule = &rules[data[next]];
-      if (rule->action == Action::kPrefix && next + 1 < size) {
-        rule = &kPrefixRules[data[next] - format::kPrefixFD][data[next + 1]];
-        next += rule->action == Action::kText;
-      }
-      if (rule->action != Action::kText) {
+      const std::uint8_t byte = data[next];
+      const ByteRule& rule = rules[block + byte];
+      if (rule.action != Action::kText) {
         run_ends = true;
         break;
       }
-      std::memcpy(out, rule, sizeof *rule);
-      out += rule->size;
+      std::memcpy(out, &rule, sizeof rule);
+      out += rule.size;
+      block = kBlockAfter[byte];
     }
     state.listing.Advance(static_cast<std::size_t>(out - start));
   }
-  state.read_position = next + 1;
+  // A prefix byte whose token is not written here is taken with its second byte elsewhere.
+  state.read_position = next + 1 - (block != 0);
 }
 
 void WriteText(DecodingState& state, const ByteRule& rule) {
@@ -185,21 +207,45 @@ void WritePrefixKeyword(DecodingState& state, std::uint8_t prefix) {
   Write(state, text);
 }
 
+// Writes program bytes carried over as they stand, through the character map if there is one.
+void WriteCarried(DecodingState& state, std::span<const std::uint8_t> bytes) {
+  if (state.character_map == nullptr) {
+    std::memcpy(state.listing.Room(bytes.size()), bytes.data(), bytes.size());
+    state.listing.Advance(bytes.size());
+  } else {
+    for (const std::uint8_t byte : bytes) {
+      WriteCarried(state, byte);
+    }
+  }
+}
+
+// Takes and writes the bytes from the read position up to the first one that `stops` (not
+// taken), or to the end of the program.
+template <typename Stops>
+void CopyCarriedUntil(DecodingState& state, Stops stops) {
+  const std::span<const std::uint8_t> rest = state.program_text.subspan(state.read_position - 1);
+  std::size_t length = 0;
+  while (length < rest.size() && !stops(rest[length])) {
+    ++length;
+  }
+  WriteCarried(state, rest.first(length));
+  state.read_position += length;
+}
+
 // Copies the rest of a string literal, whose opening quote is written, up to and including its
 // closing quote. Returns false when the line's 0x00 came first and ended the line.
 bool CopyLiteral(DecodingState& state) {
-  for (;;) {
-    const std::uint8_t byte = NextByte(state);
-    if (byte == format::kEndOfLine) {
-      WriteLineEnd(state);
-      return false;
-    }
-    WriteCarried(state, byte);
-    if (byte == format::kQuote) {
-      ++state.quote_count;
-      return true;
-    }
+  CopyCarriedUntil(state, [](std::uint8_t byte) {
+    return byte == format::kQuote || byte == format::kEndOfLine;
+  });
+  const std::uint8_t byte = NextByte(state);
+  if (byte == format::kEndOfLine) {
+    WriteLineEnd(state);
+    return false;
   }
+  WriteCarried(state, byte);
+  ++state.quote_count;
+  return true;
 }
 
 // Copies the items of a DATA statement, string literals included, up to the colon that ends the
@@ -228,9 +274,11 @@ bool CopyData(DecodingState& state) {
 }  // namespace
 
 void DecodeStatements(DecodingState& state) {
-  const std::array<ByteRule, 256>& rules = state.character_map == nullptr ? kRules : kMappedRules;
+  const bool mapped = state.character_map != nullptr;
+  const std::array<ByteRule, 256>& rules = mapped ? kMappedRules : kRules;
+  const RunTable& run_rules = mapped ? kMappedRunRules : kRunRules;
   for (;;) {
-    CopyTextRun(state, rules);
+    CopyTextRun(state, run_rules);
     std::uint8_t byte = NextByte(state);
     const ByteRule* rule = &rules[byte];
     if (rule->action == Action::kColon) {
@@ -304,20 +352,7 @@ void WriteComment(DecodingState& state, std::string_view prefix) {
     return;
   }
   // The rest of the line is copied as it stands, up to its 0x00.
-  const std::span<const std::uint8_t> rest = state.program_text.subspan(state.read_position - 1);
-  const void* end = std::memchr(rest.data(), format::kEndOfLine, rest.size());
-  const std::size_t length =
-      end != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - rest.data())
-                     : rest.size();
-  if (state.character_map == nullptr) {
-    std::memcpy(state.listing.Room(length), rest.data(), length);
-    state.listing.Advance(length);
-  } else {
-    for (const std::uint8_t byte : rest.first(length)) {
-      WriteCarried(state, byte);
-    }
-  }
-  state.read_position += length;
+  CopyCarriedUntil(state, [](std::uint8_t byte) { return byte == format::kEndOfLine; });
   NextByte(state);  // the 0x00, or the end of the input
   WriteLineEnd(state);
 }
