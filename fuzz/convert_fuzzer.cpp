@@ -1,0 +1,328 @@
+// libFuzzer target over toktxt::Convert.
+//
+// Input layout:
+//
+//   +---------+----------------------------------+
+//   | options | program bytes (kind byte first)  |
+//   +---------+----------------------------------+
+//
+//   options bit 0  fix_mode
+//           bit 1  decipher
+//           bit 2  a character map: code page 437, or the identity map with bit 3
+//           bit 3  with bit 2: the identity map (every byte stands for itself)
+//           bits 4..7 ignored
+//
+// Every conversion is checked against the invariants of the library's results; a violation is
+// reported on standard error and traps, so that libFuzzer keeps the input. Positions are
+// 1-based into the program bytes, as the library counts them.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "decode/character_map.h"
+#include "decode/convert.h"
+#include "decode/decipher.h"
+#include "decode/format.h"
+#include "decode/keywords.h"
+
+namespace toktxt {
+namespace {
+
+constexpr std::uint8_t kFixModeBit = 1 << 0;
+constexpr std::uint8_t kDecipherBit = 1 << 1;
+constexpr std::uint8_t kCharacterMapBit = 1 << 2;
+constexpr std::uint8_t kIdentityMapBit = 1 << 3;
+
+void Require(bool holds, const char* invariant) {
+  if (!holds) {
+    std::fprintf(stderr, "convert_fuzzer: invariant violated: %s\n", invariant);
+    __builtin_trap();
+  }
+}
+
+// The maps may only put a CR into the listing for the byte 0x0D, and never a NUL: the line-end
+// and NUL checks below rest on that. Every entry has at least one byte.
+void CheckMap(const CharacterMap& map) {
+  for (unsigned byte = 1; byte < 256; ++byte) {
+    const std::string& text = map[byte];
+    Require(!text.empty(), "every map entry has text");
+    Require(text.find('\0') == std::string::npos, "no map entry but 0x00's holds a NUL");
+    Require(byte == format::kCarriageReturn ? text == "\r" : text.find('\r') == std::string::npos,
+            "only the map entry of 0x0D holds a CR, and it is the CR alone");
+  }
+}
+
+const CharacterMap& DosMap() {
+  static const CharacterMap map = [] {
+    const std::optional<CharacterMap> dos = DosCharacterMap(437);
+    Require(dos.has_value(), "code page 437 is known to iconv");
+    CheckMap(*dos);
+    return *dos;
+  }();
+  return map;
+}
+
+const CharacterMap& IdentityMap() {
+  static const CharacterMap map = [] {
+    CharacterMap identity;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      identity[byte] = std::string(1, static_cast<char>(byte));
+    }
+    CheckMap(identity);
+    return identity;
+  }();
+  return map;
+}
+
+// The most listing bytes that one program byte can give: a one-byte keyword token gives its
+// text, a carried byte its map entry; everything else gives at most 3 per byte (a comment
+// prefix with the line end, "REM " CR LF from 8F 00, is 6 for 2; a double constant 22 for 9).
+std::size_t MostTextPerByte(const Options& options) {
+  std::size_t most = 3;
+  for (const std::string_view keyword : KeywordTable) {
+    most = std::max(most, keyword.size());
+  }
+  if (options.character_map != nullptr) {
+    for (const std::string& text : *options.character_map) {
+      most = std::max(most, text.size());
+    }
+  }
+  return most;
+}
+
+bool SameConversion(const Conversion& a, const Conversion& b) {
+  return a.outcome == b.outcome && a.listing == b.listing && a.corrupt_seen == b.corrupt_seen &&
+         a.lines == b.lines && a.position == b.position && a.unknown_tokens == b.unknown_tokens &&
+         a.first_unknown_position == b.first_unknown_position;
+}
+
+// Same outcome and counters; the listings may differ (one of them mapped).
+bool SameReport(const Conversion& a, const Conversion& b) {
+  return a.outcome == b.outcome && a.corrupt_seen == b.corrupt_seen && a.lines == b.lines &&
+         a.position == b.position && a.unknown_tokens == b.unknown_tokens &&
+         a.first_unknown_position == b.first_unknown_position;
+}
+
+std::size_t CountOf(std::span<const std::uint8_t> bytes, std::uint8_t value) {
+  return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), value));
+}
+
+std::size_t LineEnds(std::string_view listing) {
+  std::size_t count = 0;
+  for (std::size_t at = listing.find("\r\n"); at != std::string_view::npos;
+       at = listing.find("\r\n", at + 2)) {
+    ++count;
+  }
+  return count;
+}
+
+// A listing line, complete or cut short by the end of the input, starts with the line number
+// (1 to 5 digits, at most 65535) and one blank.
+bool StartsWithLineNumber(std::string_view line) {
+  std::size_t digits = 0;
+  unsigned long number = 0;
+  while (digits < line.size() && digits < 6 && line[digits] >= '0' && line[digits] <= '9') {
+    number = number * 10 + static_cast<unsigned long>(line[digits] - '0');
+    ++digits;
+  }
+  return digits >= 1 && digits <= 5 && number <= 65535 && digits < line.size() &&
+         line[digits] == ' ';
+}
+
+void CheckKindOutcome(std::span<const std::uint8_t> program, const Options& options,
+                      const Conversion& conversion) {
+  // Step 1: the outcome is one of the enumerators, and the kind byte alone decides the refusals.
+  switch (conversion.outcome) {
+    case Outcome::kConverted:
+    case Outcome::kEmpty:
+    case Outcome::kProtected:
+    case Outcome::kNotTokenized:
+    case Outcome::kRefusedToken:
+    case Outcome::kEndOfInput:
+      break;
+    default:
+      Require(false, "the outcome is a defined enumerator");
+  }
+  Require((conversion.outcome == Outcome::kEmpty) == program.empty(),
+          "kEmpty exactly for an empty program");
+  if (program.empty()) {
+    return;
+  }
+  const std::uint8_t kind = program[0];
+  Require((conversion.outcome == Outcome::kProtected) ==
+              (kind == format::kProtectedKind && !options.decipher),
+          "kProtected exactly for kind byte 0xFE without deciphering");
+  Require((conversion.outcome == Outcome::kNotTokenized) ==
+              (kind != format::kTokenizedKind && kind != format::kProtectedKind),
+          "kNotTokenized exactly for a kind byte other than 0xFF and 0xFE");
+}
+
+// Checks a conversion that went past the kind byte. `text` is what the decoder read: the
+// program, deciphered behind its kind byte when it is protected.
+void CheckDecodedOutcome(std::span<const std::uint8_t> text, const Options& options,
+                         const Conversion& conversion) {
+  const std::size_t size = text.size();
+  const std::size_t position = conversion.position;
+  const std::string_view listing = conversion.listing;
+
+  // Step 2: the read position, and the bytes just behind it.
+  switch (conversion.outcome) {
+    case Outcome::kConverted:
+      // Kind byte and end mark at least; the end mark is the last two bytes taken.
+      Require(position >= 4 && position <= size + 1, "kConverted: 4 <= position <= size + 1");
+      Require(text[position - 3] == 0 && text[position - 2] == 0,
+              "kConverted: the two bytes before the position are the end mark");
+      break;
+    case Outcome::kRefusedToken: {
+      // The earliest statement byte is at 6, behind the kind byte and a line header.
+      Require(position >= 7 && position <= size + 1, "kRefusedToken: 7 <= position <= size + 1");
+      const std::uint8_t last = text[position - 2];
+      const std::uint8_t before = text[position - 3];
+      const bool refused_constant = last == 0x0D || last == 0x10 || last == 0x1B;
+      const bool refused_prefix = before >= format::kPrefixFD && last < 0x81;
+      Require(refused_constant || refused_prefix,
+              "kRefusedToken: the last byte taken is 0D, 10 or 1B, or a byte below 0x81 behind "
+              "a prefix byte");
+      Require(listing.empty(), "kRefusedToken: the listing is empty");
+      break;
+    }
+    case Outcome::kEndOfInput:
+      Require(position == size + 1, "kEndOfInput: the position is one past the end");
+      break;
+    default:
+      Require(false, "a decoded program ends in kConverted, kRefusedToken or kEndOfInput");
+  }
+  const std::span<const std::uint8_t> taken = text.subspan(1, position - 2);
+
+  // Step 3: a complete line record takes at least 5 bytes (header and terminator).
+  const std::size_t end_mark = conversion.outcome == Outcome::kConverted ? 2 : 0;
+  Require(5 * conversion.lines + end_mark <= taken.size(),
+          "every line counted took at least 5 bytes");
+
+  // Step 4: damage is flagged only for bytes that show it (0x07..0x0A in statements, the 0A of
+  // a 0D 0A header).
+  if (conversion.corrupt_seen) {
+    Require(std::any_of(taken.begin(), taken.end(),
+                        [](std::uint8_t byte) { return byte >= 0x07 && byte <= 0x0A; }),
+            "corrupt_seen only when a byte 0x07..0x0A was taken");
+  }
+
+  // Step 5: the first unknown two-byte token is a prefix byte and a second byte without a
+  // keyword, both taken.
+  Require((conversion.unknown_tokens == 0) == (conversion.first_unknown_position == 0),
+          "first_unknown_position is set exactly when unknown tokens were counted");
+  if (conversion.unknown_tokens > 0) {
+    const std::size_t first = conversion.first_unknown_position;
+    Require(first >= 6 && first + 1 < position, "the first unknown token lies in the bytes taken");
+    Require(text[first - 1] >= format::kPrefixFD && text[first] >= 0x81 &&
+                PrefixKeywordText(text[first - 1], text[first]).empty(),
+            "the first unknown token is a prefix byte and a second byte without a keyword");
+    Require(conversion.unknown_tokens <= taken.size() / 2, "an unknown token takes two bytes");
+  }
+
+  // Step 6: the listing. Each line end is one CR LF; beyond them a CR LF can only come from a
+  // carried 0x0D, so the count is exact for programs without one. (A refused token leaves no
+  // listing, whatever lines came before it.)
+  if (conversion.outcome == Outcome::kRefusedToken) {
+    return;
+  }
+  Require(listing.find('\0') == std::string_view::npos, "the listing holds no NUL");
+  Require(listing.size() <= MostTextPerByte(options) * size,
+          "the listing is no longer than its bytes can give");
+  const std::size_t line_ends = LineEnds(listing);
+  const std::size_t carried_returns = CountOf(taken, format::kCarriageReturn);
+  Require(line_ends >= conversion.lines, "at least one CR LF per line");
+  Require(line_ends <= conversion.lines + carried_returns,
+          "no CR LF but the line ends and those of carried 0x0D bytes");
+  if (conversion.outcome == Outcome::kConverted) {
+    Require(listing.empty() == (conversion.lines == 0), "the listing is empty iff it has no lines");
+    Require(conversion.lines == 0 || listing.ends_with("\r\n"), "the listing ends with CR LF");
+  }
+  if (carried_returns == 0 && CountOf(taken, format::kLineFeed) == 0) {
+    // No CR or LF is carried over: the CR LF split the listing into its lines exactly.
+    std::size_t start = 0;
+    for (std::size_t line = 0; line < conversion.lines; ++line) {
+      const std::size_t end = listing.find("\r\n", start);
+      Require(StartsWithLineNumber(listing.substr(start, end - start)),
+              "every listing line starts with its line number and a blank");
+      start = end + 2;
+    }
+    Require(start == listing.size() || (conversion.outcome == Outcome::kEndOfInput &&
+                                        StartsWithLineNumber(listing.substr(start))),
+            "only an input cut short leaves a line without its CR LF, and it has a line number");
+  }
+}
+
+void CheckConversion(std::span<const std::uint8_t> program, const Options& options) {
+  const Conversion conversion = Convert(program, options);
+  CheckKindOutcome(program, options, conversion);
+  const bool decoded = conversion.outcome == Outcome::kConverted ||
+                       conversion.outcome == Outcome::kRefusedToken ||
+                       conversion.outcome == Outcome::kEndOfInput;
+  if (!decoded) {
+    Require(conversion.listing.empty() && conversion.lines == 0 && !conversion.corrupt_seen &&
+                conversion.unknown_tokens == 0 && conversion.first_unknown_position == 0,
+            "a refused program leaves no listing and no counts");
+    return;
+  }
+
+  // What the decoder read: a protected program is the tokenized program, deciphered.
+  std::vector<std::uint8_t> text(program.begin(), program.end());
+  if (text[0] == format::kProtectedKind) {
+    Decipher(std::span(text).subspan(1));
+    // Deciphered in the library or here first, the conversion is the same.
+    std::vector<std::uint8_t> tokenized = text;
+    tokenized[0] = format::kTokenizedKind;
+    Options plain = options;
+    plain.decipher = false;
+    Require(SameConversion(conversion, Convert(tokenized, plain)),
+            "a protected program converts as its deciphered tokenized form");
+  }
+  CheckDecodedOutcome(text, options, conversion);
+
+  // Fix mode only ever drops a 0x0D: without one, it changes nothing.
+  if (CountOf(text, format::kCarriageReturn) == 0) {
+    Options flipped = options;
+    flipped.fix_mode = !options.fix_mode;
+    Require(SameConversion(conversion, Convert(program, flipped)),
+            "fix mode changes nothing in a program without 0x0D");
+  }
+
+  // A character map changes the carried bytes' text only; the identity map changes nothing.
+  if (options.character_map != nullptr) {
+    Options unmapped = options;
+    unmapped.character_map = nullptr;
+    const Conversion plain = Convert(program, unmapped);
+    Require(SameReport(conversion, plain), "a character map changes no outcome or count");
+    Require(conversion.listing.size() >= plain.listing.size(),
+            "a mapped listing is at least as long as the unmapped one");
+    if (options.character_map == &IdentityMap()) {
+      Require(conversion.listing == plain.listing, "the identity map gives the unmapped listing");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace toktxt
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace toktxt;
+  const std::uint8_t flags = size > 0 ? data[0] : 0;
+  const std::span<const std::uint8_t> program =
+      size > 0 ? std::span<const std::uint8_t>(data + 1, size - 1)
+               : std::span<const std::uint8_t>();
+  Options options;
+  options.fix_mode = (flags & kFixModeBit) != 0;
+  options.decipher = (flags & kDecipherBit) != 0;
+  if ((flags & kCharacterMapBit) != 0) {
+    options.character_map = (flags & kIdentityMapBit) != 0 ? &IdentityMap() : &DosMap();
+  }
+  CheckConversion(program, options);
+  return 0;
+}
