@@ -252,21 +252,22 @@ bool CopyLiteral(DecodingState& state) {
 // statement (not taken) or the end of the line. Returns false when the line ended.
 bool CopyData(DecodingState& state) {
   for (;;) {
+    CopyCarriedUntil(state, [](std::uint8_t byte) {
+      return byte == format::kColon || byte == format::kQuote || byte == format::kEndOfLine;
+    });
     if (state.read_position <= state.program_text.size() &&
         state.program_text[state.read_position - 1] == format::kColon) {
-      return true;
+      return true;  // the colon rule takes it
     }
     const std::uint8_t byte = NextByte(state);
     if (byte == format::kEndOfLine) {
       WriteLineEnd(state);
       return false;
     }
-    WriteCarried(state, byte);
-    if (byte == format::kQuote) {
-      ++state.quote_count;
-      if (!CopyLiteral(state)) {
-        return false;
-      }
+    WriteCarried(state, byte);  // a double quote
+    ++state.quote_count;
+    if (!CopyLiteral(state)) {
+      return false;
     }
   }
 }
