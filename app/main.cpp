@@ -47,7 +47,7 @@ std::optional<int> CodePageNumber(std::string_view text) {
 }
 
 // The run from the settled names to the closing report. Returns the exit status.
-int Convert(const CommandLine& line, Console& console) {
+int ConvertProgram(const CommandLine& line, Console& console) {
   const std::string output_name =
       line.given_output_name.empty() ? DeriveOutputName(line.input_name) : line.given_output_name;
   if (output_name == "-") {
@@ -70,7 +70,7 @@ int Convert(const CommandLine& line, Console& console) {
   }
 
   const ProgramFile program = LoadProgramText(line.input_name);
-  const Conversion conversion = toktxt::Convert(program.bytes, options);
+  const Conversion conversion = Convert(program.bytes, options);
   switch (conversion.outcome) {
     case Outcome::kEmpty:
       throw RunTimeFailure{"Illegal function call", Step::kHeaderTest};
@@ -137,7 +137,7 @@ int Run(int argc, char** argv) {
     return 0;
   }
   try {
-    return Convert(line, console);
+    return ConvertProgram(line, console);
   } catch (const RunTimeFailure& failure) {
     console.Raw(FailureReport(failure.text, failure.step));
     if (interactive) {
