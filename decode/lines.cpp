@@ -6,13 +6,18 @@
 namespace toktxt {
 
 void AppendLineNumber(ListingText& text, std::uint16_t number) {
-  char digits[5];  // 65535 has five
-  char* first = digits + sizeof digits;
-  do {
-    *--first = static_cast<char>('0' + number % 10);
+  // Written in place, from the last digit back: 65535 has five.
+  const std::size_t count = number < 10      ? 1
+                            : number < 100   ? 2
+                            : number < 1000  ? 3
+                            : number < 10000 ? 4
+                                             : 5;
+  char* const out = text.Room(count);
+  for (std::size_t i = count; i-- > 0;) {
+    out[i] = static_cast<char>('0' + number % 10);
     number /= 10;
-  } while (number != 0);
-  text.Append(std::string_view(first, static_cast<std::size_t>(digits + sizeof digits - first)));
+  }
+  text.Advance(count);
 }
 
 void DecodeLines(DecodingState& state) {
@@ -47,7 +52,7 @@ void DecodeLines(DecodingState& state) {
     }
     // Steps 6 and 7: the unsigned number and one blank.
     AppendLineNumber(state.listing, static_cast<std::uint16_t>(number_high << 8 | number_low));
-    Write(state, " ");
+    state.listing.Append(' ');
     // Steps 8 and 9: the statements, outside any string literal at first.
     state.quote_count = 0;
     DecodeStatements(state);
