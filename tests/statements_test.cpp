@@ -110,6 +110,7 @@ TEST(DecodeStatements, RefusedTokensGiveTheirPosition) {
       {Raw({0xFD, 0x00}), 8},
       {Raw({0xFE, 0x22, 0x22}), 8},
       {Raw({0x91, 0x0D, 0x0A}), 8},
+      {Keyword("PRINT") + Keyword("LEFT$") + Raw({0xFF, 0x22}), 11},
   };
   for (const auto& c : cases) {
     for (const bool fix : {false, true}) {
