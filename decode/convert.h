@@ -37,8 +37,9 @@ struct Conversion {
   std::string listing;        // CR LF lines; after kEndOfInput, the text up to the missing byte
   bool corrupt_seen = false;  // signs of CR LF damage were met
   std::size_t lines = 0;      // line records decoded completely
-  // kRefusedToken: the 1-based position just past the last byte taken.
-  // kEndOfInput: the 1-based position of the byte that was missing (one past the end).
+  // The 1-based position of the next byte to take when decoding stopped: just past the end mark
+  // (kConverted) or the refused token (kRefusedToken), one past the end (kEndOfInput), 1 for an
+  // empty input.
   std::size_t position = 0;
   std::size_t unknown_tokens = 0;          // two-byte tokens without a keyword, left out
   std::size_t first_unknown_position = 0;  // 1-based position of the first one's prefix byte
