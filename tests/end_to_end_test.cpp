@@ -64,11 +64,7 @@ TEST_F(EndToEnd, UsageScreen) {
                                                {"a.bas", "-h"}}) {
     const RunResult run = Run(args);
     EXPECT_EQ(run.status, 0);
-    std::string tail;
-    for (const std::string& line : kUsage) {
-      tail += line + "\r\n";
-    }
-    EXPECT_TRUE(run.out.ends_with(tail)) << run.out;
+    EXPECT_TRUE(run.out.ends_with(Lines(kUsage))) << run.out;
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 11);
     EXPECT_EQ(run.err, "");
   }
@@ -147,11 +143,7 @@ TEST_F(EndToEnd, HeaderRefusals) {
     Input("P.BAS", c.program);
     const RunResult run = Run({"P.BAS", "OUT.TXT"});
     EXPECT_EQ(run.status, 1);
-    std::string expected;
-    for (const std::string& line : c.lines) {
-      expected += line + "\r\n";
-    }
-    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.out, Lines(c.lines));
     EXPECT_EQ(FileAt("OUT.TXT"), "keep");
     EXPECT_EQ(Run({"P.BAS"}).status, 1);
     EXPECT_EQ(FileAt("P.ASC"), std::nullopt);

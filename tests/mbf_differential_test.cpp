@@ -80,6 +80,14 @@ TEST(MbfDifferentialTest, BitStringFormsTheExpectedCharacters) {
   EXPECT_EQ("10000010000001010000000", bit_string);
 }
 
+// The literal decoder and the real one give the same binary32 bit pattern for `bytes`.
+void ExpectSameSingle(const std::array<std::uint8_t, 4>& bytes, std::string& bit_string) {
+  const auto expected = std::bit_cast<std::uint32_t>(LiteralSingle(bytes, bit_string));
+  const auto actual = std::bit_cast<std::uint32_t>(toktxt::MbfSingleValue(bytes));
+  ASSERT_EQ(expected, actual) << std::hex << "bytes " << +bytes[0] << ' ' << +bytes[1] << ' '
+                              << +bytes[2] << ' ' << +bytes[3];
+}
+
 TEST(MbfDifferentialTest, SingleMatchesStepwiseDecoderForEveryExponentByte) {
   std::mt19937_64 random(kSeed);
   std::size_t compared = 0;
@@ -90,11 +98,8 @@ TEST(MbfDifferentialTest, SingleMatchesStepwiseDecoderForEveryExponentByte) {
       const std::array<std::uint8_t, 4> bytes = {
           static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(r >> 8),
           static_cast<std::uint8_t>(r >> 16), static_cast<std::uint8_t>(exponent)};
-      const auto expected = std::bit_cast<std::uint32_t>(LiteralSingle(bytes, bit_string));
-      const auto actual = std::bit_cast<std::uint32_t>(toktxt::MbfSingleValue(bytes));
+      ASSERT_NO_FATAL_FAILURE(ExpectSameSingle(bytes, bit_string));
       ++compared;
-      ASSERT_EQ(expected, actual) << std::hex << "bytes " << +bytes[0] << ' ' << +bytes[1] << ' '
-                                  << +bytes[2] << ' ' << +bytes[3];
     }
   }
   RecordProperty("patterns_compared", std::to_string(compared));
@@ -112,11 +117,8 @@ TEST(MbfDifferentialTest, SingleMatchesStepwiseDecoderForEverySubnormalMantissa)
       const std::array<std::uint8_t, 4> bytes = {
           static_cast<std::uint8_t>(low_bytes), static_cast<std::uint8_t>(low_bytes >> 8),
           static_cast<std::uint8_t>(low_bytes >> 16), static_cast<std::uint8_t>(exponent)};
-      const auto expected = std::bit_cast<std::uint32_t>(LiteralSingle(bytes, bit_string));
-      const auto actual = std::bit_cast<std::uint32_t>(toktxt::MbfSingleValue(bytes));
+      ASSERT_NO_FATAL_FAILURE(ExpectSameSingle(bytes, bit_string));
       ++compared;
-      ASSERT_EQ(expected, actual) << std::hex << "bytes " << +bytes[0] << ' ' << +bytes[1] << ' '
-                                  << +bytes[2] << ' ' << +bytes[3];
     }
   }
   RecordProperty("patterns_compared", std::to_string(compared));

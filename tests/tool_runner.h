@@ -136,7 +136,7 @@ class ToolTest : public ::testing::Test {
 };
 
 // The console lines of a report, each ended by CR LF.
-inline std::string Lines(std::initializer_list<std::string> lines) {
+inline std::string Lines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) {
     text += line + "\r\n";
