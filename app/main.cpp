@@ -11,9 +11,9 @@
 #include "app/console.h"
 #include "app/failure.h"
 #include "app/files.h"
-#include "decode/character_map.h"
-#include "decode/convert.h"
 #include "numtext/number_text.h"
+#include "toktxt/character_map.h"
+#include "toktxt/convert.h"
 
 namespace toktxt {
 namespace {

@@ -22,8 +22,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/assembled_programs.h"
-#include "decode/character_map.h"
-#include "decode/convert.h"
+#include "toktxt/character_map.h"
+#include "toktxt/convert.h"
 
 namespace toktxt {
 namespace {

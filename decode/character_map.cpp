@@ -5,7 +5,7 @@
 // arrows, a house); these are the same in every code page and sit in one table here. The upper
 // half 0x80..0xFF differs by code page and comes from the C library's iconv, which knows the DOS
 // code pages as "CPnnn" or "IBMnnn".
-#include "decode/character_map.h"
+#include "toktxt/character_map.h"
 
 #include <iconv.h>
 

@@ -1,4 +1,4 @@
-#include "decode/convert.h"
+#include "toktxt/convert.h"
 
 #include <vector>
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "decode/convert.h"
+#include "toktxt/convert.h"
 
 namespace toktxt {
 

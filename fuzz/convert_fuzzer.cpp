@@ -26,11 +26,11 @@
 #include <string_view>
 #include <vector>
 
-#include "decode/character_map.h"
-#include "decode/convert.h"
 #include "decode/decipher.h"
 #include "decode/format.h"
 #include "decode/keywords.h"
+#include "toktxt/character_map.h"
+#include "toktxt/convert.h"
 
 namespace toktxt {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "decode/convert.h"
+#include "toktxt/convert.h"
 #include "tool_runner.h"
 
 namespace toktxt {

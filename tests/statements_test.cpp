@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "decode/convert.h"
 #include "program_builder.h"
+#include "toktxt/convert.h"
 
 namespace toktxt {
 namespace {

@@ -2,8 +2,8 @@
 //
 // Bytes and options go in; the listing bytes and an outcome come out. The library does no file
 // or console I/O and keeps no state between calls, so conversions may run side by side.
-#ifndef TOKTXT_DECODE_CONVERT_H_
-#define TOKTXT_DECODE_CONVERT_H_
+#ifndef TOKTXT_CONVERT_H_
+#define TOKTXT_CONVERT_H_
 
 #include <array>
 #include <cstddef>
@@ -52,4 +52,4 @@ Conversion Convert(std::span<const std::uint8_t> program, const Options& options
 
 }  // namespace toktxt
 
-#endif  // TOKTXT_DECODE_CONVERT_H_
+#endif  // TOKTXT_CONVERT_H_
