@@ -59,6 +59,7 @@ struct ProgramNames {
 
 // The console lines of one program's run. In a batch run each line carries the program's name
 // as typed in front, and empty lines are left out; the closing report names the program already.
+// The prefix is empty in a run of one program.
 class ProgramMessages {
  public:
   ProgramMessages(Console& console, std::string prefix)
@@ -105,8 +106,8 @@ class WrittenListings {
 };
 
 // The run of one program, from its settled names to the closing report. Returns the exit status.
-int ConvertProgram(const ProgramNames& names, const Options& options, bool fix_mode,
-                   ProgramMessages& messages, WrittenListings& written) {
+int ConvertProgram(const ProgramNames& names, const Options& options, ProgramMessages& messages,
+                   WrittenListings& written) {
   const ProgramFile program =
       names.standard_input ? LoadStandardInput() : LoadProgramText(names.input);
   const Conversion conversion = Convert(program.bytes, options);
@@ -151,7 +152,7 @@ int ConvertProgram(const ProgramNames& names, const Options& options, bool fix_m
   }
 
   messages.ClosingReport(names.input + " converted into " + names.output);
-  if (conversion.corrupt_seen && !fix_mode) {
+  if (conversion.corrupt_seen && !options.fix_mode) {
     messages.Line("");
     messages.Line("ATTENTION: File is corrupt");
     messages.Line("Try again with the /F switch");
@@ -166,11 +167,10 @@ int ConvertProgram(const ProgramNames& names, const Options& options, bool fix_m
 }
 
 // ConvertProgram, with a failure ending this program's run through the failure report.
-int RunProgram(const ProgramNames& names, const Options& options, bool fix_mode,
-               ProgramMessages& messages, WrittenListings& written, Console& console,
-               bool key_wait) {
+int RunProgram(const ProgramNames& names, const Options& options, ProgramMessages& messages,
+               WrittenListings& written, Console& console, bool key_wait) {
   try {
-    return ConvertProgram(names, options, fix_mode, messages, written);
+    return ConvertProgram(names, options, messages, written);
   } catch (const RunTimeFailure& failure) {
     messages.Lines(FailureReport(failure.text, failure.step));
     if (key_wait) {
@@ -250,8 +250,7 @@ int Run(int argc, char** argv) {
   int status = 0;
   for (const ProgramNames& program : programs) {
     ProgramMessages messages(console, batch ? program.input + ": " : std::string());
-    if (RunProgram(program, options, line.fix_mode, messages, written, console,
-                   interactive && !batch) != 0) {
+    if (RunProgram(program, options, messages, written, console, interactive && !batch) != 0) {
       status = 1;
     }
   }
