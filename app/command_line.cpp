@@ -1,7 +1,5 @@
 #include "app/command_line.h"
 
-#include <algorithm>
-
 namespace toktxt {
 namespace {
 
@@ -19,6 +17,10 @@ bool IsOptionWord(std::string_view word) {
   return word.starts_with('/') && word.find('/', 1) == std::string_view::npos;
 }
 
+bool IsDashWord(std::string_view word) {
+  return word.starts_with('-') && word != "-";
+}
+
 void ApplyOption(CommandLine& line, std::string_view word) {
   const std::string option = UpperCase(word);
   if (option == "/F") {
@@ -33,6 +35,31 @@ void ApplyOption(CommandLine& line, std::string_view word) {
   } else if (option.starts_with("/U:")) {
     line.utf8 = true;
     line.code_page = word.substr(3);
+  } else if (option == "/?") {
+    line.help = true;
+  }
+}
+
+void ApplyDashOption(CommandLine& line, std::string_view word) {
+  constexpr std::string_view kCodePageOption = "--utf8=";
+  if (word == "-f" || word == "--fix") {
+    line.fix_mode = true;
+  } else if (word == "-p" || word == "--protected") {
+    line.decipher = true;
+  } else if (word == "-u" || word == "--utf8") {
+    line.utf8 = true;
+    line.code_page = "437";
+  } else if (word.starts_with(kCodePageOption)) {
+    line.utf8 = true;
+    line.code_page = word.substr(kCodePageOption.size());
+  } else if (word == "-l" || word == "--gwbasic") {
+    line.gwbasic = true;
+  } else if (word == "-h" || word == "--help") {
+    line.help = true;
+  } else if (word == "--version") {
+    line.version = true;
+  } else if (line.unknown_option.empty()) {
+    line.unknown_option = word;
   }
 }
 
@@ -40,20 +67,21 @@ void ApplyOption(CommandLine& line, std::string_view word) {
 
 CommandLine ParseCommandLine(std::span<const std::string_view> words) {
   CommandLine line;
+  bool names_only = false;
   for (const std::string_view word : words) {
     if (word.empty()) {
       continue;
     }
-    if (word == "--help" || word == "-h") {
-      line.help = true;
-    } else if (word == "--version") {
-      line.version = true;
+    if (names_only) {
+      line.names.emplace_back(word);
+    } else if (word == "--") {
+      names_only = true;
+    } else if (IsDashWord(word)) {
+      ApplyDashOption(line, word);
     } else if (IsOptionWord(word)) {
       ApplyOption(line, word);
-    } else if (line.input_name.empty()) {
-      line.input_name = word;
-    } else if (line.given_output_name.empty()) {
-      line.given_output_name = word;
+    } else {
+      line.names.emplace_back(word);
     }
   }
   return line;

@@ -1,28 +1,35 @@
-// The command line: words, option words, the input and output names.
+// The command line: words, option words, the names.
 #ifndef TOKTXT_APP_COMMAND_LINE_H_
 #define TOKTXT_APP_COMMAND_LINE_H_
 
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace toktxt {
 
 struct CommandLine {
-  std::string input_name;         // empty: no name given
-  std::string given_output_name;  // empty: derived from the input name
-  bool fix_mode = false;          // /F
-  bool decipher = false;          // /P
-  bool gwbasic = false;           // /L
-  bool utf8 = false;              // /U or /U:nnn
-  std::string code_page = "437";  // the nnn of /U:nnn
-  bool help = false;              // --help or -h
-  bool version = false;           // --version
+  std::vector<std::string> names;  // the name words, in the order given
+  bool fix_mode = false;           // /F, -f, --fix
+  bool decipher = false;           // /P, -p, --protected
+  bool utf8 = false;               // /U, /U:nnn, -u, --utf8, --utf8=nnn
+  std::string code_page = "437";   // the nnn of /U:nnn or --utf8=nnn
+  bool gwbasic = false;            // /L, -l, --gwbasic
+  bool help = false;               // --help, -h, /?
+  bool version = false;            // --version
+  std::string unknown_option;      // the first dash word that is no option; empty: none
+
+  bool operator==(const CommandLine&) const = default;
 };
 
-// Each argument is one word. A word that begins with "/" and holds no second "/" is an option
-// word (compared upper-cased; unknown ones are ignored); the first two other non-empty words are
-// the input and output names, further ones are ignored.
+// Each argument is one word; empty words are left out. Up to a word "--":
+// - a word that begins with "-" and is not "-" alone is a dash option, written in lower case as
+//   listed above; short ones are not combined;
+// - a word that begins with "/" and holds no second "/" is an option word, compared upper-cased;
+//   unknown ones are ignored;
+// - every other word is a name.
+// After "--" every word is a name.
 CommandLine ParseCommandLine(std::span<const std::string_view> words);
 
 // The output name when none is given: the input name up to the first dot of its last path

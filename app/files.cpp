@@ -3,8 +3,10 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "app/failure.h"
+#include "decode/format.h"
 
 namespace toktxt {
 namespace {
@@ -20,16 +22,23 @@ bool DirectoryOf(const std::string& name) {
 
 }  // namespace
 
-ProgramFile LoadProgramText(const std::string& name) {
-  // Opened for reading only: the program file is never written.
-  FileDescriptor file(open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-  if (file.get() < 0) {
-    const int error = errno;
-    if (error == ENOENT && DirectoryOf(name)) {
-      throw RunTimeFailure{"File not found", Step::kOpenInput};
-    }
-    throw RunTimeFailure{FailureText(error, FileAction::kOpening), Step::kOpenInput};
+namespace {
+
+bool IsKindOfProgram(std::uint8_t first) {
+  return first == format::kTokenizedKind || first == format::kProtectedKind;
+}
+
+// A file too long for a program whose first byte is no kind byte is no program at all: only
+// that byte is kept, for the header test to refuse. A program that long is a failure.
+ProgramFile TooLong(ProgramFile program, std::uint8_t first) {
+  if (IsKindOfProgram(first)) {
+    throw RunTimeFailure{"Illegal function call", Step::kReadInput};
   }
+  program.bytes.assign(1, first);
+  return program;
+}
+
+ProgramFile ReadProgram(const FileDescriptor& file) {
   struct stat status;
   if (fstat(file.get(), &status) != 0) {
     throw RunTimeFailure{FailureText(errno, FileAction::kOpening), Step::kOpenInput};
@@ -37,10 +46,12 @@ ProgramFile LoadProgramText(const std::string& name) {
   if (S_ISDIR(status.st_mode)) {
     throw RunTimeFailure{FailureText(EISDIR, FileAction::kOpening), Step::kOpenInput};
   }
-  if (S_ISREG(status.st_mode) && static_cast<std::uintmax_t>(status.st_size) > kLargestProgram) {
-    throw RunTimeFailure{"Illegal function call", Step::kReadInput};
-  }
   ProgramFile program{{}, status.st_dev, status.st_ino};
+  std::uint8_t first = 0;
+  if (S_ISREG(status.st_mode) && static_cast<std::uintmax_t>(status.st_size) > kLargestProgram &&
+      read(file.get(), &first, 1) == 1) {
+    return TooLong(std::move(program), first);
+  }
   // One read of the whole file; a pipe or device may need more, up to one byte past the limit.
   program.bytes.resize(kLargestProgram + 1);
   std::size_t size = 0;
@@ -58,10 +69,52 @@ ProgramFile LoadProgramText(const std::string& name) {
     size += static_cast<std::size_t>(got);
   }
   if (size > kLargestProgram) {
-    throw RunTimeFailure{"Illegal function call", Step::kReadInput};
+    first = program.bytes[0];
+    return TooLong(std::move(program), first);
   }
   program.bytes.resize(size);
   return program;
+}
+
+}  // namespace
+
+ProgramFile LoadProgramText(const std::string& name) {
+  // Opened for reading only: the program file is never written.
+  FileDescriptor file(open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (file.get() < 0) {
+    const int error = errno;
+    if (error == ENOENT && DirectoryOf(name)) {
+      throw RunTimeFailure{"File not found", Step::kOpenInput};
+    }
+    throw RunTimeFailure{FailureText(error, FileAction::kOpening), Step::kOpenInput};
+  }
+  return ReadProgram(file);
+}
+
+ProgramFile LoadStandardInput() {
+  // A copy of the descriptor, so that standard input itself stays open.
+  FileDescriptor file(fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
+  if (file.get() < 0) {
+    throw RunTimeFailure{FailureText(errno, FileAction::kOpening), Step::kOpenInput};
+  }
+  return ReadProgram(file);
+}
+
+bool IsProgramFile(const std::string& name) {
+  struct stat status;
+  if (stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return false;
+  }
+  std::string extension = name.size() >= 4 ? name.substr(name.size() - 4) : std::string();
+  for (char& c : extension) {
+    c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  }
+  if (extension == ".BAS") {
+    return true;
+  }
+  FileDescriptor file(open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  std::uint8_t first = 0;
+  return file.get() >= 0 && read(file.get(), &first, 1) == 1 && IsKindOfProgram(first);
 }
 
 std::optional<std::string_view> OutputRefusal(const std::string& name, const ProgramFile& input) {

@@ -45,8 +45,16 @@ struct ProgramFile {
   ino_t inode = 0;
 };
 
-// Reads the program file whole, opened for reading only. Throws RunTimeFailure.
+// Reads the program file whole, opened for reading only. Throws RunTimeFailure. A file longer
+// than a program can be keeps only its first byte when that is no kind byte of a program, so the
+// header test refuses it; a longer program is a failure.
 ProgramFile LoadProgramText(const std::string& name);
+// The same for the program on standard input.
+ProgramFile LoadStandardInput();
+
+// Whether `name` is an existing regular file that is a BASIC program: its name ends in ".BAS"
+// in any case, or its first byte is the kind byte of a tokenized or protected program.
+bool IsProgramFile(const std::string& name);
 
 // A reason not to write the listing to `name`: the program file itself, or another tokenized
 // program. Such a refusal needs no failure report: one message line, exit status 1.

@@ -1,10 +1,13 @@
 // toktxt: the command-line tool. Reads the command line and the program file, hands the bytes to
 // the library, writes the listing and the console report, and sets the exit status.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/command_line.h"
@@ -47,14 +50,186 @@ std::optional<int> CodePageNumber(std::string_view text) {
   return number;
 }
 
-// The run from the settled names to the closing report. Returns the exit status.
-int ConvertProgram(const CommandLine& line, Console& console) {
-  const std::string output_name =
-      line.given_output_name.empty() ? DeriveOutputName(line.input_name) : line.given_output_name;
-  if (output_name == "-") {
-    console.UseStandardError();
+// One program of a run: where it is read from and where its listing goes.
+struct ProgramNames {
+  std::string input;            // as typed
+  std::string output;           // "-": standard output
+  bool standard_input = false;  // read from standard input
+};
+
+// The console lines of one program's run. In a batch run each line carries the program's name
+// as typed in front, and empty lines are left out; the closing report names the program already.
+// The prefix is empty in a run of one program.
+class ProgramMessages {
+ public:
+  ProgramMessages(Console& console, std::string prefix)
+      : console_(console), prefix_(std::move(prefix)) {}
+
+  void Line(std::string_view text) {
+    if (prefix_.empty()) {
+      console_.Line(text);
+    } else if (!text.empty()) {
+      console_.Line(prefix_ + std::string(text));
+    }
+  }
+  void ClosingReport(std::string_view text) { console_.Line(text); }
+  // Text made of CR LF lines, such as the failure report.
+  void Lines(std::string_view text) {
+    constexpr std::string_view kLineEnd = "\r\n";
+    for (std::size_t end; (end = text.find(kLineEnd)) != std::string_view::npos;) {
+      Line(text.substr(0, end));
+      text.remove_prefix(end + kLineEnd.size());
+    }
   }
 
+ private:
+  Console& console_;
+  std::string prefix_;
+};
+
+// The listings a run has written, by file identity: no program's listing replaces another's.
+class WrittenListings {
+ public:
+  bool Holds(const std::string& name) const {
+    struct stat status;
+    return stat(name.c_str(), &status) == 0 && files_.contains({status.st_dev, status.st_ino});
+  }
+  void Add(const std::string& name) {
+    struct stat status;
+    if (stat(name.c_str(), &status) == 0) {
+      files_.insert({status.st_dev, status.st_ino});
+    }
+  }
+
+ private:
+  std::set<std::pair<dev_t, ino_t>> files_;
+};
+
+// The run of one program, from its settled names to the closing report. Returns the exit status.
+int ConvertProgram(const ProgramNames& names, const Options& options, ProgramMessages& messages,
+                   WrittenListings& written) {
+  const ProgramFile program =
+      names.standard_input ? LoadStandardInput() : LoadProgramText(names.input);
+  const Conversion conversion = Convert(program.bytes, options);
+  switch (conversion.outcome) {
+    case Outcome::kEmpty:
+      throw RunTimeFailure{"Illegal function call", Step::kHeaderTest};
+    case Outcome::kProtected:
+      messages.Line("File is protected");
+      messages.Line("Try again with the /P switch");
+      return 1;
+    case Outcome::kNotTokenized:
+      messages.Line("no Binary GWBasic file");
+      return 1;
+    default:
+      break;
+  }
+
+  if (names.output != "-") {
+    if (const std::optional<std::string_view> refusal = OutputRefusal(names.output, program)) {
+      messages.Line(*refusal);
+      return 1;
+    }
+    if (written.Holds(names.output)) {
+      messages.Line("Output file is the listing of another program");
+      return 1;
+    }
+  }
+  ListingFile listing(names.output);
+  if (conversion.outcome == Outcome::kRefusedToken) {
+    listing.Delete();
+    messages.Line("Error in file");
+    messages.Line("Position:" + DoubleText(static_cast<double>(conversion.position)) + " ");
+    return 1;
+  }
+  listing.Write(conversion.listing);
+  listing.Close();
+  if (names.output != "-") {
+    written.Add(names.output);
+  }
+  if (conversion.outcome == Outcome::kEndOfInput) {
+    throw RunTimeFailure{"Illegal function call", Step::kDecode};
+  }
+
+  messages.ClosingReport(names.input + " converted into " + names.output);
+  if (conversion.corrupt_seen && !options.fix_mode) {
+    messages.Line("");
+    messages.Line("ATTENTION: File is corrupt");
+    messages.Line("Try again with the /F switch");
+  }
+  if (conversion.unknown_tokens > 0) {
+    messages.Line("");
+    messages.Line(
+        "ATTENTION: Unknown keyword tokens left out: " + std::to_string(conversion.unknown_tokens) +
+        ", first at position: " + std::to_string(conversion.first_unknown_position));
+  }
+  return 0;
+}
+
+// ConvertProgram, with a failure ending this program's run through the failure report.
+int RunProgram(const ProgramNames& names, const Options& options, ProgramMessages& messages,
+               WrittenListings& written, Console& console, bool key_wait) {
+  try {
+    return ConvertProgram(names, options, messages, written);
+  } catch (const RunTimeFailure& failure) {
+    messages.Lines(FailureReport(failure.text, failure.step));
+    if (key_wait) {
+      WaitForKey(console);
+    }
+    return 1;
+  }
+}
+
+// A batch run: three names or more, or two of which the second is a program file, which a
+// listing must never replace. Every name is then a program, listed under its default name.
+bool IsBatchRun(const std::vector<std::string>& names) {
+  return names.size() >= 3 || (names.size() == 2 && IsProgramFile(names[1]));
+}
+
+int Run(int argc, char** argv) {
+  // Settled once, before anything is printed.
+  const bool interactive = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+  const std::vector<std::string_view> words(argv + (argc > 0 ? 1 : argc), argv + argc);
+  const CommandLine line = ParseCommandLine(words);
+  Console console;
+
+  // Step 1: the version, then the usage screen.
+  if (line.version) {
+    console.Line("TOKTXT " TOKTXT_VERSION);
+    return 0;
+  }
+  if (line.help || line.names.empty()) {
+    for (const std::string_view text : kUsage) {
+      console.Line(text);
+    }
+    return 0;
+  }
+
+  // Step 2: the programs and their listings. In a run of one program, "-" stands for standard
+  // input and standard output, and the messages leave standard output to the listing.
+  std::vector<ProgramNames> programs;
+  const bool batch = IsBatchRun(line.names);
+  if (batch) {
+    for (const std::string& name : line.names) {
+      programs.push_back({name, DeriveOutputName(name), false});
+    }
+  } else {
+    ProgramNames& program = programs.emplace_back();
+    program.input = line.names[0];
+    program.standard_input = program.input == "-";
+    program.output = line.names.size() > 1    ? line.names[1]
+                     : program.standard_input ? "-"
+                                              : DeriveOutputName(program.input);
+    if (program.output == "-") {
+      console.UseStandardError();
+    }
+  }
+
+  // Step 3: an unknown option, then the code page, before any program is touched.
+  if (!line.unknown_option.empty()) {
+    console.Line("Unknown option: " + line.unknown_option);
+    return 1;
+  }
   Options options;
   options.fix_mode = line.fix_mode;
   options.decipher = line.decipher;
@@ -71,82 +246,16 @@ int ConvertProgram(const CommandLine& line, Console& console) {
     options.character_map = &*character_map;
   }
 
-  const ProgramFile program = LoadProgramText(line.input_name);
-  const Conversion conversion = Convert(program.bytes, options);
-  switch (conversion.outcome) {
-    case Outcome::kEmpty:
-      throw RunTimeFailure{"Illegal function call", Step::kHeaderTest};
-    case Outcome::kProtected:
-      console.Line("File is protected");
-      console.Line("Try again with the /P switch");
-      return 1;
-    case Outcome::kNotTokenized:
-      console.Line("no Binary GWBasic file");
-      return 1;
-    default:
-      break;
-  }
-
-  if (output_name != "-") {
-    if (const std::optional<std::string_view> refusal = OutputRefusal(output_name, program)) {
-      console.Line(*refusal);
-      return 1;
+  // Step 4: the programs, one after the other; a failure ends that program's run only.
+  WrittenListings written;
+  int status = 0;
+  for (const ProgramNames& program : programs) {
+    ProgramMessages messages(console, batch ? program.input + ": " : std::string());
+    if (RunProgram(program, options, messages, written, console, interactive && !batch) != 0) {
+      status = 1;
     }
   }
-  ListingFile listing(output_name);
-  if (conversion.outcome == Outcome::kRefusedToken) {
-    listing.Delete();
-    console.Line("Error in file");
-    console.Line("Position:" + DoubleText(static_cast<double>(conversion.position)) + " ");
-    return 1;
-  }
-  listing.Write(conversion.listing);
-  listing.Close();
-  if (conversion.outcome == Outcome::kEndOfInput) {
-    throw RunTimeFailure{"Illegal function call", Step::kDecode};
-  }
-
-  console.Line(line.input_name + " converted into " + output_name);
-  if (conversion.corrupt_seen && !line.fix_mode) {
-    console.Line("");
-    console.Line("ATTENTION: File is corrupt");
-    console.Line("Try again with the /F switch");
-  }
-  if (conversion.unknown_tokens > 0) {
-    console.Line("");
-    console.Line(
-        "ATTENTION: Unknown keyword tokens left out: " + std::to_string(conversion.unknown_tokens) +
-        ", first at position: " + std::to_string(conversion.first_unknown_position));
-  }
-  return 0;
-}
-
-int Run(int argc, char** argv) {
-  // Settled once, before anything is printed.
-  const bool interactive = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
-  const std::vector<std::string_view> words(argv + (argc > 0 ? 1 : argc), argv + argc);
-  const CommandLine line = ParseCommandLine(words);
-  Console console;
-
-  if (line.version && !line.help) {
-    console.Line("TOKTXT " TOKTXT_VERSION);
-    return 0;
-  }
-  if (line.help || line.input_name.empty()) {
-    for (const std::string_view text : kUsage) {
-      console.Line(text);
-    }
-    return 0;
-  }
-  try {
-    return ConvertProgram(line, console);
-  } catch (const RunTimeFailure& failure) {
-    console.Raw(FailureReport(failure.text, failure.step));
-    if (interactive) {
-      WaitForKey(console);
-    }
-    return 1;
-  }
+  return status;
 }
 
 }  // namespace

@@ -11,59 +11,107 @@
 namespace toktxt {
 namespace {
 
-struct ParseCase {
-  std::vector<std::string_view> words;
-  std::string input;
-  std::string output;
-  bool fix;
-};
-
 TEST(ParseCommandLine, Words) {
-  const ParseCase cases[] = {
-      {{}, "", "", false},
-      {{"/F"}, "", "", true},
-      {{"/X", "/"}, "", "", false},
-      {{"test.bas", "/f"}, "test.bas", "", true},
-      {{"TEST.BAS", "/F"}, "TEST.BAS", "", true},
-      {{"/F", "a.bas"}, "a.bas", "", true},
-      {{"a.bas", "/FIX"}, "a.bas", "", false},
-      {{"a.bas", "/X"}, "a.bas", "", false},
-      {{"a.bas", "/"}, "a.bas", "", false},
-      {{"", "a.bas", "", "", "b.txt", ""}, "a.bas", "b.txt", false},
-      {{"a.bas", "b.txt", "c.txt"}, "a.bas", "b.txt", false},
-      {{"a.bas", "-f"}, "a.bas", "-f", false},
-      {{"my game.bas", "out put.txt"}, "my game.bas", "out put.txt", false},
-      {{"a\tb.bas"}, "a\tb.bas", "", false},
+  const struct {
+    std::vector<std::string_view> words;
+    std::vector<std::string> names;
+    bool fix;
+  } cases[] = {
+      {{}, {}, false},
+      {{"/F"}, {}, true},
+      {{"/X", "/"}, {}, false},
+      {{"test.bas", "/f"}, {"test.bas"}, true},
+      {{"TEST.BAS", "/F"}, {"TEST.BAS"}, true},
+      {{"/F", "a.bas"}, {"a.bas"}, true},
+      {{"a.bas", "/FIX"}, {"a.bas"}, false},
+      {{"a.bas", "/X"}, {"a.bas"}, false},
+      {{"a.bas", "/"}, {"a.bas"}, false},
+      {{"", "a.bas", "", "", "b.txt", ""}, {"a.bas", "b.txt"}, false},
+      {{"a.bas", "b.txt", "c.txt", "/f", "d.txt"}, {"a.bas", "b.txt", "c.txt", "d.txt"}, true},
+      {{"a.bas", "-f"}, {"a.bas"}, true},
+      {{"my game.bas", "out put.txt"}, {"my game.bas", "out put.txt"}, false},
+      {{"a\tb.bas"}, {"a\tb.bas"}, false},
       // Absolute paths are names, not option words.
-      {{"/home/ann/GAME.BAS", "/f"}, "/home/ann/GAME.BAS", "", true},
-      {{"/F/", "x"}, "/F/", "x", false},
+      {{"/home/ann/GAME.BAS", "/f"}, {"/home/ann/GAME.BAS"}, true},
+      {{"/F/", "x"}, {"/F/", "x"}, false},
+      // "-" alone is a name; after "--" every word is.
+      {{"-", "-"}, {"-", "-"}, false},
+      {{"--", "-f", "/f", "--", ""}, {"-f", "/f", "--"}, false},
+      {{"a.bas", "--fix", "--", "-game.bas"}, {"a.bas", "-game.bas"}, true},
   };
-  for (const ParseCase& c : cases) {
+  for (const auto& c : cases) {
     const CommandLine line = ParseCommandLine(c.words);
-    EXPECT_EQ(line.input_name, c.input);
-    EXPECT_EQ(line.given_output_name, c.output);
+    EXPECT_EQ(line.names, c.names);
     EXPECT_EQ(line.fix_mode, c.fix);
+    EXPECT_EQ(line.unknown_option, "");
   }
 }
 
-TEST(ParseCommandLine, OtherOptions) {
-  const std::vector<std::string_view> words = {"/p", "a", "/U:866", "-h", "/l"};
-  const CommandLine line = ParseCommandLine(words);
-  EXPECT_TRUE(line.decipher);
-  EXPECT_TRUE(line.gwbasic);
-  EXPECT_TRUE(line.utf8);
-  EXPECT_EQ(line.code_page, "866");
-  EXPECT_TRUE(line.help);
-  EXPECT_FALSE(line.version);
-
-  const std::vector<std::string_view> plain = {"a", "/u", "--version", "--help"};
-  const CommandLine other = ParseCommandLine(plain);
-  EXPECT_TRUE(other.utf8);
-  EXPECT_EQ(other.code_page, "437");
-  EXPECT_TRUE(other.version);
-  EXPECT_TRUE(other.help);
-  EXPECT_FALSE(other.gwbasic);
-  EXPECT_EQ(other.input_name, "a");
+TEST(ParseCommandLine, Options) {
+  const auto with = [](auto change) {
+    CommandLine line;
+    change(line);
+    return line;
+  };
+  const CommandLine fix = with([](CommandLine& l) { l.fix_mode = true; });
+  const CommandLine decipher = with([](CommandLine& l) { l.decipher = true; });
+  const CommandLine utf8 = with([](CommandLine& l) { l.utf8 = true; });
+  const CommandLine gwbasic = with([](CommandLine& l) { l.gwbasic = true; });
+  const CommandLine help = with([](CommandLine& l) { l.help = true; });
+  const CommandLine version = with([](CommandLine& l) { l.version = true; });
+  const auto code_page = [&](std::string nnn) {
+    return with([&](CommandLine& l) {
+      l.utf8 = true;
+      l.code_page = nnn;
+    });
+  };
+  const auto unknown = [&](std::string word) {
+    return with([&](CommandLine& l) { l.unknown_option = word; });
+  };
+  const struct {
+    std::vector<std::string_view> words;
+    CommandLine line;
+  } cases[] = {
+      {{"/f"}, fix},
+      {{"-f"}, fix},
+      {{"--fix"}, fix},
+      {{"/P"}, decipher},
+      {{"-p"}, decipher},
+      {{"--protected"}, decipher},
+      {{"/u"}, utf8},
+      {{"-u"}, utf8},
+      {{"--utf8"}, utf8},
+      {{"/U:866"}, code_page("866")},
+      {{"--utf8=866"}, code_page("866")},
+      {{"--utf8="}, code_page("")},
+      {{"--utf8=850", "-u"}, utf8},
+      {{"/l"}, gwbasic},
+      {{"/L"}, gwbasic},
+      {{"-l"}, gwbasic},
+      {{"--gwbasic"}, gwbasic},
+      {{"-h"}, help},
+      {{"--help"}, help},
+      {{"/?"}, help},
+      {{"--version"}, version},
+      // Dash options are lower case, whole words, one option each.
+      {{"-F"}, unknown("-F")},
+      {{"--FIX"}, unknown("--FIX")},
+      {{"-V"}, unknown("-V")},
+      {{"-fp"}, unknown("-fp")},
+      {{"-u:850"}, unknown("-u:850")},
+      {{"--utf8:850"}, unknown("--utf8:850")},
+      {{"--help=1"}, unknown("--help=1")},
+      {{"---"}, unknown("---")},
+      {{"--bogus", "-x"}, unknown("--bogus")},
+      // After "--" nothing is an option.
+      {{"--", "/?"}, with([](CommandLine& l) { l.names = {"/?"}; })},
+      {{"--", "--version", "-x"}, with([](CommandLine& l) {
+         l.names = {"--version", "-x"};
+       })},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(ParseCommandLine(c.words) == c.line) << c.words.front();
+  }
 }
 
 TEST(DeriveOutputName, FirstDotOfTheLastComponent) {

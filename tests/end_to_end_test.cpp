@@ -62,7 +62,8 @@ TEST_F(EndToEnd, UsageScreen) {
                                                {""},
                                                {"/?"},
                                                {"--help"},
-                                               {"a.bas", "-h"}}) {
+                                               {"a.bas", "-h"},
+                                               {"a.bas", "/?"}}) {
     const RunResult run = Run(args);
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.out.ends_with(Lines(kUsage))) << run.out;
@@ -99,10 +100,9 @@ TEST_F(EndToEnd, NamesAsTyped) {
   EXPECT_EQ(FileAt("sub.dir/prog.ASC"), kSampleListing);
 
   const std::string absolute = (dir() / "my game.bas").string();
-  const RunResult run = Run({absolute, "out put.txt", "ignored.txt"});
+  const RunResult run = Run({absolute, "out put.txt"});
   EXPECT_EQ(run.out, Lines({absolute + " converted into out put.txt"}));
   EXPECT_EQ(FileAt("out put.txt"), kSampleListing);
-  EXPECT_EQ(FileAt("ignored.txt"), std::nullopt);
 }
 
 TEST_F(EndToEnd, ReplacesALongerListing) {
@@ -232,26 +232,29 @@ TEST_F(EndToEnd, OutputFailures) {
 }
 
 TEST_F(EndToEnd, OutputSafety) {
+  // A second name that is a program makes a batch run (see batch_run_test.cpp); here the
+  // default listing name stands for a program.
   Input("A.BAS", SampleProgram());
-  Input("B.BAS", Program().Line(1, Keyword("END")).Build());
-  Input("P.BAS", Raw({0xFE, 0x12, 0x34}));
+  Input("Q.BAS", SampleProgram());
+  Input("Q.ASC", Program().Line(1, Keyword("END")).Build());
+  Input("R.BAS", SampleProgram());
+  Input("R.ASC", Raw({0xFE, 0x12, 0x34}));
   std::filesystem::create_hard_link(dir() / "A.BAS", dir() / "LINK.ASC");
   const struct {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{"A.BAS", "A.BAS"}, "Output file is the input file"},
-      {{"A.BAS", "./A.BAS"}, "Output file is the input file"},
       {{"LINK.ASC"}, "Output file is the input file"},  // LINK.ASC gives LINK.ASC
-      {{"A.BAS", "B.BAS"}, "Output file is a tokenized program"},
-      {{"A.BAS", "P.BAS"}, "Output file is a tokenized program"},
+      {{"Q.BAS"}, "Output file is a tokenized program"},
+      {{"R.BAS"}, "Output file is a tokenized program"},
   };
   for (const auto& c : cases) {
     const RunResult run = Run(c.args);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, Lines({c.message}));
   }
-  EXPECT_EQ(Files(), (std::vector<std::string>{"A.BAS", "B.BAS", "LINK.ASC", "P.BAS"}));
+  EXPECT_EQ(Files(),
+            (std::vector<std::string>{"A.BAS", "LINK.ASC", "Q.ASC", "Q.BAS", "R.ASC", "R.BAS"}));
 }
 
 TEST_F(EndToEnd, ProtectedProgram) {
@@ -378,8 +381,8 @@ TEST_F(EndToEnd, ListingToStandardOutput) {
   EXPECT_EQ(truncated.out, "10 END\r\n20 STOP\r\n");
   EXPECT_EQ(truncated.err, FailureReport("Illegal function call", Step::kDecode));
 
-  // Other names that begin with a minus sign stay names.
-  EXPECT_EQ(Run({"GAME.BAS", "-o"}).status, 0);
+  // After "--" a name may begin with a minus sign.
+  EXPECT_EQ(Run({"GAME.BAS", "--", "-o"}).status, 0);
   EXPECT_EQ(FileAt("-o"), kSampleListing);
   EXPECT_EQ(Files(), (std::vector<std::string>{"-o", "E.BAS", "GAME.BAS", "T.BAS"}));
 }

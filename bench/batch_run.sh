@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Times the conversion of every program of a folder in one batch run (one toktxt process for all
+# of them) against one toktxt process per program, side by side, and prints both and the ratio.
+#
+#   bench/batch_run.sh BUILD_DIR [FOLDER] [RUNS]
+#
+# BUILD_DIR holds toktxt. FOLDER (default: TOKTXT_CORPUS_DIR in the environment, else
+# ../shared/corpus beside the project) holds the programs, the files named *.BAS in any case;
+# they are copied into a temporary folder first, so the listings are written there and FOLDER is
+# only read. RUNS (default 20) rounds are made, each one batch run and one round of single runs,
+# the two in alternating order so that a change in the machine's load falls on both. The
+# listings of the two ways are compared once.
+set -euo pipefail
+
+if [[ $# -lt 1 || $# -gt 3 ]]; then
+  echo "usage: $0 BUILD_DIR [FOLDER] [RUNS]" >&2
+  exit 2
+fi
+toktxt=$(cd "$1" && pwd)/toktxt
+folder=${2:-${TOKTXT_CORPUS_DIR:-$(cd "$(dirname "$0")/.." && pwd)/../shared/corpus}}
+runs=${3:-20}
+if [[ ! -x $toktxt ]]; then
+  echo "$0: no toktxt in $1 (build the target toktxt)" >&2
+  exit 1
+fi
+if [[ ! -d $folder ]]; then
+  echo "$0: no folder $folder" >&2
+  exit 1
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/batch" "$work/single"
+find "$folder" -maxdepth 1 -type f -iname '*.bas' -exec cp {} "$work/batch/" \;
+cp "$work/batch/"* "$work/single/" 2>/dev/null || true
+cd "$work/batch"
+shopt -s nullglob nocaseglob
+programs=(*.bas)
+shopt -u nocaseglob
+if [[ ${#programs[@]} -eq 0 ]]; then
+  echo "$0: no .BAS files in $folder" >&2
+  exit 1
+fi
+
+# Wall time in microseconds, read without starting a process when bash has EPOCHREALTIME.
+now() {
+  if [[ -n ${EPOCHREALTIME:-} ]]; then
+    local t=${EPOCHREALTIME/[.,]/}
+    echo "$t"
+  else
+    echo $(($(date +%s%N) / 1000))
+  fi
+}
+
+# Refused or failing programs count as much as converted ones: the exit status is not looked at.
+batch_run() {
+  cd "$work/batch" && { "$toktxt" /p "${programs[@]}" >/dev/null || true; }
+}
+single_runs() {
+  cd "$work/single" && for program in "${programs[@]}"; do
+    "$toktxt" "$program" /p >/dev/null || true
+  done
+}
+
+# One round of each first: both caches are warm, and the listings are compared.
+batch_run
+single_runs
+if ! diff -r "$work/batch" "$work/single" >/dev/null; then
+  echo "note: the listings differ (programs that share a listing name are refused in a batch run)"
+fi
+
+batch_total=0
+single_total=0
+for ((round = 0; round < runs; ++round)); do
+  if ((round % 2 == 0)); then
+    start=$(now)
+    batch_run
+    middle=$(now)
+    single_runs
+    end=$(now)
+    batch_total=$((batch_total + middle - start))
+    single_total=$((single_total + end - middle))
+  else
+    start=$(now)
+    single_runs
+    middle=$(now)
+    batch_run
+    end=$(now)
+    single_total=$((single_total + middle - start))
+    batch_total=$((batch_total + end - middle))
+  fi
+done
+
+bytes=$(cat "${programs[@]}" | wc -c)
+echo "Folder: $folder (${#programs[@]} programs, $bytes bytes), $runs rounds of each"
+awk -v b="$batch_total" -v s="$single_total" -v n="$runs" -v p="${#programs[@]}" 'BEGIN {
+  printf "one batch run:         %8.3f ms a round, %7.1f us a program\n", b / 1000 / n, b / n / p
+  printf "one run per program:   %8.3f ms a round, %7.1f us a program\n", s / 1000 / n, s / n / p
+  printf "ratio single / batch:  %.1f\n", s / b
+}'
