@@ -142,8 +142,12 @@ void DecodeSingleConstant(DecodingState& state) {
   for (std::uint8_t& byte : bytes) {
     byte = NextByte(state);
   }
-  WriteUnsigned(state, SingleText(MbfSingleValue(bytes)));
-  Write(state, "!");
+  const std::string text = SingleText(MbfSingleValue(bytes));
+  WriteUnsigned(state, text);
+  // GW-BASIC's LIST marks a single only where its text could be read as an integer.
+  if (!state.gwbasic || text.find_first_of(".E") == std::string::npos) {
+    Write(state, "!");
+  }
 }
 
 void DecodeDoubleConstant(DecodingState& state) {
@@ -151,8 +155,12 @@ void DecodeDoubleConstant(DecodingState& state) {
   for (std::uint8_t& byte : bytes) {
     byte = NextByte(state);
   }
-  WriteUnsigned(state, DoubleText(MbfDoubleValue(bytes)));
-  Write(state, "#");
+  const std::string text = DoubleText(MbfDoubleValue(bytes));
+  WriteUnsigned(state, text);
+  // GW-BASIC's LIST marks a double only where its text could be read as a single.
+  if (!state.gwbasic || text.find('D') == std::string::npos) {
+    Write(state, "#");
+  }
 }
 
 }  // namespace toktxt

@@ -20,6 +20,9 @@ using CharacterMap = std::array<std::string, 256>;
 struct Options {
   bool fix_mode = false;  // drop the CR bytes that a CR LF conversion put into line headers
   bool decipher = false;  // decipher a protected program and convert it
+  // List as GW-BASIC's own LIST does: ELSE without its stored colon, WHILE without its stored +,
+  // and a type mark only on the constants whose text does not show their precision.
+  bool gwbasic = false;
   const CharacterMap* character_map = nullptr;  // null: carried-over bytes are copied unchanged
 };
 
