@@ -125,7 +125,7 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_convert(const std::uint8_t* b
   Options options;
   options.fix_mode = (flags & kFix) != 0;
   options.decipher = (flags & kDecipher) != 0;
-  // options.gwbasic = (flags & kGwbasic) != 0;
+  options.gwbasic = (flags & kGwbasic) != 0;
   options.character_map = character_map ? &*character_map : nullptr;
   const Conversion conversion = Convert(std::span(bytes, size), options);
   return new WebConversion(Report(conversion, input_name, options.fix_mode));
