@@ -128,7 +128,9 @@
       added.push(entry);
     }
     updateStatus();
-    if (added.length > 0) showListing(added[0]);
+    // The first listing of the files just added, else the first of them.
+    const first = added.find((entry) => hasListing(entry.result)) || added[0];
+    if (first !== undefined) showListing(first);
   }
 
   function reconvertAll() {
