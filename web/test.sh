@@ -7,8 +7,8 @@
 # real programs of CORPUS_DIR (default TOKTXT_CORPUS_DIR, else ../shared/corpus beside the
 # project; skipped with a message when absent) as they are, with /P, with /P /U and with /P /L,
 # and made-up files (a text file, a program damaged by a CR LF transfer with and without /F, an
-# empty, a cut, a too long program, a refused token, other code pages). Then two pages run in
-# the browser: one compares toktxt.convert with the tool's listing and console bytes for every
+# empty, a cut and a too long program, a refused and an unknown token, other code pages). Then
+# two pages run in the browser: one compares toktxt.convert with the tool's listing and console bytes for every
 # case, one drives the page (drop, /P, a row, downloads) and compares what it shows and saves.
 set -euo pipefail
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
@@ -76,6 +76,7 @@ perl -0777 -pe 's/\n/\r\n/g' "$root/samples/DEMO.BAS" >"$made/damaged"
 head -c 100 "$root/samples/DEMO.BAS" >"$made/cut"
 { printf '\377'; head -c 70000 /dev/zero; } >"$made/long"
 printf '\377\011\200\012\000\221\040\015\000\000\000' >"$made/refused"
+printf '\377\001\200\012\000\221\040\375\220\000\000\000' >"$made/unknown"
 add_case DEMO.BAS "$root/samples/DEMO.BAS"
 add_case DEMO.BAS "$root/samples/DEMO.BAS" /p /u
 add_case DEMO.BAS "$root/samples/DEMO.BAS" /u:850
@@ -87,6 +88,7 @@ add_case EMPTY.BAS "$made/empty"
 add_case CUT.BAS "$made/cut"
 add_case LONG.BAS "$made/long"
 add_case REFUSED.BAS "$made/refused"
+add_case UNKNOWN.BAS "$made/unknown"
 
 # Step 2: the real programs, one of them also damaged.
 programs=0
