@@ -8,8 +8,9 @@
 # project; skipped with a message when absent) as they are, with /P, with /P /U and with /P /L,
 # and made-up files (a text file, a program damaged by a CR LF transfer with and without /F, an
 # empty, a cut and a too long program, a refused and an unknown token, other code pages). Then
-# two pages run in the browser: one compares toktxt.convert with the tool's listing and console bytes for every
-# case, one drives the page (drop, /P, a row, downloads) and compares what it shows and saves.
+# two pages run in the browser: one compares toktxt.convert with the tool's listing and console
+# bytes for every case, one drives the page (drop, /P, a row, downloads) and compares what it
+# shows and saves.
 set -euo pipefail
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
   echo "usage: web/test.sh OUT_DIR [CORPUS_DIR]" >&2
