@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the page into OUT_DIR: index.html, page.js, style.css and toktxt.js, the library compiled
+# to WebAssembly with emscripten. The WebAssembly module is embedded in toktxt.js, so the page
+# works when opened straight from a folder (browsers refuse to load a .wasm file beside a
+# file:// page) and needs no server.
+set -euo pipefail
+if [ $# -ne 1 ]; then
+  echo "usage: web/build.sh OUT_DIR" >&2
+  exit 2
+fi
+web=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$web")
+mkdir -p "$1"
+out=$(cd "$1" && pwd)
+# Debian's emscripten finds its JavaScript modules (acorn) through NODE_PATH.
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+sources=("$web/toktxt_wasm.cpp" "$root"/decode/*.cpp "$root"/numtext/*.cpp
+  "$root/app/command_line.cpp" "$root/app/failure.cpp")
+em++ -std=c++20 -O2 -Wall -Wextra -fexceptions -I"$root" -I"$root/include" -include "$web/compat.h" -DTOKTXT_VERSION='"web"' \
+  "${sources[@]}" -o "$work/module.js" \
+  -sMODULARIZE=1 -sEXPORT_NAME=createToktxtModule -sSINGLE_FILE=1 -sENVIRONMENT=web \
+  -sFILESYSTEM=0 -sALLOW_MEMORY_GROWTH=1 -sEXPORTED_FUNCTIONS=_malloc,_free \
+  -sEXPORTED_RUNTIME_METHODS=HEAPU8
+
+# One global: the module's factory stays inside the wrapper.
+{
+  echo "// toktxt.js: the TOKTXT library in WebAssembly; defines the global toktxt."
+  echo "(function () {"
+  cat "$work/module.js"
+  cat "$web/toktxt_api.js"
+  echo "})();"
+} >"$out/toktxt.js"
+cp "$web/index.html" "$web/page.js" "$web/style.css" "$out/"
+echo "web page built in $out"

@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# Tests the page built by web/build.sh in headless Chromium against the built tool.
+#
+#   web/test.sh OUT_DIR [CORPUS_DIR]
+#
+# The tool (TOKTXT_BIN, default build/toktxt) converts every case in a folder of its own: the
+# real programs of CORPUS_DIR (default TOKTXT_CORPUS_DIR, else ../shared/corpus beside the
+# project; skipped with a message when absent) as they are, with /P, with /P /U and with /P /L,
+# and made-up files (a text file, a program damaged by a CR LF transfer with and without /F, an
+# empty, a cut and a too long program, a refused and an unknown token, other code pages). Then
+# two pages run in the browser: one compares toktxt.convert with the tool's listing and console
+# bytes for every case, one drives the page (drop, /P, a row, downloads) and compares what it
+# shows and saves.
+set -euo pipefail
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+  echo "usage: web/test.sh OUT_DIR [CORPUS_DIR]" >&2
+  exit 2
+fi
+web=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$web")
+out=$(cd "$1" && pwd)
+corpus=${2:-${TOKTXT_CORPUS_DIR:-$root/../shared/corpus}}
+tool=${TOKTXT_BIN:-$root/build/toktxt}
+tool=$(cd "$(dirname "$tool")" && pwd)/$(basename "$tool")
+browser=${CHROMIUM:-$(command -v chromium || command -v chromium-browser || command -v google-chrome || true)}
+[ -x "$tool" ] || { echo "web: no tool at $tool (build it, or set TOKTXT_BIN)" >&2; exit 1; }
+[ -n "$browser" ] || { echo "web: no chromium on PATH (or set CHROMIUM)" >&2; exit 1; }
+[ -f "$out/toktxt.js" ] || { echo "web: no toktxt.js in $out (run web/build.sh $1)" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap '[ -n "${TOKTXT_WEB_KEEP:-}" ] && echo "web: files kept in $work" || rm -rf "$work"' EXIT
+data=$work/page/data.js
+mkdir -p "$work/page" "$work/cases" "$work/made"
+cp "$out"/* "$work/page/"
+cp "$web"/test_*.js "$work/page/"
+echo "const kCases = [" >"$data"
+
+b64() { base64 -w0 <"$1"; }
+json_string() { printf '"%s"' "$(printf '%s' "$1" | sed 's/\\/\\\\/g; s/"/\\"/g')"; }
+
+# add_case NAME FILE [OPTION...]: the tool's run on FILE named NAME, as a case of data.js.
+cases=0
+add_case() {
+  local name=$1 file=$2
+  shift 2
+  cases=$((cases + 1))
+  local dir=$work/cases/$cases options="" option
+  mkdir "$dir"
+  cp "$file" "$dir/$name"
+  for option in "$@"; do
+    case $option in
+      /f) options+="fix: true, " ;;
+      /p) options+="decipher: true, " ;;
+      /l) options+="gwbasic: true, " ;;
+      /u) options+="codePage: 437, " ;;
+      /u:*) options+="codePage: ${option#/u:}, " ;;
+    esac
+  done
+  local status=0
+  (cd "$dir" && "$tool" "$name" "$@" </dev/null >"$work/cases/$cases.report" 2>&1) || status=$?
+  local listing_name listing=null
+  listing_name=$(cd "$dir" && ls -A | grep -vxF -- "$name" || true)
+  [ -z "$listing_name" ] || listing="\"$(b64 "$dir/$listing_name")\""
+  {
+    printf '{name: %s, options: {%s}, status: %d, listingName: %s,\n' "$(json_string "$name")" \
+      "${options%, }" "$status" "$(json_string "$listing_name")"
+    printf ' input: "%s",\n listing: %s,\n report: "%s"},\n' "$(b64 "$file")" "$listing" \
+      "$(b64 "$work/cases/$cases.report")"
+  } >>"$data"
+}
+
+# Step 1: the made-up files. The damaged program is the sample with a CR before every LF byte.
+made=$work/made
+printf '10 PRINT "HELLO"\r\n20 GOTO 10\r\n' >"$made/text"
+perl -0777 -pe 's/\n/\r\n/g' "$root/samples/DEMO.BAS" >"$made/damaged"
+: >"$made/empty"
+head -c 100 "$root/samples/DEMO.BAS" >"$made/cut"
+{ printf '\377'; head -c 70000 /dev/zero; } >"$made/long"
+printf '\377\011\200\012\000\221\040\015\000\000\000' >"$made/refused"
+printf '\377\001\200\012\000\221\040\375\220\000\000\000' >"$made/unknown"
+add_case DEMO.BAS "$root/samples/DEMO.BAS"
+add_case DEMO.BAS "$root/samples/DEMO.BAS" /p /u
+add_case DEMO.BAS "$root/samples/DEMO.BAS" /u:850
+add_case DEMO.BAS "$root/samples/DEMO.BAS" /l
+add_case HELLO.TXT "$made/text"
+add_case DAMAGED.BAS "$made/damaged"
+add_case DAMAGED.BAS "$made/damaged" /f
+add_case EMPTY.BAS "$made/empty"
+add_case CUT.BAS "$made/cut"
+add_case LONG.BAS "$made/long"
+add_case REFUSED.BAS "$made/refused"
+add_case UNKNOWN.BAS "$made/unknown"
+
+# Step 2: the real programs, one of them also damaged.
+programs=0
+if [ -d "$corpus" ]; then
+  damaged=""
+  for program in "$corpus"/*.BAS "$corpus"/*.bas; do
+    [ -f "$program" ] || continue
+    name=$(basename "$program")
+    add_case "$name" "$program"
+    add_case "$name" "$program" /p
+    add_case "$name" "$program" /p /u
+    add_case "$name" "$program" /p /l
+    programs=$((programs + 1))
+    if [ -z "$damaged" ] && [ "$(head -c1 "$program" | od -An -tx1 | tr -d ' ')" = ff ]; then
+      damaged=$made/corpus-damaged
+      perl -0777 -pe 's/\n/\r\n/g' "$program" >"$damaged"
+      add_case "DAMAGED2.BAS" "$damaged"
+      add_case "DAMAGED2.BAS" "$damaged" /f
+    fi
+  done
+  echo "web: $programs corpus programs from $corpus"
+else
+  echo "web: no corpus at $corpus: real programs skipped"
+fi
+echo "];" >>"$data"
+
+# Step 3: the pages in the browser. The page is the built one, with the test scripts after its
+# own; the API page loads toktxt.js alone.
+flags=(--headless=new --disable-gpu --no-first-run --disable-background-networking
+  --disable-component-update --disable-sync --dump-dom --virtual-time-budget=600000)
+if [ "$(id -u)" = 0 ]; then
+  flags+=(--no-sandbox)  # Chromium refuses to start as root without it
+fi
+scripts='<script src="data.js"></script><script src="test_common.js"></script>'
+cat >"$work/page/api.html" <<EOF
+<!doctype html><html><head><meta charset="utf-8"></head><body>
+<script src="toktxt.js"></script>$scripts<script src="test_api.js"></script></body></html>
+EOF
+sed "s|<script src=\"page.js\"></script>|&$scripts<script src=\"test_page.js\"></script>|" \
+  "$work/page/index.html" >"$work/page/page.html"
+
+passed=0
+failed=0
+for page in api page; do
+  "$browser" "${flags[@]}" --user-data-dir="$work/profile-$page" "file://$work/page/$page.html" \
+    2>"$work/$page.log" >"$work/$page.dom" || true
+  sed -n '/<pre id="results">/,/end of results/p' "$work/$page.dom" |
+    sed 's/<pre id="results">//; s/&lt;/</g; s/&gt;/>/g; s/&quot;/"/g; s/&amp;/\&/g' >"$work/$page.results"
+  if ! grep -q '^end of results' "$work/$page.results"; then
+    echo "web: the $page test page did not finish"
+    tail -5 "$work/$page.log"
+    failed=$((failed + 1))
+    continue
+  fi
+  passed=$((passed + $(grep -c '^ok - ' "$work/$page.results" || true)))
+  failed=$((failed + $(grep -c '^not ok - ' "$work/$page.results" || true)))
+  grep '^not ok - ' "$work/$page.results" | head -20 || true
+done
+
+# Step 4: the zip archive the page saved, checked by an unzip of its own when there is one.
+if sed -n 's/.*<pre id="zip">\([^<]*\)<\/pre>.*/\1/p' "$work/page.dom" | base64 -d >"$work/all.zip" 2>/dev/null &&
+  [ -s "$work/all.zip" ]; then
+  if command -v unzip >/dev/null; then
+    if unzip -tq "$work/all.zip" >"$work/unzip.log" 2>&1; then
+      passed=$((passed + 1))
+    else
+      echo "not ok - unzip -t of the saved archive"
+      cat "$work/unzip.log"
+      failed=$((failed + 1))
+    fi
+  else
+    echo "web: no unzip: the saved archive's checksums are not checked"
+  fi
+fi
+
+echo "web: $passed passed, $failed failed ($cases cases)"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,96 @@
+// The global toktxt: toktxt.ready, toktxt.convert(bytes, options), toktxt.codePages,
+// toktxt.listingName(name). Appended inside the wrapper of toktxt.js, after the module's factory.
+(function (global, createModule) {
+  'use strict';
+
+  // The DOS code pages a listing can be shown in, where this build has their characters.
+  const kDosCodePages = [437, 737, 775, 850, 852, 855, 857, 860, 861, 862, 863, 864, 865, 866,
+    869, 874];
+  const kFlags = { fix: 1, decipher: 2, gwbasic: 4 };
+  const encoder = new TextEncoder();
+  const decoder = new TextDecoder('utf-8');
+  let module = null;
+
+  // Runs `use` with a NUL-ended copy of `bytes` in the module's memory.
+  function withBytes(bytes, use) {
+    const address = module._malloc(bytes.length + 1);
+    try {
+      module.HEAPU8.set(bytes, address);
+      module.HEAPU8[address + bytes.length] = 0;
+      return use(address);
+    } finally {
+      module._free(address);
+    }
+  }
+
+  function copyOut(address, size) {
+    return module.HEAPU8.slice(address, address + size);
+  }
+
+  function cString(address) {
+    const heap = module.HEAPU8;
+    let end = address;
+    while (heap[end] !== 0) end++;
+    return decoder.decode(heap.subarray(address, end));
+  }
+
+  function requireModule() {
+    if (module === null) throw new Error('toktxt is not loaded yet: wait for toktxt.ready');
+  }
+
+  const toktxt = {
+    // Resolves to toktxt once the WebAssembly module is running.
+    ready: null,
+
+    // The code pages of kDosCodePages that this build knows, filled in when ready.
+    codePages: [],
+
+    // Converts one file as the tool does. `bytes`: a Uint8Array of the file. `options`:
+    // {fix, decipher, gwbasic, codePage, name}, all optional: /F, /P, /L, /U:nnn (no codePage:
+    // bytes as stored) and the file name the report shows ("PROGRAM.BAS" without one).
+    // Returns {outcome, listing, report}: outcome one of "converted", "empty", "protected",
+    // "not-tokenized", "refused-token", "end-of-input", "too-long"; listing a Uint8Array, the
+    // bytes the tool writes into the listing file (empty when it leaves none); report the
+    // console output of the tool's run without an output name, CR LF lines as the tool writes
+    // them. Throws a RangeError for a code page that this build does not know.
+    convert(bytes, options) {
+      requireModule();
+      const given = options || {};
+      let flags = 0;
+      for (const name of Object.keys(kFlags)) {
+        if (given[name]) flags |= kFlags[name];
+      }
+      const codePage = given.codePage === undefined || given.codePage === null ?
+        0 : Number(given.codePage);
+      const name = given.name === undefined ? 'PROGRAM.BAS' : String(given.name);
+      const result = withBytes(encoder.encode(name), (nameAddress) =>
+        withBytes(bytes, (address) =>
+          module._toktxt_convert(address, bytes.length, flags, codePage, nameAddress)));
+      if (result === 0) throw new RangeError('Unknown code page: ' + given.codePage);
+      try {
+        return {
+          outcome: cString(module._toktxt_outcome(result)),
+          listing: copyOut(module._toktxt_listing(result), module._toktxt_listing_size(result)),
+          report: decoder.decode(
+            copyOut(module._toktxt_report(result), module._toktxt_report_size(result))),
+        };
+      } finally {
+        module._toktxt_release(result);
+      }
+    },
+
+    // The listing's file name that the tool derives from a program's name: GAME.BAS -> GAME.ASC.
+    listingName(name) {
+      requireModule();
+      return withBytes(encoder.encode(String(name)),
+        (address) => cString(module._toktxt_listing_name(address)));
+    },
+  };
+
+  toktxt.ready = createModule().then((instance) => {
+    module = instance;
+    toktxt.codePages = kDosCodePages.filter((page) => module._toktxt_knows_code_page(page) === 1);
+    return toktxt;
+  });
+  global.toktxt = toktxt;
+})(globalThis, createToktxtModule);

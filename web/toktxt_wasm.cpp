@@ -1,0 +1,165 @@
+// The WebAssembly face of the library: one conversion per call, with the console lines the
+// command-line tool prints for the same file, through a plain C interface that toktxt.js wraps.
+//
+// A conversion lives on the heap until toktxt_release: JavaScript reads its outcome, listing and
+// report through the accessors, copies them out, and releases it.
+#include <emscripten/emscripten.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/command_line.h"
+#include "app/failure.h"
+#include "app/files.h"
+#include "toktxt/character_map.h"
+#include "toktxt/convert.h"
+#include "decode/format.h"
+#include "numtext/number_text.h"
+
+namespace toktxt {
+namespace {
+
+struct WebConversion {
+  std::string outcome;  // the outcome's name in toktxt.js
+  std::string listing;  // what the tool writes into the listing file; empty when it leaves none
+  std::string report;   // the console bytes, CR LF lines
+};
+
+// The flags word of toktxt_convert.
+constexpr int kFix = 1;       // /F
+constexpr int kDecipher = 2;  // /P
+constexpr int kGwbasic = 4;   // /L
+
+std::string Line(std::string_view text) {
+  std::string line(text);
+  line += "\r\n";
+  return line;
+}
+
+// The outcome's name and the console lines the tool prints for `conversion` of the file
+// `input_name`, run without an output name: the message texts of the tool's run.
+WebConversion Report(const Conversion& conversion, std::string_view input_name, bool fix_mode) {
+  WebConversion web;
+  switch (conversion.outcome) {
+    case Outcome::kEmpty:
+      web.outcome = "empty";
+      web.report = FailureReport("Illegal function call", Step::kHeaderTest);
+      return web;
+    case Outcome::kProtected:
+      web.outcome = "protected";
+      web.report = Line("File is protected") + Line("Try again with the /P switch");
+      return web;
+    case Outcome::kNotTokenized:
+      web.outcome = "not-tokenized";
+      web.report = Line("no Binary GWBasic file");
+      return web;
+    case Outcome::kRefusedToken:
+      web.outcome = "refused-token";
+      web.report = Line("Error in file") +
+                   Line("Position:" + DoubleText(static_cast<double>(conversion.position)) + " ");
+      return web;
+    case Outcome::kEndOfInput:
+      web.outcome = "end-of-input";
+      web.listing = conversion.listing;
+      web.report = FailureReport("Illegal function call", Step::kDecode);
+      return web;
+    case Outcome::kConverted:
+      break;
+  }
+  web.outcome = "converted";
+  web.listing = conversion.listing;
+  web.report = Line(std::string(input_name) + " converted into " + DeriveOutputName(input_name));
+  if (conversion.corrupt_seen && !fix_mode) {
+    web.report +=
+        Line("") + Line("ATTENTION: File is corrupt") + Line("Try again with the /F switch");
+  }
+  if (conversion.unknown_tokens > 0) {
+    web.report += Line("") +
+                  Line("ATTENTION: Unknown keyword tokens left out: " +
+                       std::to_string(conversion.unknown_tokens) +
+                       ", first at position: " + std::to_string(conversion.first_unknown_position));
+  }
+  return web;
+}
+
+// A file longer than a program can be: a tokenized one is refused while it is read, any other is
+// no program at all.
+WebConversion TooLong(std::uint8_t kind) {
+  WebConversion web;
+  if (kind == format::kTokenizedKind || kind == format::kProtectedKind) {
+    web.outcome = "too-long";
+    web.report = FailureReport("Illegal function call", Step::kReadInput);
+  } else {
+    web.outcome = "not-tokenized";
+    web.report = Line("no Binary GWBasic file");
+  }
+  return web;
+}
+
+}  // namespace
+}  // namespace toktxt
+
+extern "C" {
+
+// Converts `size` bytes at `bytes` as the tool does for a file named `input_name` (the name the
+// report shows), with the options of `flags` and the UTF-8 listing of DOS code page `code_page`
+// (0: bytes as stored). Null when the code page is unknown.
+EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_convert(const std::uint8_t* bytes,
+                                                           std::size_t size, int flags,
+                                                           int code_page, const char* input_name) {
+  using namespace toktxt;
+  std::optional<CharacterMap> character_map;
+  if (code_page != 0) {
+    character_map = DosCharacterMap(code_page);
+    if (!character_map) {
+      return nullptr;
+    }
+  }
+  if (size > kLargestProgram) {
+    return new WebConversion(TooLong(bytes[0]));
+  }
+  Options options;
+  options.fix_mode = (flags & kFix) != 0;
+  options.decipher = (flags & kDecipher) != 0;
+  options.gwbasic = (flags & kGwbasic) != 0;
+  options.character_map = character_map ? &*character_map : nullptr;
+  const Conversion conversion = Convert(std::span(bytes, size), options);
+  return new WebConversion(Report(conversion, input_name, options.fix_mode));
+}
+
+EMSCRIPTEN_KEEPALIVE const char* toktxt_outcome(const toktxt::WebConversion* conversion) {
+  return conversion->outcome.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* toktxt_listing(const toktxt::WebConversion* conversion) {
+  return conversion->listing.data();
+}
+EMSCRIPTEN_KEEPALIVE std::size_t toktxt_listing_size(const toktxt::WebConversion* conversion) {
+  return conversion->listing.size();
+}
+EMSCRIPTEN_KEEPALIVE const char* toktxt_report(const toktxt::WebConversion* conversion) {
+  return conversion->report.data();
+}
+EMSCRIPTEN_KEEPALIVE std::size_t toktxt_report_size(const toktxt::WebConversion* conversion) {
+  return conversion->report.size();
+}
+EMSCRIPTEN_KEEPALIVE void toktxt_release(toktxt::WebConversion* conversion) {
+  delete conversion;
+}
+
+// Whether DOS code page `code_page` has a character map in this build.
+EMSCRIPTEN_KEEPALIVE int toktxt_knows_code_page(int code_page) {
+  return toktxt::DosCharacterMap(code_page).has_value() ? 1 : 0;
+}
+
+// The listing name the tool derives from `input_name`, kept until the next call.
+EMSCRIPTEN_KEEPALIVE const char* toktxt_listing_name(const char* input_name) {
+  static std::string name;
+  name = toktxt::DeriveOutputName(input_name);
+  return name.c_str();
+}
+
+}  // extern "C"
