@@ -11,6 +11,7 @@
 #include "app/console.h"
 #include "app/failure.h"
 #include "app/files.h"
+#include "app/listing_file.h"
 #include "numtext/number_text.h"
 #include "toktxt/character_map.h"
 #include "toktxt/convert.h"
@@ -72,6 +73,7 @@ int ConvertProgram(const CommandLine& line, Console& console) {
   }
 
   const ProgramFile program = LoadProgramText(line.input_name);
+  console.AvoidFile(program.device, program.inode);
   const Conversion conversion = Convert(program.bytes, options);
   switch (conversion.outcome) {
     case Outcome::kEmpty:
@@ -87,13 +89,11 @@ int ConvertProgram(const CommandLine& line, Console& console) {
       break;
   }
 
-  if (output_name != "-") {
-    if (const std::optional<std::string_view> refusal = OutputRefusal(output_name, program)) {
-      console.Line(*refusal);
-      return 1;
-    }
+  ListingFile listing(output_name, program);
+  if (const std::optional<std::string_view> refusal = listing.refusal()) {
+    console.Line(*refusal);
+    return 1;
   }
-  ListingFile listing(output_name);
   if (conversion.outcome == Outcome::kRefusedToken) {
     listing.Delete();
     console.Line("Error in file");
