@@ -328,28 +328,16 @@ void ListingFile::Close() {
 }
 
 void ListingFile::Delete() {
-  switch (target_) {
-    case Target::kRefused:
-    case Target::kStandardOutput:
-      return;
-    case Target::kDirect:
-      if (output_.get() >= 0) {
-        output_.Close();
-        struct stat now;
-        if (S_ISREG(opened_.st_mode) && stat(name_.c_str(), &now) == 0 && SameFile(now, opened_)) {
-          unlink(name_.c_str());
-        }
-      }
-      return;
-    case Target::kReplacement:
-      RemoveTemporary();
-      if (output_.get() >= 0) {
-        if (NameStillOpened()) {
-          unlinkat(folder_.get(), base_name_.c_str(), 0);
-        }
-        output_.Close();
-      }
-      return;
+  if (target_ == Target::kRefused || target_ == Target::kStandardOutput) {
+    return;
+  }
+  RemoveTemporary();
+  if (output_.get() >= 0) {
+    output_.Close();
+    struct stat now;
+    if (S_ISREG(opened_.st_mode) && stat(name_.c_str(), &now) == 0 && SameFile(now, opened_)) {
+      unlink(name_.c_str());
+    }
   }
 }
 
