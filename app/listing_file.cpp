@@ -119,12 +119,21 @@ ListingFile::~ListingFile() {
 void ListingFile::OpenOutput(const ProgramFile& program) {
   // Step 1: open the output as it is. A regular file is opened for reading too, for the first
   // byte; a device or a pipe for writing only, as a writer, so that a pipe waits for its reader.
+  // A file that cannot be written is still opened for reading: a program is refused as such.
   struct stat named;
   const bool regular_or_missing = stat(name_.c_str(), &named) != 0 || S_ISREG(named.st_mode);
   const int flags = O_CLOEXEC | O_NOCTTY;
   output_.Reset(open(name_.c_str(), (regular_or_missing ? O_RDWR : O_WRONLY) | flags));
   if (output_.get() < 0 && errno == EACCES && regular_or_missing) {
     output_.Reset(open(name_.c_str(), O_WRONLY | flags));
+  }
+  int unwritable = 0;
+  if (output_.get() < 0 && (errno == EACCES || errno == EROFS) && regular_or_missing) {
+    unwritable = errno;
+    output_.Reset(open(name_.c_str(), O_RDONLY | O_NONBLOCK | flags));
+    if (output_.get() < 0) {
+      FailOpening(unwritable);
+    }
   }
   if (output_.get() < 0) {
     const int error = errno;
@@ -168,7 +177,11 @@ void ListingFile::OpenOutput(const ProgramFile& program) {
     if (got == 1 && (first == format::kTokenizedKind || first == format::kProtectedKind)) {
       target_ = Target::kRefused;
       refusal_ = "Output file is a tokenized program";
+      return;
     }
+  }
+  if (unwritable != 0) {
+    FailOpening(unwritable);
   }
 }
 

@@ -144,7 +144,7 @@ TEST_F(FileSafety, TheOpenFileIsChecked) {
 }
 
 // What a user other than root meets; as root, through setpriv, with the directory handed over.
-TEST_F(FileSafety, AWriteOnlyProgramIsNotReplacedByAnotherUser) {
+TEST_F(FileSafety, FilesAnotherUserCannotWriteOrRead) {
   if (geteuid() != 0 || Shell("command -v setpriv > /dev/null") != 0) {
     GTEST_SKIP() << "needs root and setpriv to run the tool as another user";
   }
@@ -153,23 +153,41 @@ TEST_F(FileSafety, AWriteOnlyProgramIsNotReplacedByAnotherUser) {
   testing::WriteFile(dir() / "WRITEONLY.ASC", "listing");
   ASSERT_EQ(chmod((dir() / "WRITEONLY.BAS").c_str(), 0222), 0);
   ASSERT_EQ(chmod((dir() / "WRITEONLY.ASC").c_str(), 0222), 0);
+  Input("READONLY.BAS", SmallProgram());
+  testing::WriteFile(dir() / "READONLY.ASC", "listing");
+  ASSERT_EQ(chmod((dir() / "READONLY.BAS").c_str(), 0444), 0);
+  ASSERT_EQ(chmod((dir() / "READONLY.ASC").c_str(), 0444), 0);
   ASSERT_EQ(Shell("chown -R 65534:65534 ."), 0);
-  const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups $T A.BAS ";
-  // An unreadable file may be a program: refused, whatever it holds.
-  for (const std::string output : {"WRITEONLY.BAS", "WRITEONLY.ASC"}) {
-    EXPECT_EQ(Shell(as_nobody + output + " > out"), 1) << output;
-    EXPECT_EQ(FileAt("out"), FailureReport("Path/File access error", Step::kOpenOutput));
+  const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups $T ";
+  const std::string access_error = FailureReport("Path/File access error", Step::kOpenOutput);
+  const struct {
+    std::string args;
+    std::string console;
+  } cases[] = {
+      // An unreadable file may be a program: refused, whatever it holds.
+      {"A.BAS WRITEONLY.BAS", access_error},
+      {"A.BAS WRITEONLY.ASC", access_error},
+      // A file that cannot be written is still told apart.
+      {"A.BAS READONLY.BAS", Lines({"Output file is a tokenized program"})},
+      {"READONLY.BAS READONLY.BAS", Lines({"Output file is the input file"})},
+      {"A.BAS READONLY.ASC", access_error},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Shell(as_nobody + c.args + " > out"), 1) << c.args;
+    EXPECT_EQ(FileAt("out"), c.console) << c.args;
   }
   EXPECT_EQ(FileAt("WRITEONLY.ASC"), "listing");
+  EXPECT_EQ(FileAt("READONLY.ASC"), "listing");
   // The same user replaces an old listing and makes a new one.
   testing::WriteFile(dir() / "OLD.ASC", "old");
   ASSERT_EQ(Shell("chown 65534:65534 OLD.ASC"), 0);
   for (const std::string output : {"OLD.ASC", "NEW.ASC"}) {
-    EXPECT_EQ(Shell(as_nobody + output + " > out"), 0) << output;
+    EXPECT_EQ(Shell(as_nobody + "A.BAS " + output + " > out"), 0) << output;
     EXPECT_EQ(FileAt(output), kListing);
   }
-  EXPECT_EQ(Files(), (std::vector<std::string>{"A.BAS", "NEW.ASC", "OLD.ASC", "WRITEONLY.ASC",
-                                               "WRITEONLY.BAS", "out"}));
+  EXPECT_EQ(Files(),
+            (std::vector<std::string>{"A.BAS", "NEW.ASC", "OLD.ASC", "READONLY.ASC", "READONLY.BAS",
+                                      "WRITEONLY.ASC", "WRITEONLY.BAS", "out"}));
 }
 
 TEST_F(FileSafety, AReplacedListingKeepsItsPermissionsAndLinks) {
