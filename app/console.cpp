@@ -1,13 +1,42 @@
 #include "app/console.h"
 
+#include <sys/stat.h>
 #include <termios.h>
 
 #include <cerrno>
-#include <csignal>
 #include <ctime>
 #include <string>
 
+#include "app/signal_cleanup.h"
+
 namespace toktxt {
+
+void Console::UseStandardError() {
+  listing_on_standard_output_ = true;
+  ChooseStream();
+}
+
+void Console::AvoidFile(dev_t device, ino_t inode) {
+  avoid_file_ = true;
+  avoided_device_ = device;
+  avoided_inode_ = inode;
+  ChooseStream();
+}
+
+void Console::ChooseStream() {
+  const auto is_avoided = [this](int fd) {
+    struct stat status;
+    return avoid_file_ && fstat(fd, &status) == 0 && status.st_dev == avoided_device_ &&
+           status.st_ino == avoided_inode_;
+  };
+  if (listing_on_standard_output_) {
+    fd_ = is_avoided(STDERR_FILENO) ? -1 : STDERR_FILENO;
+  } else if (!is_avoided(STDOUT_FILENO)) {
+    fd_ = STDOUT_FILENO;
+  } else {
+    fd_ = is_avoided(STDERR_FILENO) ? -1 : STDERR_FILENO;
+  }
+}
 
 void Console::Line(std::string_view text) {
   std::string line(text);
@@ -16,6 +45,9 @@ void Console::Line(std::string_view text) {
 }
 
 void Console::Raw(std::string_view bytes) {
+  if (fd_ < 0) {
+    return;
+  }
   while (!bytes.empty()) {
     const ssize_t written = write(fd_, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) {
@@ -28,28 +60,14 @@ void Console::Raw(std::string_view bytes) {
   }
 }
 
-namespace {
-
-// The terminal settings to restore when the key wait is cut short by a signal.
-termios saved_terminal;
-
-extern "C" void RestoreTerminalAndExit(int) {
-  tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
-  _exit(1);
-}
-
-}  // namespace
-
 void WaitForKey(Console& console) {
   console.Raw("\r\nHit any key to return to system");
   const timespec pause = {0, 250'000'000};
   nanosleep(&pause, nullptr);
-  if (tcgetattr(STDIN_FILENO, &saved_terminal) == 0) {
-    struct sigaction restore = {};
-    restore.sa_handler = RestoreTerminalAndExit;
-    sigaction(SIGTERM, &restore, nullptr);
-    sigaction(SIGHUP, &restore, nullptr);
-    termios raw = saved_terminal;
+  termios saved;
+  if (tcgetattr(STDIN_FILENO, &saved) == 0) {
+    RestoreTerminalOnSignal(saved);
+    termios raw = saved;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
@@ -58,7 +76,8 @@ void WaitForKey(Console& console) {
     char key;
     while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
     }
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    ForgetRestoreTerminalOnSignal();
   }
   console.Raw("\r\n");
 }

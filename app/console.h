@@ -2,6 +2,7 @@
 #ifndef TOKTXT_APP_CONSOLE_H_
 #define TOKTXT_APP_CONSOLE_H_
 
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <string_view>
@@ -9,19 +10,30 @@
 namespace toktxt {
 
 // Where messages go: standard output, or standard error when the listing goes to standard output.
+// A stream that is the program file itself (standard output appended to it, say) is never
+// written: the messages then take the other stream, or none when that one is the program too.
 class Console {
  public:
-  void UseStandardError() { fd_ = STDERR_FILENO; }
+  void UseStandardError();
+  // The program file of the run, identified by device and inode; replaces an earlier one.
+  void AvoidFile(dev_t device, ino_t inode);
   // A whole message line; the line end is CR LF.
   void Line(std::string_view text);
   void Raw(std::string_view bytes);
 
  private:
-  int fd_ = STDOUT_FILENO;
+  void ChooseStream();
+
+  bool listing_on_standard_output_ = false;
+  bool avoid_file_ = false;
+  dev_t avoided_device_ = 0;
+  ino_t avoided_inode_ = 0;
+  int fd_ = STDOUT_FILENO;  // -1: nowhere
 };
 
 // On an interactive console: the prompt, a short pause, typed-ahead keys thrown away, one key
-// read without echo; the terminal settings are restored afterwards.
+// read without echo; the terminal settings are restored afterwards, and also when a signal
+// (SIGINT, SIGQUIT, SIGTERM, SIGHUP) ends the wait, which then ends the run as that signal does.
 void WaitForKey(Console& console);
 
 }  // namespace toktxt

@@ -1,14 +1,13 @@
-// The file steps of a run: loading the program, the output safety checks, the listing file.
+// The program file: a descriptor closed on every way out, and loading the program whole.
 #ifndef TOKTXT_APP_FILES_H_
 #define TOKTXT_APP_FILES_H_
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace toktxt {
@@ -28,11 +27,21 @@ class FileDescriptor {
     }
   }
   int get() const { return fd_; }
-  // Closes now; returns the error number of a failed close, or 0.
+  // Closes the descriptor held, if any, and holds `fd` instead.
+  void Reset(int fd) {
+    Close();
+    fd_ = fd;
+  }
+  // Closes now; returns the error number of a failed close, or 0. A close interrupted by a
+  // signal has released the descriptor all the same: no failure.
   int Close() {
+    if (fd_ < 0) {
+      return 0;
+    }
     const int result = close(fd_);
+    const int error = result == 0 || errno == EINTR ? 0 : errno;
     fd_ = -1;
-    return result == 0 ? 0 : errno;
+    return error;
   }
 
  private:
@@ -55,28 +64,6 @@ ProgramFile LoadStandardInput();
 // Whether `name` is an existing regular file that is a BASIC program: its name ends in ".BAS"
 // in any case, or its first byte is the kind byte of a tokenized or protected program.
 bool IsProgramFile(const std::string& name);
-
-// A reason not to write the listing to `name`: the program file itself, or another tokenized
-// program. Such a refusal needs no failure report: one message line, exit status 1.
-std::optional<std::string_view> OutputRefusal(const std::string& name, const ProgramFile& input);
-
-// The listing file, or standard output for the name "-": created before its text is written,
-// deleted when the program is refused. Throws RunTimeFailure.
-class ListingFile {
- public:
-  explicit ListingFile(const std::string& name);
-  void Write(std::string_view bytes);
-  void Close();
-  // Closes and deletes the file, if the name still stands for the plain file that was created:
-  // a device or a file put in its place meanwhile is left alone.
-  void Delete();
-
- private:
-  std::string name_;
-  bool to_standard_output_;
-  std::optional<FileDescriptor> file_;
-  struct stat status_ = {};
-};
 
 }  // namespace toktxt
 

@@ -14,6 +14,7 @@
 #include "app/console.h"
 #include "app/failure.h"
 #include "app/files.h"
+#include "app/listing_file.h"
 #include "numtext/number_text.h"
 #include "toktxt/character_map.h"
 #include "toktxt/convert.h"
@@ -73,6 +74,8 @@ class ProgramMessages {
     }
   }
   void ClosingReport(std::string_view text) { console_.Line(text); }
+  // No message goes into the program file, whatever the console streams are.
+  void AvoidFile(const ProgramFile& program) { console_.AvoidFile(program.device, program.inode); }
   // Text made of CR LF lines, such as the failure report.
   void Lines(std::string_view text) {
     constexpr std::string_view kLineEnd = "\r\n";
@@ -110,6 +113,7 @@ int ConvertProgram(const ProgramNames& names, const Options& options, ProgramMes
                    WrittenListings& written) {
   const ProgramFile program =
       names.standard_input ? LoadStandardInput() : LoadProgramText(names.input);
+  messages.AvoidFile(program);
   const Conversion conversion = Convert(program.bytes, options);
   switch (conversion.outcome) {
     case Outcome::kEmpty:
@@ -125,17 +129,15 @@ int ConvertProgram(const ProgramNames& names, const Options& options, ProgramMes
       break;
   }
 
-  if (names.output != "-") {
-    if (const std::optional<std::string_view> refusal = OutputRefusal(names.output, program)) {
-      messages.Line(*refusal);
-      return 1;
-    }
-    if (written.Holds(names.output)) {
-      messages.Line("Output file is the listing of another program");
-      return 1;
-    }
+  ListingFile listing(names.output, program);
+  if (const std::optional<std::string_view> refusal = listing.refusal()) {
+    messages.Line(*refusal);
+    return 1;
   }
-  ListingFile listing(names.output);
+  if (names.output != "-" && written.Holds(names.output)) {
+    messages.Line("Output file is the listing of another program");
+    return 1;
+  }
   if (conversion.outcome == Outcome::kRefusedToken) {
     listing.Delete();
     messages.Line("Error in file");

@@ -1,6 +1,7 @@
 // The key wait after a failure report, on a pseudo-terminal standing in for the console.
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -98,6 +99,46 @@ TEST_F(KeyWait, WaitsForOneKeyAndRestoresTheTerminal) {
     }
   }
   EXPECT_EQ(shown, expected);
+}
+
+TEST_F(KeyWait, ASignalRestoresTheTerminalAndEndsTheRun) {
+  const std::string tool = testing::ToolPath();
+  for (const int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const rlimit no_core = {0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      if (chdir(dir().c_str()) != 0) {
+        _exit(127);
+      }
+      execl(tool.c_str(), tool.c_str(), "MISSING.BAS", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    termios before;
+    ASSERT_EQ(tcgetattr(terminal, &before), 0);
+    std::string seen;
+    EXPECT_TRUE(ReadUntil(terminal, seen, "Hit any key to return to system")) << seen;
+    // Signalled once the terminal is set for the key.
+    termios waiting = before;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((waiting.c_lflag & ECHO) != 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      ASSERT_EQ(tcgetattr(terminal, &waiting), 0);
+    }
+    EXPECT_EQ(waiting.c_lflag & (ECHO | ICANON), 0u) << "signal " << signal_number;
+
+    ASSERT_EQ(kill(pid, signal_number), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
+        << "signal " << signal_number << ", status " << status;
+    termios after;
+    ASSERT_EQ(tcgetattr(terminal, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag) << "signal " << signal_number;
+    close(terminal);
+  }
 }
 
 }  // namespace

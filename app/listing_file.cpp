@@ -1,0 +1,357 @@
+#include "app/listing_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+
+#include "app/failure.h"
+#include "app/signal_cleanup.h"
+#include "decode/format.h"
+
+namespace toktxt {
+namespace {
+
+// Set only by the tests: the run stops itself (SIGSTOP) with the whole listing in the temporary
+// file, just before the rename, so that a test can end it there with a signal.
+constexpr char kStopBeforeRename[] = "TOKTXT_TEST_STOP_BEFORE_RENAME";
+
+// The temporary name keeps this much of the output's name, so that it stays a valid name.
+constexpr std::size_t kLongestNameKept = 200;
+constexpr int kTemporaryNameTries = 100;
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+[[noreturn]] void FailOpening(int error) {
+  throw RunTimeFailure{FailureText(error, FileAction::kCreating), Step::kOpenOutput};
+}
+
+[[noreturn]] void FailWriting(int error) {
+  throw RunTimeFailure{FailureText(error, FileAction::kWriting), Step::kWriteOutput};
+}
+
+// Writes all of `bytes`; returns 0, or the error number with what fitted written. A write that
+// takes nothing would be tried forever: a device fault.
+int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written < 0) {
+      return errno;
+    }
+    if (written == 0) {
+      return EIO;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+// Six letters or digits, different on every call and in every process.
+std::string UniqueSuffix() {
+  static std::uint64_t counter = 0;
+  timespec now = {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::uint64_t x =
+      (static_cast<std::uint64_t>(getpid()) << 32) ^ static_cast<std::uint64_t>(now.tv_nsec) ^
+      (static_cast<std::uint64_t>(now.tv_sec) << 20) ^ (++counter * 0x9E3779B97F4A7C15);
+  // splitmix64's finalizer spreads every input bit over the result.
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EB;
+  x ^= x >> 31;
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string suffix;
+  for (int i = 0; i < 6; ++i) {
+    suffix += kLetters[x % 62];
+    x /= 62;
+  }
+  return suffix;
+}
+
+// The folder part of `path` ("." for a bare name) and the name in it.
+void SplitPath(const std::string& path, std::string& folder, std::string& name) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) {
+    folder = ".";
+    name = path;
+  } else {
+    folder = slash == 0 ? "/" : path.substr(0, slash);
+    name = path.substr(slash + 1);
+  }
+}
+
+}  // namespace
+
+ListingFile::ListingFile(const std::string& name, const ProgramFile& program) : name_(name) {
+  if (name == "-") {
+    target_ = Target::kStandardOutput;
+    struct stat standard_output;
+    if (fstat(STDOUT_FILENO, &standard_output) == 0 && standard_output.st_dev == program.device &&
+        standard_output.st_ino == program.inode) {
+      target_ = Target::kRefused;
+      refusal_ = "Output file is the input file";
+    }
+    return;
+  }
+  OpenOutput(program);
+  if (target_ == Target::kRefused) {
+    output_.Close();
+    return;
+  }
+  if (output_.get() < 0 || S_ISREG(opened_.st_mode)) {
+    PrepareReplacement();
+  }
+}
+
+ListingFile::~ListingFile() {
+  RemoveTemporary();
+}
+
+void ListingFile::OpenOutput(const ProgramFile& program) {
+  // Step 1: open the output as it is. A regular file is opened for reading too, for the first
+  // byte; a device or a pipe for writing only, as a writer, so that a pipe waits for its reader.
+  // A file that cannot be written is still opened for reading: a program is refused as such.
+  struct stat named;
+  const bool regular_or_missing = stat(name_.c_str(), &named) != 0 || S_ISREG(named.st_mode);
+  const int flags = O_CLOEXEC | O_NOCTTY;
+  output_.Reset(open(name_.c_str(), (regular_or_missing ? O_RDWR : O_WRONLY) | flags));
+  if (output_.get() < 0 && errno == EACCES && regular_or_missing) {
+    output_.Reset(open(name_.c_str(), O_WRONLY | flags));
+  }
+  int unwritable = 0;
+  if (output_.get() < 0 && (errno == EACCES || errno == EROFS) && regular_or_missing) {
+    unwritable = errno;
+    output_.Reset(open(name_.c_str(), O_RDONLY | O_NONBLOCK | flags));
+    if (output_.get() < 0) {
+      FailOpening(unwritable);
+    }
+  }
+  if (output_.get() < 0) {
+    const int error = errno;
+    struct stat link;
+    if (error != ENOENT) {
+      FailOpening(error);
+    }
+    if (lstat(name_.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+      return;  // a missing output: the listing gets the name at the end
+    }
+    // A link to a missing file: the file it names is created, as it would be by a plain open.
+    output_.Reset(open(name_.c_str(), O_RDWR | O_CREAT | flags, 0666));
+    if (output_.get() < 0) {
+      FailOpening(errno);
+    }
+  }
+
+  // Step 2: the checks, on the open file.
+  if (fstat(output_.get(), &opened_) != 0) {
+    FailOpening(errno);
+  }
+  if (opened_.st_dev == program.device && opened_.st_ino == program.inode) {
+    target_ = Target::kRefused;
+    refusal_ = "Output file is the input file";
+    return;
+  }
+  if (S_ISREG(opened_.st_mode) && opened_.st_size > 0) {
+    // A file that is open for writing only cannot show its first byte (a user other than root
+    // can open a write-only file in no other way): it is refused as unreadable, since it may
+    // well be a program.
+    if ((fcntl(output_.get(), F_GETFL) & O_ACCMODE) == O_WRONLY) {
+      FailOpening(EACCES);
+    }
+    std::uint8_t first = 0;
+    ssize_t got;
+    while ((got = pread(output_.get(), &first, 1, 0)) < 0 && errno == EINTR) {
+    }
+    if (got < 0) {
+      FailOpening(errno);
+    }
+    if (got == 1 && (first == format::kTokenizedKind || first == format::kProtectedKind)) {
+      target_ = Target::kRefused;
+      refusal_ = "Output file is a tokenized program";
+      return;
+    }
+  }
+  if (unwritable != 0) {
+    FailOpening(unwritable);
+  }
+}
+
+void ListingFile::PrepareReplacement() {
+  // Step 3: the folder and the name to replace. Behind a symbolic link they are the ones of the
+  // file it leads to, so the link stays and the file it names gets the listing.
+  std::string path = name_;
+  if (output_.get() >= 0) {
+    const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(name_.c_str(), nullptr),
+                                                               &std::free);
+    if (resolved != nullptr) {
+      path = resolved.get();
+    }
+  }
+  std::string folder;
+  SplitPath(path, folder, base_name_);
+  if (base_name_.empty()) {
+    FailOpening(EISDIR);
+  }
+#ifdef O_PATH
+  folder_.Reset(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+#else
+  folder_.Reset(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+#endif
+
+  // Step 4: the temporary file, or, for an existing file that cannot be replaced (a folder that
+  // takes no new file, a name that no longer leads to the opened file), writing in place.
+  int error = folder_.get() < 0 ? errno : 0;
+  if (error == 0 && output_.get() >= 0 && !NameStillOpened()) {
+    error = ENOENT;
+  }
+  if (error == 0) {
+    error = CreateTemporary();
+  }
+  if (error == 0) {
+    target_ = Target::kReplacement;
+    if (output_.get() >= 0) {
+      if (fchown(temporary_.get(), opened_.st_uid, opened_.st_gid) != 0) {
+        // Only root may keep another user's ownership; the listing then belongs to the user.
+      }
+      fchmod(temporary_.get(), opened_.st_mode & 0777);
+    }
+    return;
+  }
+  if (output_.get() < 0) {
+    FailOpening(error);
+  }
+  target_ = Target::kDirect;
+  if (ftruncate(output_.get(), 0) != 0) {
+    FailOpening(errno);
+  }
+}
+
+bool ListingFile::NameStillOpened() const {
+  struct stat now;
+  return fstatat(folder_.get(), base_name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+         SameFile(now, opened_);
+}
+
+int ListingFile::CreateTemporary() {
+  std::string stem(1, '.');
+  stem.append(base_name_, 0, kLongestNameKept);
+  stem += '.';
+  for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
+    temporary_name_ = stem + UniqueSuffix();
+    // Created and named for removal with the ending signals held, so that no signal comes between.
+    const EndingSignalsHeld held;
+    temporary_.Reset(openat(folder_.get(), temporary_name_.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
+    if (temporary_.get() >= 0) {
+      temporary_exists_ = true;
+      RemoveOnSignal(folder_.get(), temporary_name_.c_str());
+      return 0;
+    }
+    if (errno != EEXIST) {
+      return errno;
+    }
+  }
+  return EEXIST;
+}
+
+void ListingFile::RemoveTemporary() {
+  if (!temporary_exists_) {
+    return;
+  }
+  temporary_.Close();
+  const EndingSignalsHeld held;
+  unlinkat(folder_.get(), temporary_name_.c_str(), 0);
+  ForgetRemoveOnSignal();
+  temporary_exists_ = false;
+}
+
+void ListingFile::Rename() {
+  if (std::getenv(kStopBeforeRename) != nullptr) {
+    raise(SIGSTOP);
+  }
+  int error = 0;
+  {
+    const EndingSignalsHeld held;
+    if (renameat(folder_.get(), temporary_name_.c_str(), folder_.get(), base_name_.c_str()) == 0) {
+      ForgetRemoveOnSignal();
+      temporary_exists_ = false;
+    } else {
+      error = errno;
+    }
+  }
+  if (error != 0) {
+    RemoveTemporary();
+    FailWriting(error);
+  }
+}
+
+void ListingFile::Write(std::string_view bytes) {
+  int fd = STDOUT_FILENO;
+  if (target_ == Target::kDirect) {
+    fd = output_.get();
+  } else if (target_ == Target::kReplacement) {
+    fd = temporary_.get();
+  } else if (target_ == Target::kRefused) {
+    return;
+  }
+  if (const int error = WriteAll(fd, bytes); error != 0) {
+    // What was written stays, as after any failure while the listing is written.
+    try {
+      Close();
+    } catch (const RunTimeFailure&) {
+    }
+    FailWriting(error);
+  }
+}
+
+void ListingFile::Close() {
+  switch (target_) {
+    case Target::kRefused:
+    case Target::kStandardOutput:
+      return;
+    case Target::kDirect:
+      if (output_.get() >= 0) {
+        if (const int error = output_.Close(); error != 0) {
+          FailWriting(error);
+        }
+      }
+      return;
+    case Target::kReplacement:
+      if (!temporary_exists_) {
+        return;
+      }
+      // A failed close (a write refused late) still keeps what was written.
+      const int error = temporary_.Close();
+      Rename();
+      output_.Close();
+      if (error != 0) {
+        FailWriting(error);
+      }
+      return;
+  }
+}
+
+void ListingFile::Delete() {
+  if (target_ == Target::kRefused || target_ == Target::kStandardOutput) {
+    return;
+  }
+  RemoveTemporary();
+  if (output_.get() >= 0) {
+    output_.Close();
+    struct stat now;
+    if (S_ISREG(opened_.st_mode) && stat(name_.c_str(), &now) == 0 && SameFile(now, opened_)) {
+      unlink(name_.c_str());
+    }
+  }
+}
+
+}  // namespace toktxt

@@ -1,0 +1,381 @@
+// The program file and the old listing under everything that can happen around a run: links,
+// redirections, signals, runs side by side.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/failure.h"
+#include "app/files.h"
+#include "app/listing_file.h"
+#include "program_builder.h"
+#include "tool_runner.h"
+
+namespace toktxt {
+namespace {
+
+using testing::Bytes;
+using testing::Keyword;
+using testing::Lines;
+using testing::Program;
+using testing::RunResult;
+using testing::Text;
+using testing::operator+;
+
+const char* const kListing = "10 PRINT \"A\"\r\n20 END\r\n";
+
+Bytes SmallProgram() {
+  return Program().Line(10, Keyword("PRINT") + Text(" \"A\"")).Line(20, Keyword("END")).Build();
+}
+
+// A program of `lines` lines, each printing a string of `mark`, and its listing.
+Bytes LongProgram(int lines, char mark, std::string& listing) {
+  Program program;
+  const std::string text = " \"" + std::string(40, mark) + "\"";
+  for (int line = 1; line <= lines; ++line) {
+    program.Line(line, Keyword("PRINT") + Text(text));
+    listing += std::to_string(line) + " PRINT" + text + "\r\n";
+  }
+  return program.Build();
+}
+
+mode_t PermissionsOf(const std::filesystem::path& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+mode_t CurrentUmask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+class FileSafety : public testing::ToolTest {
+ protected:
+  // Runs a shell command in the test directory, with `$T` standing for the tool. Returns its exit
+  // status.
+  int Shell(const std::string& command) const {
+    const std::string script =
+        "cd '" + dir().string() + "' && T='" + testing::ToolPath() + "' && " + command;
+    const int status = std::system(script.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Starts the tool in the directory; `prepare` runs in the child just before the tool starts.
+  template <typename Prepare>
+  pid_t Start(const std::vector<std::string>& args, Prepare prepare) const {
+    const std::string tool = testing::ToolPath();
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(tool.c_str()));
+    for (const std::string& arg : args) {
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int null = open("/dev/null", O_RDWR);
+      if (null < 0 || chdir(dir().c_str()) != 0) {
+        _exit(127);
+      }
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      prepare();
+      execv(tool.c_str(), argv.data());
+      _exit(127);
+    }
+    return pid;
+  }
+
+  // The names in the directory that are temporary listings (".NAME.XXXXXX").
+  std::vector<std::string> Temporaries() const {
+    std::vector<std::string> names;
+    for (const std::string& name : Files()) {
+      if (name.starts_with(".")) {
+        names.push_back(name);
+      }
+    }
+    return names;
+  }
+};
+
+// The checks of the opened output, made directly: from the command line, a name that already
+// stands for a program makes a batch run, so these checks are what keeps the program safe when
+// the name changes between the two looks.
+TEST_F(FileSafety, TheOpenFileIsChecked) {
+  Input("A.BAS", SmallProgram());
+  Input("B.BAS", SmallProgram());
+  Input("WRITEONLY.BAS", SmallProgram());
+  ASSERT_EQ(chmod((dir() / "WRITEONLY.BAS").c_str(), 0222), 0);
+  std::filesystem::create_symlink("A.BAS", dir() / "LINK.ASC");
+  std::filesystem::create_symlink("LINK.ASC", dir() / "CHAIN.ASC");
+  std::filesystem::create_hard_link(dir() / "A.BAS", dir() / "HARD.ASC");
+  std::filesystem::create_symlink("B.BAS", dir() / "OTHER.ASC");
+  testing::WriteFile(dir() / "OLD.ASC", "old listing");
+  const ProgramFile program = LoadProgramText((dir() / "A.BAS").string());
+  const std::string_view input_file = "Output file is the input file";
+  const std::string_view tokenized = "Output file is a tokenized program";
+  const struct {
+    std::string output;
+    std::optional<std::string_view> refusal;
+  } cases[] = {
+      {"LINK.ASC", input_file},  {"CHAIN.ASC", input_file}, {"HARD.ASC", input_file},
+      {"A.BAS", input_file},     {"OTHER.ASC", tokenized},  {"B.BAS", tokenized},
+      {"OLD.ASC", std::nullopt}, {"NEW.ASC", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    ListingFile listing((dir() / c.output).string(), program);
+    EXPECT_EQ(listing.refusal(), c.refusal);
+  }
+  // Root reads a write-only file through the descriptor opened for writing; any other user
+  // cannot read it at all, and such a file is refused as unreadable rather than replaced.
+  if (geteuid() == 0) {
+    ListingFile listing((dir() / "WRITEONLY.BAS").string(), program);
+    EXPECT_EQ(listing.refusal(), tokenized);
+  } else {
+    EXPECT_THROW(ListingFile((dir() / "WRITEONLY.BAS").string(), program), RunTimeFailure);
+  }
+  // A listing neither kept nor deleted leaves every file as it was, and creates none.
+  EXPECT_EQ(FileAt("OLD.ASC"), "old listing");
+  EXPECT_EQ(PermissionsOf(dir() / "WRITEONLY.BAS"), 0222u);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir() / "LINK.ASC"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir() / "OTHER.ASC"));
+  EXPECT_EQ(Files(),
+            (std::vector<std::string>{"A.BAS", "B.BAS", "CHAIN.ASC", "HARD.ASC", "LINK.ASC",
+                                      "OLD.ASC", "OTHER.ASC", "WRITEONLY.BAS"}));
+  chmod((dir() / "WRITEONLY.BAS").c_str(), 0644);  // for the final check of the programs
+}
+
+// From the command line, a second name that stands for a program makes a batch run: the program
+// is then an input, never an output.
+TEST_F(FileSafety, ANameThatIsAProgramIsNeverAnOutput) {
+  Input("A.BAS", SmallProgram());
+  std::filesystem::create_symlink("A.BAS", dir() / "LINK.ASC");
+  std::filesystem::create_hard_link(dir() / "A.BAS", dir() / "HARD.ASC");
+  for (const std::string output : {"LINK.ASC", "HARD.ASC"}) {
+    const RunResult run = Run({"A.BAS", output});
+    EXPECT_EQ(run.status, 1) << output;
+    EXPECT_EQ(run.out,
+              Lines({"A.BAS converted into A.ASC", output + ": Output file is the input file"}));
+  }
+  EXPECT_EQ(FileAt("A.ASC"), kListing);
+}
+
+// What a user other than root meets; as root, through setpriv, with the directory handed over.
+TEST_F(FileSafety, FilesAnotherUserCannotWriteOrRead) {
+  if (geteuid() != 0 || Shell("command -v setpriv > /dev/null") != 0) {
+    GTEST_SKIP() << "needs root and setpriv to run the tool as another user";
+  }
+  Input("A.BAS", SmallProgram());
+  Input("WRITEONLY.PRG", SmallProgram());
+  testing::WriteFile(dir() / "WRITEONLY.ASC", "listing");
+  ASSERT_EQ(chmod((dir() / "WRITEONLY.PRG").c_str(), 0222), 0);
+  ASSERT_EQ(chmod((dir() / "WRITEONLY.ASC").c_str(), 0222), 0);
+  Input("READONLY.BAS", SmallProgram());
+  testing::WriteFile(dir() / "READONLY.ASC", "listing");
+  ASSERT_EQ(chmod((dir() / "READONLY.BAS").c_str(), 0444), 0);
+  ASSERT_EQ(chmod((dir() / "READONLY.ASC").c_str(), 0444), 0);
+  ASSERT_EQ(Shell("chown -R 65534:65534 ."), 0);
+  const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups $T ";
+  const std::string access_error = FailureReport("Path/File access error", Step::kOpenOutput);
+  const std::string batch_access_error =
+      "READONLY.BAS: Path/File access error in module TOKTXT   at address 1000:0208\r\n";
+  const struct {
+    std::string args;
+    std::string console;
+  } cases[] = {
+      // An unreadable file may be a program: refused, whatever it holds.
+      {"A.BAS WRITEONLY.PRG", access_error},
+      {"A.BAS WRITEONLY.ASC", access_error},
+      {"A.BAS READONLY.ASC", access_error},
+      // A readable program named second is an input of a batch run; its listing cannot be written.
+      {"A.BAS READONLY.BAS", Lines({"A.BAS converted into A.ASC"}) + batch_access_error},
+      {"READONLY.BAS READONLY.BAS", batch_access_error + batch_access_error},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Shell(as_nobody + c.args + " > out"), 1) << c.args;
+    EXPECT_EQ(FileAt("out"), c.console) << c.args;
+  }
+  EXPECT_EQ(FileAt("WRITEONLY.ASC"), "listing");
+  EXPECT_EQ(FileAt("READONLY.ASC"), "listing");
+  // The same user replaces an old listing and makes a new one.
+  testing::WriteFile(dir() / "OLD.ASC", "old");
+  ASSERT_EQ(Shell("chown 65534:65534 OLD.ASC"), 0);
+  for (const std::string output : {"OLD.ASC", "NEW.ASC"}) {
+    EXPECT_EQ(Shell(as_nobody + "A.BAS " + output + " > out"), 0) << output;
+    EXPECT_EQ(FileAt(output), kListing);
+  }
+  EXPECT_EQ(Files(),
+            (std::vector<std::string>{"A.ASC", "A.BAS", "NEW.ASC", "OLD.ASC", "READONLY.ASC",
+                                      "READONLY.BAS", "WRITEONLY.ASC", "WRITEONLY.PRG", "out"}));
+}
+
+TEST_F(FileSafety, AReplacedListingKeepsItsPermissionsAndLinks) {
+  Input("A.BAS", SmallProgram());
+  testing::WriteFile(dir() / "OLD.ASC", std::string(100, 'x'));
+  ASSERT_EQ(chmod((dir() / "OLD.ASC").c_str(), 0604), 0);
+  testing::WriteFile(dir() / "TARGET.ASC", "old");
+  std::filesystem::create_symlink("TARGET.ASC", dir() / "LINK.ASC");
+  std::filesystem::create_symlink("MADE.ASC", dir() / "DANGLING.ASC");
+
+  for (const std::string output : {"OLD.ASC", "NEW.ASC", "LINK.ASC", "DANGLING.ASC"}) {
+    EXPECT_EQ(Run({"A.BAS", output}).out, Lines({"A.BAS converted into " + output}));
+    EXPECT_EQ(FileAt(output), kListing) << output;
+  }
+  EXPECT_EQ(PermissionsOf(dir() / "OLD.ASC"), 0604u);
+  EXPECT_EQ(PermissionsOf(dir() / "NEW.ASC"), 0666u & ~CurrentUmask());
+  // A link keeps leading to its file, which got the listing.
+  EXPECT_TRUE(std::filesystem::is_symlink(dir() / "LINK.ASC"));
+  EXPECT_EQ(FileAt("TARGET.ASC"), kListing);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir() / "DANGLING.ASC"));
+  EXPECT_EQ(FileAt("MADE.ASC"), kListing);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"A.BAS", "DANGLING.ASC", "LINK.ASC", "MADE.ASC",
+                                               "NEW.ASC", "OLD.ASC", "TARGET.ASC"}));
+}
+
+TEST_F(FileSafety, RefusedTokenRemovesTheListingAndTheTemporaryFile) {
+  Input("E.BAS", Program().Line(10, Keyword("END")).Line(20, testing::Raw({0x1B})).Build());
+  testing::WriteFile(dir() / "E.ASC", "old listing");
+  EXPECT_EQ(Run({"E.BAS"}).out, Lines({"Error in file", "Position: 13 "}));
+  EXPECT_EQ(Files(), std::vector<std::string>{"E.BAS"});
+}
+
+TEST_F(FileSafety, StreamsThatAreTheProgramAreNotWritten) {
+  Input("IN.BAS", SmallProgram());
+  const struct {
+    std::string command;
+    int status;
+    std::string report;  // what standard error got
+  } cases[] = {
+      {"$T IN.BAS - >> IN.BAS 2>report", 1, Lines({"Output file is the input file"})},
+      // A name for standard output that is the program names a program: a batch run reads it.
+      {"ln -sf /dev/stdout STDOUT && $T IN.BAS STDOUT >> IN.BAS 2>report", 0,
+       Lines({"IN.BAS converted into IN.ASC", "STDOUT converted into STDOUT.ASC"})},
+      {"$T IN.BAS - >> IN.BAS 2>> IN.BAS; s=$?; : > report; exit $s", 1, ""},
+      // The messages keep off standard output when that is the program.
+      {"$T IN.BAS OUT.ASC >> IN.BAS 2>report", 0, Lines({"IN.BAS converted into OUT.ASC"})},
+      {"$T IN.BAS NODIR/OUT.ASC >> IN.BAS 2>report", 1,
+       FailureReport("Path not found", Step::kOpenOutput)},
+      {"$T IN.BAS OUT.ASC >> IN.BAS 2>> IN.BAS; s=$?; : > report; exit $s", 0, ""},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(dir() / "OUT.ASC");
+    EXPECT_EQ(Shell(c.command), c.status) << c.command;
+    EXPECT_EQ(FileAt("report"), c.report) << c.command;
+    const bool listed = c.status == 0 && c.command.find("OUT.ASC") != std::string::npos;
+    EXPECT_EQ(FileAt("OUT.ASC"), listed ? std::optional<std::string>(kListing) : std::nullopt)
+        << c.command;
+  }
+}
+
+TEST_F(FileSafety, ASignalBeforeTheRenameLeavesTheOldListing) {
+  std::string listing;
+  Input("GAME.BAS", LongProgram(500, 'G', listing));
+  const struct {
+    int signal_number;
+    bool ignored;  // ignored by the caller, as under nohup: the run goes on
+  } cases[] = {
+      {SIGTERM, false}, {SIGINT, false}, {SIGHUP, false}, {SIGQUIT, false}, {SIGHUP, true},
+  };
+  for (const auto& c : cases) {
+    const std::string old = "old listing " + std::to_string(c.signal_number);
+    testing::WriteFile(dir() / "GAME.ASC", old);
+    const pid_t pid = Start({"GAME.BAS"}, [&c] {
+      setenv("TOKTXT_TEST_STOP_BEFORE_RENAME", "1", 1);
+      const rlimit no_core = {0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      if (c.ignored) {
+        signal(c.signal_number, SIG_IGN);
+      }
+    });
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the run did not stop before the rename";
+    // Stopped with the whole listing in its temporary file.
+    const std::vector<std::string> temporaries = Temporaries();
+    ASSERT_EQ(temporaries.size(), 1u);
+    EXPECT_TRUE(temporaries[0].starts_with(".GAME.ASC.")) << temporaries[0];
+    EXPECT_EQ(FileAt(temporaries[0]), listing);
+    EXPECT_EQ(FileAt("GAME.ASC"), old);
+
+    kill(pid, c.signal_number);
+    kill(pid, SIGCONT);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (c.ignored) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      EXPECT_EQ(FileAt("GAME.ASC"), listing);
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal_number)
+          << "signal " << c.signal_number << ", status " << status;
+      EXPECT_EQ(FileAt("GAME.ASC"), old);
+    }
+    EXPECT_EQ(Temporaries(), std::vector<std::string>{}) << "signal " << c.signal_number;
+  }
+}
+
+TEST_F(FileSafety, RunsSideBySideLeaveOneWholeListing) {
+  std::string first;
+  std::string second;
+  Input("A.BAS", LongProgram(1300, 'A', first));
+  Input("B.BAS", LongProgram(900, 'B', second));
+  // Rounds of runs that wait for the end of a pipe, then all start at once.
+  constexpr int kRounds = 5;
+  constexpr int kRuns = 32;
+  for (int round = 0; round < kRounds; ++round) {
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    std::vector<pid_t> runs;
+    for (int run = 0; run < kRuns; ++run) {
+      runs.push_back(Start({run % 2 == 0 ? "A.BAS" : "B.BAS", "OUT.ASC"}, [&start] {
+        close(start[1]);
+        char byte;
+        while (read(start[0], &byte, 1) > 0) {
+        }
+      }));
+    }
+    close(start[0]);
+    close(start[1]);
+    for (const pid_t pid : runs) {
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    const std::optional<std::string> listing = FileAt("OUT.ASC");
+    ASSERT_TRUE(listing.has_value());
+    EXPECT_TRUE(*listing == first || *listing == second)
+        << "round " << round << ": a listing of " << listing->size()
+        << " bytes, neither A's nor B's";
+    EXPECT_EQ(Files(), (std::vector<std::string>{"A.BAS", "B.BAS", "OUT.ASC"}));
+  }
+}
+
+TEST_F(FileSafety, AReaderThatGoesAwayEndsTheRunBySigpipe) {
+  Input("A.BAS", SmallProgram());
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  close(pipe_ends[0]);
+  const int write_end = pipe_ends[1];
+  const pid_t pid = Start({"A.BAS", "-"}, [write_end] {
+    signal(SIGPIPE, SIG_DFL);
+    dup2(write_end, 1);
+  });
+  close(write_end);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+  EXPECT_EQ(Files(), std::vector<std::string>{"A.BAS"});
+}
+
+}  // namespace
+}  // namespace toktxt
