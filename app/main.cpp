@@ -32,6 +32,8 @@ constexpr std::string_view kUsage[] = {
     "          /u   Write the listing in UTF-8 (/u:850 for code page 850)",
 };
 
+constexpr std::string_view kFixAdvice = "Try again with the /F switch";
+
 std::optional<int> CodePageNumber(std::string_view text) {
   if (text.empty() || text.size() > 5) {
     return std::nullopt;
@@ -96,6 +98,9 @@ int ConvertProgram(const CommandLine& line, Console& console) {
     listing.Delete();
     console.Line("Error in file");
     console.Line("Position:" + DoubleText(static_cast<double>(conversion.position)) + " ");
+    if (conversion.damaged && !line.fix_mode) {
+      console.Line(kFixAdvice);
+    }
     return 1;
   }
   listing.Write(conversion.listing);
@@ -105,10 +110,10 @@ int ConvertProgram(const CommandLine& line, Console& console) {
   }
 
   console.Line(line.input_name + " converted into " + output_name);
-  if (conversion.corrupt_seen && !line.fix_mode) {
+  if ((conversion.corrupt_seen || conversion.damaged) && !line.fix_mode) {
     console.Line("");
     console.Line("ATTENTION: File is corrupt");
-    console.Line("Try again with the /F switch");
+    console.Line(kFixAdvice);
   }
   if (conversion.unknown_tokens > 0) {
     console.Line("");
