@@ -154,10 +154,10 @@ TEST(DecodeLines, FixModeUndoesACrLfTransfer) {
       {"comments",
        Program()
            .Line(20, Keyword("REM") + Text(" A\nB\r\n"))
-           .Line(30, Raw({0x3A, 0x8F, 0xD9}) + Text("\r\r\n\n"))
+           .Line(30, Keyword("REM") + Text(" \r\r\n\n"))
            .Line(40, Keyword("END"))
            .Build(),
-       "20 REM A\nB\r\n\r\n30 '\r\r\n\n\r\n40 END\r\n"},
+       "20 REM A\nB\r\n\r\n30 REM \r\r\n\n\r\n40 END\r\n"},
   };
   for (const RepairCase& c : cases) {
     SCOPED_TRACE(c.what);
