@@ -120,8 +120,8 @@ TEST(ConstantsTest, AppendsTextAndReadsExactlyItsOperands) {
 
     DecodeConstant(state, toktxt::NextByte(state));
 
-    SCOPED_TRACE(::testing::Message() << "token " << std::hex << +c.bytes[0] << " expected "
-                                      << c.text);
+    SCOPED_TRACE(::testing::Message()
+                 << "token " << std::hex << +c.bytes[0] << " expected " << c.text);
     EXPECT_EQ(std::string("10 PRINT ") + c.text, state.listing.view());
     EXPECT_EQ(c.bytes.size() + 1, state.read_position);  // at the colon
     EXPECT_FALSE(state.corrupt_seen);
