@@ -137,6 +137,24 @@ TEST_F(EndToEnd, DamageWarningAndRepair) {
   EXPECT_EQ(FileAt("D.ASC"), kSampleListing);
 }
 
+TEST_F(EndToEnd, DamageShownOnlyByTheLineChain) {
+  // LF bytes only in a string literal and a comment: no byte of the decoding looks damaged, but
+  // the links no longer fit the records.
+  Input("L.BAS", testing::Damage(Program()
+                                     .Line(20, Keyword("PRINT") + Text(" \"A\nB\""))
+                                     .Line(30, Keyword("REM") + Text(" C\nD"))
+                                     .Line(40, Keyword("END"))
+                                     .Build()));
+  const RunResult warned = Run({"L.BAS"});
+  EXPECT_EQ(warned.status, 0);
+  EXPECT_EQ(warned.out, Lines({"L.BAS converted into L.ASC", "", "ATTENTION: File is corrupt",
+                               "Try again with the /F switch"}));
+  EXPECT_EQ(FileAt("L.ASC"), "20 PRINT \"A\r\nB\"\r\n30 REM C\r\nD\r\n40 END\r\n");
+  const RunResult fixed = Run({"L.BAS", "/f"});
+  EXPECT_EQ(fixed.out, Lines({"L.BAS converted into L.ASC"}));
+  EXPECT_EQ(FileAt("L.ASC"), "20 PRINT \"A\nB\"\r\n30 REM C\nD\r\n40 END\r\n");
+}
+
 TEST_F(EndToEnd, DamagedProgramStoppedByARefusedToken) {
   // The integer 0x100A is stored 1C 0A 10, damaged 1C 0D 0A 10: read as stored, the constant
   // takes 0D 0A and the 0x10 at position 11 is refused.
