@@ -37,6 +37,8 @@ constexpr std::string_view kUsage[] = {
     "          /l   List keywords and numbers as GW-BASIC itself does",
 };
 
+constexpr std::string_view kFixAdvice = "Try again with the /F switch";
+
 std::optional<int> CodePageNumber(std::string_view text) {
   if (text.empty() || text.size() > 5) {
     return std::nullopt;
@@ -142,6 +144,9 @@ int ConvertProgram(const ProgramNames& names, const Options& options, ProgramMes
     listing.Delete();
     messages.Line("Error in file");
     messages.Line("Position:" + DoubleText(static_cast<double>(conversion.position)) + " ");
+    if (conversion.damaged && !options.fix_mode) {
+      messages.Line(kFixAdvice);
+    }
     return 1;
   }
   listing.Write(conversion.listing);
@@ -154,10 +159,10 @@ int ConvertProgram(const ProgramNames& names, const Options& options, ProgramMes
   }
 
   messages.ClosingReport(names.input + " converted into " + names.output);
-  if (conversion.corrupt_seen && !options.fix_mode) {
+  if ((conversion.corrupt_seen || conversion.damaged) && !options.fix_mode) {
     messages.Line("");
     messages.Line("ATTENTION: File is corrupt");
-    messages.Line("Try again with the /F switch");
+    messages.Line(kFixAdvice);
   }
   if (conversion.unknown_tokens > 0) {
     messages.Line("");

@@ -1,5 +1,7 @@
 #include "toktxt/convert.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "decode/decipher.h"
@@ -8,39 +10,89 @@
 #include "decode/lines.h"
 
 namespace toktxt {
+namespace {
 
-Conversion Convert(std::span<const std::uint8_t> program, const Options& options) {
-  Conversion result;
+// A program undone from a CR LF conversion: the file with the CR right before every LF dropped.
+struct UndoneProgram {
+  std::vector<std::uint8_t> bytes;
+  // The 0-based indexes in `bytes` of the LF bytes whose CR was dropped, in ascending order.
+  std::vector<std::size_t> line_feeds;
+
+  // The position in the file as stored of the byte at 1-based `position` of `bytes`.
+  std::size_t StoredPosition(std::size_t position) const {
+    const auto before = std::lower_bound(line_feeds.begin(), line_feeds.end(), position);
+    return position + static_cast<std::size_t>(before - line_feeds.begin());
+  }
+};
+
+// True when `file` holds at least one LF and every LF stands right behind a CR: the only files
+// that a CR LF conversion can have made. Most files fail at their first LF.
+bool MayBeConverted(std::span<const std::uint8_t> file) {
+  const std::uint8_t* const begin = file.data();
+  const std::uint8_t* const end = begin + file.size();
+  const void* found = std::memchr(begin, format::kLineFeed, file.size());
+  if (found == nullptr) {
+    return false;
+  }
+  do {
+    const std::uint8_t* const line_feed = static_cast<const std::uint8_t*>(found);
+    if (line_feed == begin || line_feed[-1] != format::kCarriageReturn) {
+      return false;
+    }
+    found = std::memchr(line_feed + 1, format::kLineFeed,
+                        static_cast<std::size_t>(end - line_feed - 1));
+  } while (found != nullptr);
+  return true;
+}
+
+// The exact inverse of the conversion: drops the CR right before every LF (0D 0D 0A becomes
+// 0D 0A).
+UndoneProgram Undo(std::span<const std::uint8_t> file) {
+  UndoneProgram undone;
+  undone.bytes.reserve(file.size());
+  for (std::size_t i = 0; i < file.size(); ++i) {
+    if (i + 1 < file.size() && file[i + 1] == format::kLineFeed) {
+      undone.line_feeds.push_back(undone.bytes.size());
+      continue;  // the CR before it
+    }
+    undone.bytes.push_back(file[i]);
+  }
+  return undone;
+}
+
+// The bytes that the decoder reads: the file, or for a protected program a copy deciphered
+// behind its kind byte (so that positions still count in the file).
+std::span<const std::uint8_t> Readable(std::span<const std::uint8_t> file,
+                                       std::vector<std::uint8_t>& deciphered) {
+  if (file[0] != format::kProtectedKind) {
+    return file;
+  }
+  deciphered.assign(file.begin(), file.end());
+  Decipher(std::span(deciphered).subspan(1));
+  return deciphered;
+}
+
+struct Decoded {
+  Conversion conversion;
+  bool chain_holds = false;  // the records decoded to the end mark, every link in its place
+};
+
+// Decodes the line records of `text`, whose kind byte has been accepted; with `check_chain`,
+// also follows the line chain.
+Decoded Decode(std::span<const std::uint8_t> text, const Options& options, bool check_chain) {
   DecodingState state;
-  state.program_text = program;
-  state.fix_mode = options.fix_mode;
+  state.program_text = text;
+  state.read_position = 2;
   state.gwbasic = options.gwbasic;
   state.character_map = options.character_map;
-
-  // The kind byte.
-  if (program.empty()) {
-    result.outcome = Outcome::kEmpty;
-    result.position = 1;
-    return result;
+  LineChain chain;
+  if (check_chain) {
+    state.chain = &chain;
   }
-  const std::uint8_t kind = NextByte(state);
-  std::vector<std::uint8_t> deciphered;
-  if (kind == format::kProtectedKind) {
-    if (!options.decipher) {
-      result.outcome = Outcome::kProtected;
-      return result;
-    }
-    // Positions still count in the file as stored: the kind byte stays in front.
-    deciphered.assign(program.begin(), program.end());
-    Decipher(std::span(deciphered).subspan(1));
-    state.program_text = deciphered;
-  } else if (kind != format::kTokenizedKind) {
-    result.outcome = Outcome::kNotTokenized;
-    return result;
-  }
-
   // A listing line is rarely more than four times its line record.
-  state.listing.Reserve(program.size() * 4 + 64);
+  state.listing.Reserve(text.size() * 4 + 64);
+  Decoded decoded;
+  Conversion& result = decoded.conversion;
   try {
     DecodeLines(state);
     result.outcome = Outcome::kConverted;
@@ -50,13 +102,77 @@ Conversion Convert(std::span<const std::uint8_t> program, const Options& options
     result.outcome = Outcome::kRefusedToken;
     state.listing.Clear();
   }
+  decoded.chain_holds = result.outcome == Outcome::kConverted && chain.holds();
   result.position = state.read_position;
   result.listing = state.listing.Take();
   result.corrupt_seen = state.corrupt_seen;
   result.lines = state.lines;
   result.unknown_tokens = state.unknown_tokens;
   result.first_unknown_position = state.first_unknown_position;
-  return result;
+  return decoded;
+}
+
+// A conversion of the undone program, its positions counted in the file as stored.
+Conversion InStoredPositions(Conversion conversion, const UndoneProgram& undone) {
+  // The position is one past the last byte taken, and that byte is the one to look up.
+  conversion.position = undone.StoredPosition(conversion.position - 1) + 1;
+  if (conversion.first_unknown_position != 0) {
+    conversion.first_unknown_position = undone.StoredPosition(conversion.first_unknown_position);
+  }
+  conversion.dropped_returns = undone.line_feeds.size();
+  return conversion;
+}
+
+}  // namespace
+
+Conversion Convert(std::span<const std::uint8_t> program, const Options& options) {
+  // The kind byte.
+  if (program.empty()) {
+    Conversion result;
+    result.outcome = Outcome::kEmpty;
+    result.position = 1;
+    return result;
+  }
+  const std::uint8_t kind = program[0];
+  if (kind == format::kProtectedKind && !options.decipher) {
+    Conversion result;
+    result.outcome = Outcome::kProtected;
+    return result;
+  }
+  if (kind != format::kTokenizedKind && kind != format::kProtectedKind) {
+    Conversion result;
+    result.outcome = Outcome::kNotTokenized;
+    return result;
+  }
+
+  std::vector<std::uint8_t> stored_deciphered;
+  const std::span<const std::uint8_t> stored = Readable(program, stored_deciphered);
+  if (!MayBeConverted(program)) {
+    return Decode(stored, options, false).conversion;
+  }
+
+  // Every LF stands behind a CR. The conversion damaged the bytes as stored, so a protected
+  // program is undone first and deciphered then. The line chains of the two programs decide.
+  UndoneProgram undone = Undo(program);
+  std::vector<std::uint8_t> undone_deciphered;
+  const std::span<const std::uint8_t> undone_text = Readable(undone.bytes, undone_deciphered);
+  if (!options.fix_mode) {
+    Decoded as_stored = Decode(stored, options, true);
+    as_stored.conversion.damaged =
+        !as_stored.chain_holds && Decode(undone_text, options, true).chain_holds;
+    return as_stored.conversion;
+  }
+  Decoded repaired = Decode(undone_text, options, true);
+  if (repaired.chain_holds) {
+    // Both chains may hold when only the first record held a 0D 0A: the repair asked for wins.
+    repaired.conversion.damaged = !Decode(stored, options, true).chain_holds;
+    return InStoredPositions(std::move(repaired.conversion), undone);
+  }
+  Decoded as_stored = Decode(stored, options, true);
+  if (as_stored.chain_holds) {
+    return as_stored.conversion;
+  }
+  return InStoredPositions(std::move(repaired.conversion), undone);
 }
 
 }  // namespace toktxt

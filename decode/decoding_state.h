@@ -66,10 +66,41 @@ class ListingText {
   std::size_t length_ = 0;
 };
 
+// The line chain of a program saved by GW-BASIC: each link is the address its next line had in
+// memory, so every link after the first lies as far beyond the one before as its record is long.
+// The walk over the records reports each record start and the end mark here.
+class LineChain {
+ public:
+  // A record, or the end mark (`end_mark`), starts at `position`; `link` is the record's link.
+  void Meet(std::size_t position, bool end_mark, unsigned link) {
+    // The difference of two links is the length of the record between them, taken as plain
+    // numbers; the first record's own address is not stored, so its length is not known.
+    if (records_ >= 2 && static_cast<long>(last_link_) - static_cast<long>(link_before_) !=
+                             static_cast<long>(position - last_start_)) {
+      holds_ = false;
+    }
+    if (!end_mark) {
+      link_before_ = last_link_;
+      last_link_ = link;
+      last_start_ = position;
+      ++records_;
+    }
+  }
+  // True while every record met so far fits the chain. Whether the walk reached the end mark is
+  // for the caller to tell.
+  bool holds() const { return holds_; }
+
+ private:
+  std::size_t records_ = 0;
+  std::size_t last_start_ = 0;
+  unsigned last_link_ = 0;
+  unsigned link_before_ = 0;
+  bool holds_ = true;
+};
+
 struct DecodingState {
   std::span<const std::uint8_t> program_text;
   std::size_t read_position = 1;  // 1-based index of the next byte to take
-  bool fix_mode = false;
   bool gwbasic = false;  // GW-BASIC's own listing form
   bool corrupt_seen = false;
   unsigned quote_count = 0;  // double quotes written on the current line; odd: inside a literal
@@ -77,6 +108,7 @@ struct DecodingState {
   std::size_t unknown_tokens = 0;
   std::size_t first_unknown_position = 0;
   const CharacterMap* character_map = nullptr;  // null: bytes are carried over unchanged
+  LineChain* chain = nullptr;                   // null: the links are not checked
   ListingText listing;
 };
 

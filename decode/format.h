@@ -18,8 +18,9 @@
 //   | lo hi| lo hi| bytes ...   |        |
 //   +------+------+-------------+--------+
 //
-//   link        in saved files, the address of the next line; only ever tested for the
-//               end mark (both bytes 0x00). Records are read one after the other.
+//   link        in saved files, the address of the next line: tested for the end mark
+//               (both bytes 0x00), and compared with the record lengths to tell a CR LF
+//               transfer (below). Records are read one after the other.
 //   line        the line number, unsigned 0..65535.
 //   statements  plain characters, keyword tokens and constant tokens (below).
 //   terminator  0x00. A 0x00 that is an operand byte of a constant does not end the line.
@@ -55,7 +56,10 @@
 //
 // CR LF damage: a file that went through a text conversion has a 0x0D inserted before every
 // 0x0A. It shows in line headers as link bytes 0D 0A, and in the first line's number as
-// 0D 0A; in statements, as stray 0x0A bytes behind refused 0x0D tokens.
+// 0D 0A; in statements, as stray 0x0A bytes behind refused 0x0D tokens. Its surest sign is the
+// line chain: each link after the first lies as far beyond the one before as its record is
+// long, which an inserted byte in any record after the first breaks. Dropping the 0x0D before
+// every 0x0A (0D 0D 0A becomes 0D 0A) undoes the conversion exactly.
 #ifndef TOKTXT_DECODE_FORMAT_H_
 #define TOKTXT_DECODE_FORMAT_H_
 

@@ -22,33 +22,30 @@ void AppendLineNumber(ListingText& text, std::uint16_t number) {
 
 void DecodeLines(DecodingState& state) {
   for (;;) {
-    // Step 1: the link field. Its only use is the end-mark test.
-    std::uint8_t link_low = NextByte(state);
-    std::uint8_t link_high = NextByte(state);
+    const std::size_t record_start = state.read_position;
+    // Step 1: the link field, tested for the end mark (and followed by the chain check).
+    const std::uint8_t link_low = NextByte(state);
+    const std::uint8_t link_high = NextByte(state);
     // Step 2: a link stored as 0D 0A may be a link low byte 0A behind an inserted CR.
     if (link_low == format::kCarriageReturn && link_high == format::kLineFeed) {
       state.corrupt_seen = true;
-      if (state.fix_mode) {
-        link_low = format::kLineFeed;
-        link_high = NextByte(state);
-      }
     }
     // Step 3: the end mark.
-    if (link_low == 0 && link_high == 0) {
+    const bool end_mark = link_low == 0 && link_high == 0;
+    if (state.chain != nullptr) {
+      state.chain->Meet(record_start, end_mark, static_cast<unsigned>(link_high << 8 | link_low));
+    }
+    if (end_mark) {
       return;
     }
     // Step 4: the line number.
-    std::uint8_t number_low = NextByte(state);
-    std::uint8_t number_high = NextByte(state);
-    // Step 5: in the first line only (the read position is then 6, and 7 after a repaired
-    // link), a number stored as 0D 0A is taken for a low byte 0A behind an inserted CR.
+    const std::uint8_t number_low = NextByte(state);
+    const std::uint8_t number_high = NextByte(state);
+    // Step 5: in the first line only (the read position is then 6), a number stored as 0D 0A
+    // may be a low byte 0A behind an inserted CR.
     if (state.read_position < 7 && number_low == format::kCarriageReturn &&
         number_high == format::kLineFeed) {
       state.corrupt_seen = true;
-      if (state.fix_mode) {
-        number_low = format::kLineFeed;
-        number_high = NextByte(state);
-      }
     }
     // Steps 6 and 7: the unsigned number and one blank.
     AppendLineNumber(state.listing, static_cast<std::uint16_t>(number_high << 8 | number_low));

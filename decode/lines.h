@@ -10,7 +10,8 @@
 namespace toktxt {
 
 // Decodes line records until the end mark. Each line is written as its number, one blank and
-// its statements. Throws EndOfInput or RefusedToken as the statement decoder does.
+// its statements; with a LineChain in the state, every record start and the end mark are
+// reported to it. Throws EndOfInput or RefusedToken as the statement decoder does.
 void DecodeLines(DecodingState& state);
 
 // The decimal digits of a line number, without sign, blank or leading zeros.

@@ -15,7 +15,8 @@
 //
 // Every conversion is checked against the invariants of the library's results; a violation is
 // reported on standard error and traps, so that libFuzzer keeps the input. Positions are
-// 1-based into the program bytes, as the library counts them.
+// 1-based into the program bytes, as the library counts them; when fix mode dropped CR bytes,
+// the checks of what was read run on the undone bytes, with the positions taken back to them.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -98,17 +99,71 @@ std::size_t MostTextPerByte(const Options& options) {
   return most;
 }
 
-bool SameConversion(const Conversion& a, const Conversion& b) {
+// Same decoding: outcome, listing, signs and counters; the damage judgement and the dropped CR
+// bytes are left to the caller.
+bool SameDecoding(const Conversion& a, const Conversion& b) {
   return a.outcome == b.outcome && a.listing == b.listing && a.corrupt_seen == b.corrupt_seen &&
          a.lines == b.lines && a.position == b.position && a.unknown_tokens == b.unknown_tokens &&
          a.first_unknown_position == b.first_unknown_position;
+}
+
+bool SameConversion(const Conversion& a, const Conversion& b) {
+  return SameDecoding(a, b) && a.damaged == b.damaged && a.dropped_returns == b.dropped_returns;
 }
 
 // Same outcome and counters; the listings may differ (one of them mapped).
 bool SameReport(const Conversion& a, const Conversion& b) {
   return a.outcome == b.outcome && a.corrupt_seen == b.corrupt_seen && a.lines == b.lines &&
          a.position == b.position && a.unknown_tokens == b.unknown_tokens &&
-         a.first_unknown_position == b.first_unknown_position;
+         a.first_unknown_position == b.first_unknown_position && a.damaged == b.damaged &&
+         a.dropped_returns == b.dropped_returns;
+}
+
+// The LF bytes of a file, and whether each stands right behind a CR: what a CR LF transfer
+// leaves.
+struct LineFeeds {
+  std::size_t count = 0;
+  bool all_behind_returns = true;
+};
+
+LineFeeds LineFeedsOf(std::span<const std::uint8_t> file) {
+  LineFeeds feeds;
+  for (std::size_t i = 0; i < file.size(); ++i) {
+    if (file[i] == format::kLineFeed) {
+      ++feeds.count;
+      feeds.all_behind_returns &= i > 0 && file[i - 1] == format::kCarriageReturn;
+    }
+  }
+  return feeds;
+}
+
+// The file with the CR before every LF dropped, and for each of its bytes the 1-based position
+// it has in the file.
+struct Undone {
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::size_t> stored_position;
+};
+
+Undone UndoTransfer(std::span<const std::uint8_t> file) {
+  Undone undone;
+  for (std::size_t i = 0; i < file.size(); ++i) {
+    if (i + 1 < file.size() && file[i + 1] == format::kLineFeed) {
+      continue;
+    }
+    undone.bytes.push_back(file[i]);
+    undone.stored_position.push_back(i + 1);
+  }
+  return undone;
+}
+
+// The 1-based position in the undone bytes of the byte at stored `position`; 0 if it has none.
+std::size_t UndonePosition(const Undone& undone, std::size_t position) {
+  const auto at =
+      std::lower_bound(undone.stored_position.begin(), undone.stored_position.end(), position);
+  if (at == undone.stored_position.end() || *at != position) {
+    return 0;
+  }
+  return static_cast<std::size_t>(at - undone.stored_position.begin()) + 1;
 }
 
 std::size_t CountOf(std::span<const std::uint8_t> bytes, std::uint8_t value) {
@@ -269,32 +324,69 @@ void CheckConversion(std::span<const std::uint8_t> program, const Options& optio
                        conversion.outcome == Outcome::kEndOfInput;
   if (!decoded) {
     Require(conversion.listing.empty() && conversion.lines == 0 && !conversion.corrupt_seen &&
-                conversion.unknown_tokens == 0 && conversion.first_unknown_position == 0,
+                conversion.unknown_tokens == 0 && conversion.first_unknown_position == 0 &&
+                !conversion.damaged && conversion.dropped_returns == 0,
             "a refused program leaves no listing and no counts");
     return;
   }
 
-  // What the decoder read: a protected program is the tokenized program, deciphered.
+  // Damage is judged, and CR bytes dropped, only where every LF of the file stands behind a CR;
+  // fix mode drops all of those CR bytes or none.
+  const LineFeeds feeds = LineFeedsOf(program);
+  const bool may_be_transferred = feeds.count > 0 && feeds.all_behind_returns;
+  Require(!conversion.damaged || may_be_transferred,
+          "damaged only when every LF of the file stands behind a CR");
+  Require(conversion.dropped_returns == 0 ||
+              (options.fix_mode && may_be_transferred && conversion.dropped_returns == feeds.count),
+          "fix mode drops the CR before every LF, or none");
+
+  Options plain = options;
+  plain.fix_mode = false;
+  if (options.fix_mode && conversion.dropped_returns == 0) {
+    Require(SameConversion(conversion, Convert(program, plain)),
+            "fix mode that drops nothing converts as without it");
+  }
+  if (!options.fix_mode && conversion.damaged) {
+    Options fixed = options;
+    fixed.fix_mode = true;
+    Require(Convert(program, fixed).dropped_returns == feeds.count,
+            "fix mode undoes a damaged program");
+  }
+
+  // What the decoder read: the file, or the undone file when CR bytes were dropped, and a
+  // protected program deciphered behind its kind byte. The conversion's positions are taken
+  // back to those bytes.
+  Conversion as_read = conversion;
   std::vector<std::uint8_t> text(program.begin(), program.end());
+  if (conversion.dropped_returns > 0) {
+    const Undone undone = UndoTransfer(program);
+    text = undone.bytes;
+    const std::size_t last_taken = UndonePosition(undone, conversion.position - 1);
+    Require(last_taken > 0, "the position lies just behind a byte of the undone program");
+    as_read.position = last_taken + 1;
+    if (conversion.first_unknown_position > 0) {
+      as_read.first_unknown_position = UndonePosition(undone, conversion.first_unknown_position);
+      Require(as_read.first_unknown_position > 0,
+              "the first unknown token lies in the undone program");
+    }
+    // The undone bytes converted as stored give the same decoding.
+    const Conversion undone_conversion = Convert(text, plain);
+    Require(SameDecoding(as_read, undone_conversion),
+            "a conversion with CR bytes dropped is that of the undone bytes, positions mapped");
+  }
   if (text[0] == format::kProtectedKind) {
     Decipher(std::span(text).subspan(1));
-    // Deciphered in the library or here first, the conversion is the same.
-    std::vector<std::uint8_t> tokenized = text;
-    tokenized[0] = format::kTokenizedKind;
-    Options plain = options;
-    plain.decipher = false;
-    Require(SameConversion(conversion, Convert(tokenized, plain)),
-            "a protected program converts as its deciphered tokenized form");
+    if (conversion.dropped_returns == 0 && !options.fix_mode) {
+      // Deciphered in the library or here first, the decoding is the same. Damage is judged on
+      // the bytes as stored, so it may differ.
+      std::vector<std::uint8_t> tokenized = text;
+      tokenized[0] = format::kTokenizedKind;
+      plain.decipher = false;
+      Require(SameDecoding(conversion, Convert(tokenized, plain)),
+              "a protected program converts as its deciphered tokenized form");
+    }
   }
-  CheckDecodedOutcome(text, options, conversion);
-
-  // Fix mode only ever drops a 0x0D: without one, it changes nothing.
-  if (CountOf(text, format::kCarriageReturn) == 0) {
-    Options flipped = options;
-    flipped.fix_mode = !options.fix_mode;
-    Require(SameConversion(conversion, Convert(program, flipped)),
-            "fix mode changes nothing in a program without 0x0D");
-  }
+  CheckDecodedOutcome(text, options, as_read);
 
   // GW-BASIC's listing form only leaves out stored colons, plus tokens and type marks.
   if (options.gwbasic) {
@@ -310,12 +402,14 @@ void CheckConversion(std::span<const std::uint8_t> program, const Options& optio
   if (options.character_map != nullptr) {
     Options unmapped = options;
     unmapped.character_map = nullptr;
-    const Conversion plain = Convert(program, unmapped);
-    Require(SameReport(conversion, plain), "a character map changes no outcome or count");
-    Require(conversion.listing.size() >= plain.listing.size(),
+    const Conversion unmapped_conversion = Convert(program, unmapped);
+    Require(SameReport(conversion, unmapped_conversion),
+            "a character map changes no outcome or count");
+    Require(conversion.listing.size() >= unmapped_conversion.listing.size(),
             "a mapped listing is at least as long as the unmapped one");
     if (options.character_map == &IdentityMap()) {
-      Require(conversion.listing == plain.listing, "the identity map gives the unmapped listing");
+      Require(conversion.listing == unmapped_conversion.listing,
+              "the identity map gives the unmapped listing");
     }
   }
 }

@@ -110,7 +110,7 @@ void WriteKeywordSeeds(SeedWriter& seeds) {
   seeds.Write("keywords-later-and-unknown", kPlain,
               Program()
                   .Line(10, later)
-                  .Line(20, Raw({0xFD, 0x87, 0xFE, 0x9F, 0xFF, 0xA6, 0xFF, 0xFF}) + Text("X"))
+                  .Line(20, Raw({0xFD, 0x87, 0xFE, 0xA2, 0xFF, 0xA6, 0xFF, 0xFF}) + Text("X"))
                   .Build());
 
   // Unused token values, dropped: 0x80 and 0xF5..0xFC.
@@ -265,8 +265,9 @@ void WriteDamageSeeds(SeedWriter& seeds) {
   seeds.Write("damaged-first-line-number", kPlain, first_number);
   seeds.Write("damaged-first-line-number-fixed", kFixMode, first_number);
 
-  // A line number's high byte 0x0A behind an inserted CR (line 2600 stored as 28 0D 0A): not
-  // recognised in the header, with or without fix mode; the 0A is met as a statement byte.
+  // A line number's high byte 0x0A behind an inserted CR (line 2600 stored as 28 0D 0A), in a
+  // file whose other LF (line 10's 0A 00) stands behind no CR: fix mode leaves it as stored, and
+  // the 0A is met as a statement byte.
   seeds.Write(
       "damaged-number-high-byte", kFixMode,
       Program().Line(10, end).Record(Raw({0x1E, 0x12, 0x28, 0x0D, 0x0A}) + end + Raw({0})).Build());
@@ -274,6 +275,14 @@ void WriteDamageSeeds(SeedWriter& seeds) {
   // The whole sample program after a text conversion.
   seeds.Write("damaged-sample", kPlain, WithCarriageReturns(testing::DemoProgram()));
   seeds.Write("damaged-sample-fixed", kFixMode, WithCarriageReturns(testing::DemoProgram()));
+  seeds.Write("damaged-protected-sample-fixed", kFixMode | kDecipher,
+              WithCarriageReturns(testing::Protect(testing::DemoProgram())));
+
+  // The integer 0x100A stored 1C 0A 10: damaged, the 0x10 is refused unless fix mode undoes it.
+  const Bytes integer = WithCarriageReturns(
+      Program().Line(20, Text("X") + Keyword("=") + Integer(0x100A)).Line(30, end).Build());
+  seeds.Write("damaged-integer", kPlain, integer);
+  seeds.Write("damaged-integer-fixed", kFixMode, integer);
 }
 
 void WriteRefusalSeeds(SeedWriter& seeds) {

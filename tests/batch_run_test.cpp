@@ -47,9 +47,9 @@ const std::string kTruncated =
 // A link that happens to be 0x0A0D looks like CR LF damage: converted, with a warning.
 const std::string kLooksDamaged =
     Str(Program().Record(Raw({0x0D, 0x0A, 10, 0}) + Keyword("END") + Raw({0})).Build());
-// Line 10 with link low byte 0A stored behind an inserted CR: repaired by the fix option.
-const std::string kDamaged =
-    Str(Program().Record(Raw({0x0D, 0x0A, 0x12, 10, 0}) + Keyword("END") + Raw({0})).Build());
+// Line 10 after a transfer that put a CR before every LF (its number 0A 00 among them): undone
+// by the fix option.
+const std::string kDamaged = Str(testing::Damage(Program().Line(10, Keyword("END")).Build()));
 // A national character in a comment: 0x81 is ü in code page 437, Б in code page 866.
 const std::string kNational = Str(Program().Line(10, Keyword("REM") + Raw({' ', 0x81})).Build());
 

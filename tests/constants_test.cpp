@@ -110,26 +110,22 @@ const TextCase kTextCases[] = {
 
 TEST(ConstantsTest, AppendsTextAndReadsExactlyItsOperands) {
   for (const TextCase& c : kTextCases) {
-    for (const bool fix_mode : {false, true}) {
-      // The constant is followed by a colon, which the decoder must leave for the next step.
-      std::vector<std::uint8_t> bytes = c.bytes;
-      bytes.push_back(0x3A);
-      toktxt::DecodingState state;
-      state.program_text = std::span<const std::uint8_t>(bytes);
-      state.fix_mode = fix_mode;
-      state.quote_count = 1;
-      state.listing.Append("10 PRINT ");
+    // The constant is followed by a colon, which the decoder must leave for the next step.
+    std::vector<std::uint8_t> bytes = c.bytes;
+    bytes.push_back(0x3A);
+    toktxt::DecodingState state;
+    state.program_text = std::span<const std::uint8_t>(bytes);
+    state.quote_count = 1;
+    state.listing.Append("10 PRINT ");
 
-      DecodeConstant(state, toktxt::NextByte(state));
+    DecodeConstant(state, toktxt::NextByte(state));
 
-      SCOPED_TRACE(::testing::Message() << "token " << std::hex << +c.bytes[0] << " fix_mode "
-                                        << fix_mode << " expected " << c.text);
-      EXPECT_EQ(std::string("10 PRINT ") + c.text, state.listing.view());
-      EXPECT_EQ(c.bytes.size() + 1, state.read_position);  // at the colon
-      EXPECT_EQ(fix_mode, state.fix_mode);
-      EXPECT_FALSE(state.corrupt_seen);
-      EXPECT_EQ(1u, state.quote_count);
-    }
+    SCOPED_TRACE(::testing::Message()
+                 << "token " << std::hex << +c.bytes[0] << " expected " << c.text);
+    EXPECT_EQ(std::string("10 PRINT ") + c.text, state.listing.view());
+    EXPECT_EQ(c.bytes.size() + 1, state.read_position);  // at the colon
+    EXPECT_FALSE(state.corrupt_seen);
+    EXPECT_EQ(1u, state.quote_count);
   }
 }
 

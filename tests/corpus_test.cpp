@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "program_builder.h"
 #include "toktxt/convert.h"
 #include "tool_runner.h"
 
@@ -70,6 +71,43 @@ TEST(Corpus, EveryProgramConvertsToTheEndMark) {
       SCOPED_TRACE(gwbasic ? "GW-BASIC's listing form" : "as stored");
       CheckListing(Convert(bytes, {.decipher = true, .gwbasic = gwbasic}));
     }
+  }
+}
+
+// A CR LF transfer damages a program; fix mode restores every listing exactly, and it changes
+// nothing in an undamaged program.
+TEST(Corpus, FixModeRestoresEveryDamagedProgram) {
+  const std::vector<std::filesystem::path> programs = CorpusPrograms();
+  if (programs.empty()) {
+    GTEST_SKIP() << "no corpus of real programs at " TOKTXT_DEFAULT_CORPUS
+                 << "; set TOKTXT_CORPUS_DIR to a folder of .BAS files";
+  }
+  for (const std::filesystem::path& path : programs) {
+    SCOPED_TRACE(path.filename().string());
+    const std::string file = testing::ReadFile(path);
+    const std::vector<std::uint8_t> bytes(file.begin(), file.end());
+    const Conversion plain = Convert(bytes, {.decipher = true});
+    ASSERT_EQ(plain.outcome, Outcome::kConverted);
+    EXPECT_FALSE(plain.damaged);
+
+    const Conversion unchanged = Convert(bytes, {.fix_mode = true, .decipher = true});
+    EXPECT_EQ(unchanged.outcome, Outcome::kConverted);
+    EXPECT_EQ(unchanged.listing, plain.listing);
+    EXPECT_EQ(unchanged.position, plain.position);
+
+    const std::vector<std::uint8_t> damaged = testing::Damage(bytes);
+    const std::size_t line_feeds = damaged.size() - bytes.size();
+    const Conversion repaired = Convert(damaged, {.fix_mode = true, .decipher = true});
+    EXPECT_EQ(repaired.outcome, Outcome::kConverted);
+    EXPECT_EQ(repaired.listing, plain.listing);
+    EXPECT_EQ(repaired.dropped_returns, line_feeds);
+    // Just past the end mark, in the damaged file.
+    EXPECT_EQ(
+        repaired.position,
+        testing::Damage(std::vector<std::uint8_t>(
+                            bytes.begin(), bytes.begin() + static_cast<long>(plain.position) - 1))
+                .size() +
+            1);
   }
 }
 

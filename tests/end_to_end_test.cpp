@@ -121,13 +121,69 @@ TEST_F(EndToEnd, DamageWarningAndRepair) {
                                "Try again with the /F switch"}));
   EXPECT_EQ(FileAt("W.ASC"), "10 END\r\n");
 
-  // Line 10 with link low byte 0A stored behind an inserted CR: repaired under /F, silently.
-  Input("D.BAS",
-        Program().Record(Raw({0x0D, 0x0A, 0x12, 10, 0}) + Keyword("END") + Raw({0})).Build());
+  // /F lists it the same.
+  EXPECT_EQ(Run({"W.BAS", "/f"}).out, Lines({"W.BAS converted into W.ASC"}));
+  EXPECT_EQ(FileAt("W.ASC"), "10 END\r\n");
+
+  // The sample after a CR LF transfer: warned of, and restored by /F, silently.
+  Input("D.BAS", testing::Damage(SampleProgram()));
+  const RunResult damaged = Run({"D.BAS"});
+  EXPECT_EQ(damaged.status, 0);
+  EXPECT_EQ(damaged.out, Lines({"D.BAS converted into D.ASC", "", "ATTENTION: File is corrupt",
+                                "Try again with the /F switch"}));
+  EXPECT_NE(FileAt("D.ASC"), kSampleListing);
   const RunResult fixed = Run({"D.BAS", "/f"});
   EXPECT_EQ(fixed.status, 0);
   EXPECT_EQ(fixed.out, Lines({"D.BAS converted into D.ASC"}));
-  EXPECT_EQ(FileAt("D.ASC"), "10 END\r\n");
+  EXPECT_EQ(FileAt("D.ASC"), kSampleListing);
+}
+
+TEST_F(EndToEnd, DamageShownOnlyByTheLineChain) {
+  // LF bytes only in a string literal and a comment: no byte of the decoding looks damaged, but
+  // the links no longer fit the records.
+  Input("L.BAS", testing::Damage(Program()
+                                     .Line(20, Keyword("PRINT") + Text(" \"A\nB\""))
+                                     .Line(30, Keyword("REM") + Text(" C\nD"))
+                                     .Line(40, Keyword("END"))
+                                     .Build()));
+  const RunResult warned = Run({"L.BAS"});
+  EXPECT_EQ(warned.status, 0);
+  EXPECT_EQ(warned.out, Lines({"L.BAS converted into L.ASC", "", "ATTENTION: File is corrupt",
+                               "Try again with the /F switch"}));
+  EXPECT_EQ(FileAt("L.ASC"), "20 PRINT \"A\r\nB\"\r\n30 REM C\r\nD\r\n40 END\r\n");
+  const RunResult fixed = Run({"L.BAS", "/f"});
+  EXPECT_EQ(fixed.out, Lines({"L.BAS converted into L.ASC"}));
+  EXPECT_EQ(FileAt("L.ASC"), "20 PRINT \"A\nB\"\r\n30 REM C\nD\r\n40 END\r\n");
+}
+
+TEST_F(EndToEnd, DamagedProgramStoppedByARefusedToken) {
+  // The integer 0x100A is stored 1C 0A 10, damaged 1C 0D 0A 10: read as stored, the constant
+  // takes 0D 0A and the 0x10 at position 11 is refused.
+  Input("I.BAS", testing::Damage(Program()
+                                     .Line(20, Text("X") + Keyword("=") + testing::Integer(0x100A))
+                                     .Line(30, Keyword("END"))
+                                     .Build()));
+  const RunResult refused = Run({"I.BAS"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, Lines({"Error in file", "Position: 12 ", "Try again with the /F switch"}));
+  EXPECT_EQ(FileAt("I.ASC"), std::nullopt);
+  const RunResult fixed = Run({"I.BAS", "/f"});
+  EXPECT_EQ(fixed.status, 0);
+  EXPECT_EQ(fixed.out, Lines({"I.BAS converted into I.ASC"}));
+  EXPECT_EQ(FileAt("I.ASC"), "20 X=4106\r\n30 END\r\n");
+}
+
+TEST_F(EndToEnd, PositionUnderFixCountsInTheStoredFile) {
+  // Undamaged, line 30's 0x1B stands at 15; the transfer puts a CR before the 0A of line 20,
+  // so in the file it stands at 16.
+  Input("R.BAS", testing::Damage(Program()
+                                     .Line(20, Keyword("PRINT") + testing::Integer(10))
+                                     .Line(30, Raw({0x1B}))
+                                     .Build()));
+  const RunResult run = Run({"R.BAS", "/f"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, Lines({"Error in file", "Position: 17 "}));
+  EXPECT_EQ(FileAt("R.ASC"), std::nullopt);
 }
 
 TEST_F(EndToEnd, HeaderRefusals) {

@@ -115,11 +115,14 @@ inline Bytes Double(double value) {
 // A whole program: kind byte, line records with GW-BASIC's links, end mark.
 class Program {
  public:
-  explicit Program(std::uint8_t kind = 0xFF) : bytes_{kind} {}
+  // `start`: the memory address of the first line, 0x126E in a plain GW-BASIC session. Only the
+  // differences of the links matter to a reader.
+  explicit Program(std::uint8_t kind = 0xFF, unsigned start = 0x126E)
+      : bytes_{kind}, start_(start) {}
 
   Program& Line(unsigned number, const Bytes& statements) {
-    // The link is the memory address of the next line; programs load at 0x126E.
-    const unsigned link = 0x126E + static_cast<unsigned>(bytes_.size() - 1) + 5 +
+    // The link is the memory address of the next line.
+    const unsigned link = start_ + static_cast<unsigned>(bytes_.size() - 1) + 5 +
                           static_cast<unsigned>(statements.size());
     bytes_ = bytes_ +
              Raw({static_cast<int>(link & 0xFF), static_cast<int>(link >> 8 & 0xFF),
@@ -128,7 +131,7 @@ class Program {
     return *this;
   }
 
-  // A line record written out byte by byte (for damaged headers).
+  // A line record written out byte by byte, its link as given (for damaged headers).
   Program& Record(const Bytes& bytes) {
     bytes_ = bytes_ + bytes;
     return *this;
@@ -139,7 +142,20 @@ class Program {
 
  private:
   Bytes bytes_;
+  unsigned start_;
 };
+
+// What a text-mode transfer does to a file: a CR (0x0D) put before every LF (0x0A).
+inline Bytes Damage(const Bytes& file) {
+  Bytes damaged;
+  for (const std::uint8_t byte : file) {
+    if (byte == 0x0A) {
+      damaged.push_back(0x0D);
+    }
+    damaged.push_back(byte);
+  }
+  return damaged;
+}
 
 // The protected form of a tokenized program: kind byte 0xFE, the rest enciphered.
 inline Bytes Protect(const Bytes& program) {

@@ -61,6 +61,9 @@ WebConversion Report(const Conversion& conversion, std::string_view input_name, 
       web.outcome = "refused-token";
       web.report = Line("Error in file") +
                    Line("Position:" + DoubleText(static_cast<double>(conversion.position)) + " ");
+      if (conversion.damaged && !fix_mode) {
+        web.report += Line("Try again with the /F switch");
+      }
       return web;
     case Outcome::kEndOfInput:
       web.outcome = "end-of-input";
@@ -73,7 +76,7 @@ WebConversion Report(const Conversion& conversion, std::string_view input_name, 
   web.outcome = "converted";
   web.listing = conversion.listing;
   web.report = Line(std::string(input_name) + " converted into " + DeriveOutputName(input_name));
-  if (conversion.corrupt_seen && !fix_mode) {
+  if ((conversion.corrupt_seen || conversion.damaged) && !fix_mode) {
     web.report +=
         Line("") + Line("ATTENTION: File is corrupt") + Line("Try again with the /F switch");
   }

@@ -18,8 +18,11 @@ namespace toktxt {
 using CharacterMap = std::array<std::string, 256>;
 
 struct Options {
-  bool fix_mode = false;  // drop the CR bytes that a CR LF conversion put into line headers
-  bool decipher = false;  // decipher a protected program and convert it
+  // Undo a CR LF conversion where the file allows it: drop the CR right before every LF when
+  // every LF stands behind a CR and the line chain holds with them dropped, or does not hold
+  // as stored. Positions still count in the file as stored.
+  bool fix_mode = false;
+  bool decipher = false;                        // decipher a protected program and convert it
   // List as GW-BASIC's own LIST does: ELSE without its stored colon, WHILE without its stored +,
   // and a type mark only on the constants whose text does not show their precision.
   bool gwbasic = false;
@@ -38,11 +41,15 @@ enum class Outcome {
 struct Conversion {
   Outcome outcome = Outcome::kEmpty;
   std::string listing;        // CR LF lines; after kEndOfInput, the text up to the missing byte
-  bool corrupt_seen = false;  // signs of CR LF damage were met
-  std::size_t lines = 0;      // line records decoded completely
+  bool corrupt_seen = false;  // signs of CR LF damage were met while decoding
+  // The file shows the damage of a CR LF conversion: every LF stands right behind a CR, and the
+  // line chain holds with those CR bytes dropped but not as stored. Fix mode converts it undone.
+  bool damaged = false;
+  std::size_t dropped_returns = 0;  // CR bytes dropped by fix mode before decoding
+  std::size_t lines = 0;            // line records decoded completely
   // The 1-based position of the next byte to take when decoding stopped: just past the end mark
   // (kConverted) or the refused token (kRefusedToken), one past the end (kEndOfInput), 1 for an
-  // empty input.
+  // empty input. Positions count in the file as stored, also when fix mode dropped CR bytes.
   std::size_t position = 0;
   std::size_t unknown_tokens = 0;          // two-byte tokens without a keyword, left out
   std::size_t first_unknown_position = 0;  // 1-based position of the first one's prefix byte
