@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,7 +16,7 @@
 #include "app/failure.h"
 #include "app/files.h"
 #include "app/listing_file.h"
-#include "numtext/number_text.h"
+#include "app/report.h"
 #include "toktxt/character_map.h"
 #include "toktxt/convert.h"
 
@@ -36,8 +37,6 @@ constexpr std::string_view kUsage[] = {
     "          /u   Write the listing in UTF-8 (/u:850 for code page 850)",
     "          /l   List keywords and numbers as GW-BASIC itself does",
 };
-
-constexpr std::string_view kFixAdvice = "Try again with the /F switch";
 
 std::optional<int> CodePageNumber(std::string_view text) {
   if (text.empty() || text.size() > 5) {
@@ -78,6 +77,11 @@ class ProgramMessages {
   void ClosingReport(std::string_view text) { console_.Line(text); }
   // No message goes into the program file, whatever the console streams are.
   void AvoidFile(const ProgramFile& program) { console_.AvoidFile(program.device, program.inode); }
+  void Lines(std::span<const std::string> lines) {
+    for (const std::string& line : lines) {
+      Line(line);
+    }
+  }
   // Text made of CR LF lines, such as the failure report.
   void Lines(std::string_view text) {
     constexpr std::string_view kLineEnd = "\r\n";
@@ -121,11 +125,8 @@ int ConvertProgram(const ProgramNames& names, const Options& options, ProgramMes
     case Outcome::kEmpty:
       throw RunTimeFailure{"Illegal function call", Step::kHeaderTest};
     case Outcome::kProtected:
-      messages.Line("File is protected");
-      messages.Line("Try again with the /P switch");
-      return 1;
     case Outcome::kNotTokenized:
-      messages.Line("no Binary GWBasic file");
+      messages.Lines(HeaderRefusal(conversion.outcome));
       return 1;
     default:
       break;
@@ -142,11 +143,7 @@ int ConvertProgram(const ProgramNames& names, const Options& options, ProgramMes
   }
   if (conversion.outcome == Outcome::kRefusedToken) {
     listing.Delete();
-    messages.Line("Error in file");
-    messages.Line("Position:" + DoubleText(static_cast<double>(conversion.position)) + " ");
-    if (conversion.damaged && !options.fix_mode) {
-      messages.Line(kFixAdvice);
-    }
+    messages.Lines(RefusedTokenReport(conversion, options.fix_mode));
     return 1;
   }
   listing.Write(conversion.listing);
@@ -158,18 +155,10 @@ int ConvertProgram(const ProgramNames& names, const Options& options, ProgramMes
     throw RunTimeFailure{"Illegal function call", Step::kDecode};
   }
 
-  messages.ClosingReport(names.input + " converted into " + names.output);
-  if ((conversion.corrupt_seen || conversion.damaged) && !options.fix_mode) {
-    messages.Line("");
-    messages.Line("ATTENTION: File is corrupt");
-    messages.Line(kFixAdvice);
-  }
-  if (conversion.unknown_tokens > 0) {
-    messages.Line("");
-    messages.Line(
-        "ATTENTION: Unknown keyword tokens left out: " + std::to_string(conversion.unknown_tokens) +
-        ", first at position: " + std::to_string(conversion.first_unknown_position));
-  }
+  const std::vector<std::string> report =
+      ClosingReport(names.input, names.output, conversion, options.fix_mode);
+  messages.ClosingReport(report.front());
+  messages.Lines(std::span(report).subspan(1));
   return 0;
 }
 

@@ -19,7 +19,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 sources=("$web/toktxt_wasm.cpp" "$root"/decode/*.cpp "$root"/numtext/*.cpp
-  "$root/app/command_line.cpp" "$root/app/failure.cpp")
+  "$root/app/command_line.cpp" "$root/app/failure.cpp" "$root/app/report.cpp")
 em++ -std=c++20 -O2 -Wall -Wextra -fexceptions -I"$root" -I"$root/include" -include "$web/compat.h" -DTOKTXT_VERSION='"web"' \
   "${sources[@]}" -o "$work/module.js" \
   -sMODULARIZE=1 -sEXPORT_NAME=createToktxtModule -sSINGLE_FILE=1 -sENVIRONMENT=web \

@@ -11,14 +11,15 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/failure.h"
 #include "app/files.h"
+#include "app/report.h"
+#include "decode/format.h"
 #include "toktxt/character_map.h"
 #include "toktxt/convert.h"
-#include "decode/format.h"
-#include "numtext/number_text.h"
 
 namespace toktxt {
 namespace {
@@ -40,8 +41,16 @@ std::string Line(std::string_view text) {
   return line;
 }
 
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += Line(line);
+  }
+  return text;
+}
+
 // The outcome's name and the console lines the tool prints for `conversion` of the file
-// `input_name`, run without an output name: the message texts of the tool's run.
+// `input_name`, run without an output name.
 WebConversion Report(const Conversion& conversion, std::string_view input_name, bool fix_mode) {
   WebConversion web;
   switch (conversion.outcome) {
@@ -51,19 +60,15 @@ WebConversion Report(const Conversion& conversion, std::string_view input_name, 
       return web;
     case Outcome::kProtected:
       web.outcome = "protected";
-      web.report = Line("File is protected") + Line("Try again with the /P switch");
+      web.report = Lines(HeaderRefusal(conversion.outcome));
       return web;
     case Outcome::kNotTokenized:
       web.outcome = "not-tokenized";
-      web.report = Line("no Binary GWBasic file");
+      web.report = Lines(HeaderRefusal(conversion.outcome));
       return web;
     case Outcome::kRefusedToken:
       web.outcome = "refused-token";
-      web.report = Line("Error in file") +
-                   Line("Position:" + DoubleText(static_cast<double>(conversion.position)) + " ");
-      if (conversion.damaged && !fix_mode) {
-        web.report += Line("Try again with the /F switch");
-      }
+      web.report = Lines(RefusedTokenReport(conversion, fix_mode));
       return web;
     case Outcome::kEndOfInput:
       web.outcome = "end-of-input";
@@ -75,17 +80,7 @@ WebConversion Report(const Conversion& conversion, std::string_view input_name, 
   }
   web.outcome = "converted";
   web.listing = conversion.listing;
-  web.report = Line(std::string(input_name) + " converted into " + DeriveOutputName(input_name));
-  if ((conversion.corrupt_seen || conversion.damaged) && !fix_mode) {
-    web.report +=
-        Line("") + Line("ATTENTION: File is corrupt") + Line("Try again with the /F switch");
-  }
-  if (conversion.unknown_tokens > 0) {
-    web.report += Line("") +
-                  Line("ATTENTION: Unknown keyword tokens left out: " +
-                       std::to_string(conversion.unknown_tokens) +
-                       ", first at position: " + std::to_string(conversion.first_unknown_position));
-  }
+  web.report = Lines(ClosingReport(input_name, DeriveOutputName(input_name), conversion, fix_mode));
   return web;
 }
 
@@ -98,7 +93,7 @@ WebConversion TooLong(std::uint8_t kind) {
     web.report = FailureReport("Illegal function call", Step::kReadInput);
   } else {
     web.outcome = "not-tokenized";
-    web.report = Line("no Binary GWBasic file");
+    web.report = Lines(HeaderRefusal(Outcome::kNotTokenized));
   }
   return web;
 }

@@ -1,0 +1,49 @@
+#include "app/report.h"
+
+#include "numtext/number_text.h"
+
+namespace toktxt {
+namespace {
+
+constexpr std::string_view kFixAdvice = "Try again with the /F switch";
+
+}  // namespace
+
+std::vector<std::string> HeaderRefusal(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kProtected:
+      return {"File is protected", "Try again with the /P switch"};
+    case Outcome::kNotTokenized:
+      return {"no Binary GWBasic file"};
+    default:
+      return {};
+  }
+}
+
+std::vector<std::string> RefusedTokenReport(const Conversion& conversion, bool fix_mode) {
+  // The position is printed as a number is: a blank in the sign position, and one after it.
+  std::vector<std::string> lines = {
+      "Error in file", "Position:" + DoubleText(static_cast<double>(conversion.position)) + " "};
+  if (conversion.damaged && !fix_mode) {
+    lines.emplace_back(kFixAdvice);
+  }
+  return lines;
+}
+
+std::vector<std::string> ClosingReport(std::string_view input_name, std::string_view output_name,
+                                       const Conversion& conversion, bool fix_mode) {
+  std::vector<std::string> lines = {std::string(input_name) + " converted into " +
+                                    std::string(output_name)};
+  if ((conversion.corrupt_seen || conversion.damaged) && !fix_mode) {
+    lines.insert(lines.end(), {"", "ATTENTION: File is corrupt", std::string(kFixAdvice)});
+  }
+  if (conversion.unknown_tokens > 0) {
+    lines.emplace_back("");
+    lines.push_back(
+        "ATTENTION: Unknown keyword tokens left out: " + std::to_string(conversion.unknown_tokens) +
+        ", first at position: " + std::to_string(conversion.first_unknown_position));
+  }
+  return lines;
+}
+
+}  // namespace toktxt

@@ -1,0 +1,30 @@
+// The console lines of one program's run that tell what its conversion found: the same for the
+// tool and for every other front end that speaks in the tool's words (the page in the browser).
+// Each line is given without its CR LF.
+#ifndef TOKTXT_APP_REPORT_H_
+#define TOKTXT_APP_REPORT_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "toktxt/convert.h"
+
+namespace toktxt {
+
+// The refusal of a protected program or of a file that is no tokenized program; empty for any
+// other outcome.
+std::vector<std::string> HeaderRefusal(Outcome outcome);
+
+// "Error in file" and the position of the refused token, and the advice to try /F when the file
+// shows a CR LF transfer that /F was not asked to undo.
+std::vector<std::string> RefusedTokenReport(const Conversion& conversion, bool fix_mode);
+
+// The closing report ("GAME.BAS converted into GAME.ASC") first, then the damage warning and the
+// report of unknown tokens where they apply, each after an empty line.
+std::vector<std::string> ClosingReport(std::string_view input_name, std::string_view output_name,
+                                       const Conversion& conversion, bool fix_mode);
+
+}  // namespace toktxt
+
+#endif  // TOKTXT_APP_REPORT_H_
