@@ -30,7 +30,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +37,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/assembled_programs.h"
+#include "bench/ratio_reporter.h"
 #include "decode/character_map.h"
 #include "decode/convert.h"
 #include "decode/keywords.h"
@@ -165,69 +165,12 @@ BenchInput MakeInput(std::string name, std::vector<BenchProgram> programs) {
   return input;
 }
 
-// The console table as usual, and the bytes per second of every repetition by benchmark name.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // The table shows repeated benchmarks by their aggregates (mean, median, deviation) alone.
-    std::vector<Run> shown;
-    std::copy_if(runs.begin(), runs.end(), std::back_inserter(shown), [](const Run& run) {
-      return run.run_type == Run::RT_Aggregate || run.repetitions <= 1;
-    });
-    if (!shown.empty()) {
-      ConsoleReporter::ReportRuns(shown);
-    }
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        const auto rate = run.counters.find("bytes_per_second");
-        if (rate != run.counters.end()) {
-          rates_[run.run_name.function_name].push_back(rate->second.value);
-        }
-      }
-    }
-  }
-
-  // The library against the expander: medians of both, and the median, minimum and maximum of
-  // the ratios of repetitions paired in order.
-  void PrintRatio(const std::string& library, const std::string& expander) const {
-    const auto a = rates_.find(library);
-    const auto b = rates_.find(expander);
-    if (a == rates_.end() || b == rates_.end()) {
-      return;
-    }
-    const std::size_t pairs = std::min(a->second.size(), b->second.size());
-    std::vector<double> ratios;
-    for (std::size_t i = 0; i < pairs; ++i) {
-      ratios.push_back(a->second[i] / b->second[i]);
-    }
-    std::printf("%-28s %8.1f MB/s  expander %8.1f MB/s  ratio %.2f (min %.2f, max %.2f, %zu)\n",
-                library.c_str(), Median(a->second) / 1e6, Median(b->second) / 1e6, Median(ratios),
-                *std::min_element(ratios.begin(), ratios.end()),
-                *std::max_element(ratios.begin(), ratios.end()), pairs);
-  }
-
- private:
-  static double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-  }
-
-  std::map<std::string, std::vector<double>> rates_;
-};
-
 }  // namespace
 }  // namespace toktxt
 
 int main(int argc, char** argv) {
   using namespace toktxt;
-  // Defaults that the command line may override: later flags win.
-  std::vector<char*> arguments = {argv[0]};
-  std::string repetitions = "--benchmark_repetitions=9";
-  std::string interleaving = "--benchmark_enable_random_interleaving=true";
-  arguments.push_back(repetitions.data());
-  arguments.push_back(interleaving.data());
-  arguments.insert(arguments.end(), argv + 1, argv + argc);
+  std::vector<char*> arguments = bench::WithSideBySideDefaults(argc, argv);
   int count = static_cast<int>(arguments.size());
   benchmark::Initialize(&count, arguments.data());
   if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) {
@@ -266,12 +209,15 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark(("Expander/" + input.name).c_str(), ExpandInput, &input);
     }
   }
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nThe library's throughput as a ratio of the bare table expander's:\n");
   for (const BenchInput& input : inputs) {
     const std::string expander = input.name == "KeywordDense/DosMap" ? "KeywordDense" : input.name;
-    reporter.PrintRatio("Convert/" + input.name, "Expander/" + expander);
+    const std::string library = "Convert/" + input.name;
+    if (reporter.PrintRatio(library, library, "Expander/" + expander, true)) {
+      std::printf("%34s %.1f MB/s\n", "", input.bytes / reporter.MedianTime(library) * 1e3);
+    }
   }
   benchmark::Shutdown();
   return 0;
