@@ -38,7 +38,8 @@ Conversion Convert(std::span<const std::uint8_t> program, const Options& options
     return result;
   }
 
-  // A listing line is rarely more than four times its line record.
+  // A listing line is rarely more than four times its line record. Reserved memory is not
+  // touched until it is written.
   state.listing.Reserve(program.size() * 4 + 64);
   try {
     DecodeLines(state);

@@ -210,8 +210,8 @@ void WritePrefixKeyword(DecodingState& state, std::uint8_t prefix) {
 // Writes program bytes carried over as they stand, through the character map if there is one.
 void WriteCarried(DecodingState& state, std::span<const std::uint8_t> bytes) {
   if (state.character_map == nullptr) {
-    std::memcpy(state.listing.Room(bytes.size()), bytes.data(), bytes.size());
-    state.listing.Advance(bytes.size());
+    state.listing.Append(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   } else {
     for (const std::uint8_t byte : bytes) {
       WriteCarried(state, byte);
