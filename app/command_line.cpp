@@ -25,6 +25,8 @@ void ApplyOption(CommandLine& line, std::string_view word) {
     line.fix_mode = true;
   } else if (option == "/P") {
     line.decipher = true;
+  } else if (option == "/L") {
+    line.gwbasic = true;
   } else if (option == "/U") {
     line.utf8 = true;
     line.code_page = "437";

@@ -13,6 +13,7 @@ struct CommandLine {
   std::string given_output_name;  // empty: derived from the input name
   bool fix_mode = false;          // /F
   bool decipher = false;          // /P
+  bool gwbasic = false;           // /L
   bool utf8 = false;              // /U or /U:nnn
   std::string code_page = "437";  // the nnn of /U:nnn
   bool help = false;              // --help or -h

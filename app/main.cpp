@@ -11,9 +11,9 @@
 #include "app/console.h"
 #include "app/failure.h"
 #include "app/files.h"
-#include "decode/character_map.h"
-#include "decode/convert.h"
 #include "numtext/number_text.h"
+#include "toktxt/character_map.h"
+#include "toktxt/convert.h"
 
 namespace toktxt {
 namespace {
@@ -30,6 +30,7 @@ constexpr std::string_view kUsage[] = {
     " Options: /f   Try to fix corrupted files",
     "          /p   Decode a protected program",
     "          /u   Write the listing in UTF-8 (/u:850 for code page 850)",
+    "          /l   List keywords and numbers as GW-BASIC itself does",
 };
 
 std::optional<int> CodePageNumber(std::string_view text) {
@@ -57,6 +58,7 @@ int ConvertProgram(const CommandLine& line, Console& console) {
   Options options;
   options.fix_mode = line.fix_mode;
   options.decipher = line.decipher;
+  options.gwbasic = line.gwbasic;
   std::optional<CharacterMap> character_map;
   if (line.utf8) {
     if (const std::optional<int> code_page = CodePageNumber(line.code_page)) {

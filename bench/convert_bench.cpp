@@ -38,9 +38,9 @@
 
 #include "bench/assembled_programs.h"
 #include "bench/ratio_reporter.h"
-#include "decode/character_map.h"
-#include "decode/convert.h"
 #include "decode/keywords.h"
+#include "toktxt/character_map.h"
+#include "toktxt/convert.h"
 
 namespace toktxt {
 namespace {

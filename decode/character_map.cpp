@@ -7,7 +7,7 @@
 // (code_page_tables.h, made once from the C library's iconv), so that they give the same bytes on
 // every system and need no library loaded; any other code page comes from iconv, which knows
 // code pages as "CPnnn" or "IBMnnn".
-#include "decode/character_map.h"
+#include "toktxt/character_map.h"
 
 #include "decode/code_page_tables.h"
 

@@ -29,13 +29,16 @@ namespace {
 // Writes a number text made by `write` into the listing, without its first `skip` characters
 // (the sign position of a decimal form, a blank for values that are not negative). The text is
 // made in a buffer of fixed size and copied whole, which is cheaper than a copy of its length.
+// Returns the text as written, valid up to the next write.
 template <typename Value>
-void WriteNumber(DecodingState& state, char* (*write)(char*, Value), Value value,
+std::string_view WriteNumber(DecodingState& state, char* (*write)(char*, Value), Value value,
                  std::size_t skip) {
   char text[kNumberTextRoom];
   const std::size_t length = static_cast<std::size_t>(write(text, value) - text) - skip;
-  std::memcpy(state.listing.Room(kNumberTextRoom), text + skip, kNumberTextRoom - skip);
+  char* const out = state.listing.Room(kNumberTextRoom);
+  std::memcpy(out, text + skip, kNumberTextRoom - skip);
   state.listing.Advance(length);
+  return std::string_view(out, length);
 }
 
 std::uint16_t NextWord(DecodingState& state) {
@@ -146,8 +149,11 @@ void DecodeSingleConstant(DecodingState& state) {
   for (std::uint8_t& byte : bytes) {
     byte = NextByte(state);
   }
-  WriteNumber(state, WriteSingleText, MbfSingleValue(bytes), 1);
-  Write(state, "!");
+  const std::string_view text = WriteNumber(state, WriteSingleText, MbfSingleValue(bytes), 1);
+  // GW-BASIC's LIST marks a single only where its text could be read as an integer.
+  if (!state.gwbasic || text.find_first_of(".E") == std::string_view::npos) {
+    Write(state, "!");
+  }
 }
 
 void DecodeDoubleConstant(DecodingState& state) {
@@ -155,8 +161,11 @@ void DecodeDoubleConstant(DecodingState& state) {
   for (std::uint8_t& byte : bytes) {
     byte = NextByte(state);
   }
-  WriteNumber(state, WriteDoubleText, MbfDoubleValue(bytes), 1);
-  Write(state, "#");
+  const std::string_view text = WriteNumber(state, WriteDoubleText, MbfDoubleValue(bytes), 1);
+  // GW-BASIC's LIST marks a double only where its text could be read as a single.
+  if (!state.gwbasic || text.find('D') == std::string_view::npos) {
+    Write(state, "#");
+  }
 }
 
 }  // namespace toktxt

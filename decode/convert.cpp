@@ -1,4 +1,4 @@
-#include "decode/convert.h"
+#include "toktxt/convert.h"
 
 #include <vector>
 
@@ -14,6 +14,7 @@ Conversion Convert(std::span<const std::uint8_t> program, const Options& options
   DecodingState state;
   state.program_text = program;
   state.fix_mode = options.fix_mode;
+  state.gwbasic = options.gwbasic;
   state.character_map = options.character_map;
 
   // The kind byte.

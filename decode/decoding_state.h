@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "decode/convert.h"
+#include "toktxt/convert.h"
 
 namespace toktxt {
 
@@ -95,6 +95,7 @@ struct DecodingState {
   std::span<const std::uint8_t> program_text;
   std::size_t read_position = 1;  // 1-based index of the next byte to take
   bool fix_mode = false;
+  bool gwbasic = false;  // GW-BASIC's own listing form
   bool corrupt_seen = false;
   unsigned quote_count = 0;  // double quotes written on the current line; odd: inside a literal
   std::size_t lines = 0;     // line records decoded completely
@@ -109,6 +110,16 @@ inline std::uint8_t NextByte(DecodingState& state) {
     throw EndOfInput{};
   }
   return state.program_text[state.read_position++ - 1];
+}
+
+// Takes the byte at the read position if there is one and it is `value`.
+inline bool TakeByteIf(DecodingState& state, std::uint8_t value) {
+  if (state.read_position <= state.program_text.size() &&
+      state.program_text[state.read_position - 1] == value) {
+    ++state.read_position;
+    return true;
+  }
+  return false;
 }
 
 inline void Write(DecodingState& state, std::string_view text) {

@@ -28,7 +28,9 @@
 //
 //   0x00          end of line
 //   0x01..0x06    plain characters
-//   0x07..0x0A    never stored by GW-BASIC: the marks of a CR LF conversion (dropped)
+//   0x07, 0x08    never stored by GW-BASIC: dropped, and taken for marks of damage
+//   0x09          a tab typed between statements: a plain character
+//   0x0A          never stored by GW-BASIC: the mark of a CR LF conversion (dropped)
 //   0x0B..0x1F    constant tokens, operands follow directly:
 //                   0B lo hi              octal            &O17
 //                   0C lo hi              hexadecimal      &HA
@@ -44,6 +46,10 @@
 //   0x20..0x7F    plain characters; 0x22 opens and closes string literals
 //   0x80          unused (dropped)
 //   0x81..0xF4    one-byte keyword tokens (0x8F REM, 0xD9 the apostrophe, 0x84 DATA)
+//
+// Comments: REM is stored as 8F, REM typed after a colon as 3A 8F, and the apostrophe as
+// 3A 8F D9; the comment's bytes follow as typed, up to the line's 0x00. ELSE is stored with a
+// colon of its own in front (3A A1), WHILE with a + token behind it (B1 E9).
 //   0xF5..0xFC    unused (dropped)
 //   0xFD..0xFF    prefix bytes of two-byte tokens; the second byte is 0x81 or above
 //
@@ -61,6 +67,7 @@ inline constexpr std::uint8_t kTokenizedKind = 0xFF;
 inline constexpr std::uint8_t kProtectedKind = 0xFE;
 
 inline constexpr std::uint8_t kEndOfLine = 0x00;
+inline constexpr std::uint8_t kTab = 0x09;
 inline constexpr std::uint8_t kCarriageReturn = 0x0D;
 inline constexpr std::uint8_t kLineFeed = 0x0A;
 inline constexpr std::uint8_t kQuote = 0x22;
@@ -69,6 +76,8 @@ inline constexpr std::uint8_t kColon = 0x3A;
 inline constexpr std::uint8_t kDataToken = 0x84;
 inline constexpr std::uint8_t kRemToken = 0x8F;
 inline constexpr std::uint8_t kElseToken = 0xA1;
+inline constexpr std::uint8_t kWhileToken = 0xB1;
+inline constexpr std::uint8_t kPlusToken = 0xE9;
 inline constexpr std::uint8_t kApostropheToken = 0xD9;
 
 inline constexpr std::uint8_t kFirstKeywordToken = 0x81;

@@ -22,8 +22,9 @@ enum class Action : std::uint8_t {
   kData,       // the DATA token: its items follow as typed
   kPrefix,     // the first byte of a two-byte token
   kConstant,   // a numeric constant token
-  kDamage,     // 0x07..0x0A, left behind by a CR LF conversion: dropped and flagged
+  kDamage,     // 0x07, 0x08 and 0x0A, left behind by a CR LF conversion: dropped and flagged
   kRefused,    // 0x0D, 0x10 and 0x1B: no token
+  kWhile,      // in GW-BASIC's listing form: WHILE, whose stored + is not written
 };
 
 // 16 bytes, so that a keyword's text is written by one fixed-size copy of the rule.
@@ -50,13 +51,15 @@ constexpr ByteRule ActionRule(Action action) {
 }
 
 // The rules of all bytes. With `carried_as_text`, plain characters are texts of their own byte:
-// the table for listings without a character map.
-constexpr std::array<ByteRule, 256> MakeRules(bool carried_as_text) {
+// the table for listings without a character map. With `gwbasic`, GW-BASIC's listing form.
+constexpr std::array<ByteRule, 256> MakeRules(bool carried_as_text, bool gwbasic) {
   std::array<ByteRule, 256> rules{};
   for (unsigned byte = 0; byte < 256; ++byte) {
     ByteRule& rule = rules[byte];
     if (byte == format::kEndOfLine) {
       rule = ActionRule(Action::kEndOfLine);
+    } else if (byte == format::kTab) {
+      rule = ByteRule{{'\t'}, 1, Action::kText};  // typed between statements: kept as it is
     } else if (byte <= 0x06 || (byte >= 0x20 && byte <= 0x7F)) {
       rule = carried_as_text ? ByteRule{{static_cast<char>(byte)}, 1, Action::kText}
                              : ActionRule(Action::kCarried);
@@ -78,6 +81,9 @@ constexpr std::array<ByteRule, 256> MakeRules(bool carried_as_text) {
   rules[format::kColon] = ActionRule(Action::kColon);
   rules[format::kRemToken] = ActionRule(Action::kRem);
   rules[format::kDataToken] = ActionRule(Action::kData);
+  if (gwbasic) {
+    rules[format::kWhileToken] = ActionRule(Action::kWhile);
+  }
   return rules;
 }
 
@@ -115,10 +121,22 @@ constexpr std::array<std::uint16_t, 256> MakeBlocks() {
   return blocks;
 }
 
-constexpr std::array<ByteRule, 256> kRules = MakeRules(true);
-constexpr std::array<ByteRule, 256> kMappedRules = MakeRules(false);
-constexpr RunTable kRunRules = MakeRunTable(kRules);
-constexpr RunTable kMappedRunRules = MakeRunTable(kMappedRules);
+// The rules of one listing form: the bytes one at a time, and in text runs.
+struct RuleSet {
+  std::array<ByteRule, 256> rules;
+  RunTable run_rules;
+};
+
+constexpr RuleSet MakeRuleSet(bool carried_as_text, bool gwbasic) {
+  const std::array<ByteRule, 256> rules = MakeRules(carried_as_text, gwbasic);
+  return RuleSet{rules, MakeRunTable(rules)};
+}
+
+// Indexed by [mapped][gwbasic].
+constexpr RuleSet kRuleSets[2][2] = {
+    {MakeRuleSet(true, false), MakeRuleSet(true, true)},
+    {MakeRuleSet(false, false), MakeRuleSet(false, true)},
+};
 constexpr std::array<std::uint16_t, 256> kBlockAfter = MakeBlocks();
 
 // Copies the run of bytes with a fixed text (keywords and, without a character map, plain
@@ -275,28 +293,27 @@ bool CopyData(DecodingState& state) {
 }  // namespace
 
 void DecodeStatements(DecodingState& state) {
-  const bool mapped = state.character_map != nullptr;
-  const std::array<ByteRule, 256>& rules = mapped ? kMappedRules : kRules;
-  const RunTable& run_rules = mapped ? kMappedRunRules : kRunRules;
+  const RuleSet& rule_set = kRuleSets[state.character_map != nullptr][state.gwbasic];
+  const std::array<ByteRule, 256>& rules = rule_set.rules;
   for (;;) {
-    CopyTextRun(state, run_rules);
+    CopyTextRun(state, rule_set.run_rules);
     std::uint8_t byte = NextByte(state);
     const ByteRule* rule = &rules[byte];
-    if (rule->action == Action::kColon) {
+    // A colon: the byte after it may be the REM token of a comment, or another colon, which is
+    // looked at the same way.
+    while (rule->action == Action::kColon) {
       const std::uint8_t next = NextByte(state);
       if (next == format::kRemToken) {
-        WriteComment(state, ":REM ");
+        WriteCommentAfterColon(state);
         return;
       }
-      Write(state, ":");
-      // The byte after a colon is not looked at as a colon or REM: ELSE is stored as colon,
-      // ELSE, and a second colon is a plain character.
+      // GW-BASIC stores ELSE behind a colon of its own, which its LIST does not show.
+      const bool stored_colon = next == format::kElseToken && state.quote_count % 2 == 0;
+      if (!(stored_colon && state.gwbasic)) {
+        Write(state, ":");
+      }
       byte = next;
       rule = &rules[byte];
-      if (rule->action == Action::kColon) {
-        WriteCarried(state, byte);
-        continue;
-      }
     }
     switch (rule->action) {
       case Action::kText:
@@ -314,7 +331,7 @@ void DecodeStatements(DecodingState& state) {
         }
         break;
       case Action::kRem:
-        WriteComment(state, "REM ");
+        WriteComment(state, "REM");
         return;
       case Action::kEndOfLine:
         WriteLineEnd(state);
@@ -337,22 +354,31 @@ void DecodeStatements(DecodingState& state) {
         break;
       case Action::kRefused:
         FileError(state);
+      case Action::kWhile:
+        // GW-BASIC stores WHILE with a + token behind it, which its LIST does not show.
+        Write(state, KeywordText(byte));
+        TakeByteIf(state, format::kPlusToken);
+        break;
       case Action::kColon:
-        break;  // handled above
+        break;  // taken by the colon loop above
     }
   }
 }
 
-void WriteComment(DecodingState& state, std::string_view prefix) {
-  // The byte after REM is normally the blank that the prefix stands for; after colon, REM it
-  // may be the apostrophe token, the stored form of a ' comment.
-  const std::uint8_t first = NextByte(state);
-  Write(state, first == format::kApostropheToken ? std::string_view("' ") : prefix);
-  if (first == format::kEndOfLine) {
-    WriteLineEnd(state);
-    return;
+void WriteCommentAfterColon(DecodingState& state) {
+  // The apostrophe is stored as colon, REM, apostrophe token; REM typed after a colon as colon,
+  // REM.
+  if (TakeByteIf(state, format::kApostropheToken)) {
+    WriteComment(state, "'");
+  } else {
+    WriteComment(state, ":REM");
   }
-  // The rest of the line is copied as it stands, up to its 0x00.
+}
+
+void WriteComment(DecodingState& state, std::string_view prefix) {
+  Write(state, prefix);
+  // The rest of the line is copied as it stands, up to its 0x00: the blank typed after REM or
+  // the apostrophe is stored, and is copied like any other byte.
   CopyCarriedUntil(state, [](std::uint8_t byte) { return byte == format::kEndOfLine; });
   NextByte(state);  // the 0x00, or the end of the input
   WriteLineEnd(state);

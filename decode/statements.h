@@ -13,9 +13,13 @@ namespace toktxt {
 // program, EndOfInput when the input ends inside the line.
 void DecodeStatements(DecodingState& state);
 
-// Writes a comment after `prefix` (":REM " or "REM ", or "' " for the apostrophe form) and the
-// rest of the line, then ends the listing line. Starts at the byte after the REM token.
+// Writes `prefix` ("REM", ":REM" or "'") and the comment, every byte of the rest of the line as
+// stored, then ends the listing line. Starts at the first byte of the comment.
 void WriteComment(DecodingState& state, std::string_view prefix);
+
+// Writes the comment that a colon and the REM token start: the apostrophe form (colon, REM,
+// apostrophe token) as "'", any other as ":REM". Starts at the byte after the REM token.
+void WriteCommentAfterColon(DecodingState& state);
 
 // Refuses the token just taken.
 [[noreturn]] void FileError(DecodingState& state);

@@ -10,7 +10,8 @@
 //           bit 1  decipher
 //           bit 2  a character map: code page 437, or the identity map with bit 3
 //           bit 3  with bit 2: the identity map (every byte stands for itself)
-//           bits 4..7 ignored
+//           bit 4  gwbasic
+//           bits 5..7 ignored
 //
 // Every conversion is checked against the invariants of the library's results; a violation is
 // reported on standard error and traps, so that libFuzzer keeps the input. Positions are
@@ -25,11 +26,11 @@
 #include <string_view>
 #include <vector>
 
-#include "decode/character_map.h"
-#include "decode/convert.h"
 #include "decode/decipher.h"
 #include "decode/format.h"
 #include "decode/keywords.h"
+#include "toktxt/character_map.h"
+#include "toktxt/convert.h"
 
 namespace toktxt {
 namespace {
@@ -38,6 +39,7 @@ constexpr std::uint8_t kFixModeBit = 1 << 0;
 constexpr std::uint8_t kDecipherBit = 1 << 1;
 constexpr std::uint8_t kCharacterMapBit = 1 << 2;
 constexpr std::uint8_t kIdentityMapBit = 1 << 3;
+constexpr std::uint8_t kGwBasicBit = 1 << 4;
 
 void Require(bool holds, const char* invariant) {
   if (!holds) {
@@ -294,6 +296,16 @@ void CheckConversion(std::span<const std::uint8_t> program, const Options& optio
             "fix mode changes nothing in a program without 0x0D");
   }
 
+  // GW-BASIC's listing form only leaves out stored colons, plus tokens and type marks.
+  if (options.gwbasic) {
+    Options stored = options;
+    stored.gwbasic = false;
+    const Conversion as_stored = Convert(program, stored);
+    Require(SameReport(conversion, as_stored), "the listing form changes no outcome or count");
+    Require(conversion.listing.size() <= as_stored.listing.size(),
+            "GW-BASIC's listing form is no longer than the stored form");
+  }
+
   // A character map changes the carried bytes' text only; the identity map changes nothing.
   if (options.character_map != nullptr) {
     Options unmapped = options;
@@ -320,6 +332,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Options options;
   options.fix_mode = (flags & kFixModeBit) != 0;
   options.decipher = (flags & kDecipherBit) != 0;
+  options.gwbasic = (flags & kGwBasicBit) != 0;
   if ((flags & kCharacterMapBit) != 0) {
     options.character_map = (flags & kIdentityMapBit) != 0 ? &IdentityMap() : &DosMap();
   }

@@ -1,6 +1,6 @@
 // Tests of the DOS code page character maps: the screen symbols of the control bytes, ASCII, the
 // code pages' own upper halves, and the form of every entry.
-#include "decode/character_map.h"
+#include "toktxt/character_map.h"
 
 #include <gtest/gtest.h>
 

@@ -47,9 +47,10 @@ TEST(ParseCommandLine, Words) {
 }
 
 TEST(ParseCommandLine, OtherOptions) {
-  const std::vector<std::string_view> words = {"/p", "a", "/U:866", "-h"};
+  const std::vector<std::string_view> words = {"/p", "a", "/U:866", "-h", "/l"};
   const CommandLine line = ParseCommandLine(words);
   EXPECT_TRUE(line.decipher);
+  EXPECT_TRUE(line.gwbasic);
   EXPECT_TRUE(line.utf8);
   EXPECT_EQ(line.code_page, "866");
   EXPECT_TRUE(line.help);
@@ -61,6 +62,7 @@ TEST(ParseCommandLine, OtherOptions) {
   EXPECT_EQ(other.code_page, "437");
   EXPECT_TRUE(other.version);
   EXPECT_TRUE(other.help);
+  EXPECT_FALSE(other.gwbasic);
   EXPECT_EQ(other.input_name, "a");
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "decode/convert.h"
+#include "toktxt/convert.h"
 #include "tool_runner.h"
 
 namespace toktxt {
@@ -33,6 +33,29 @@ std::vector<std::filesystem::path> CorpusPrograms() {
   return programs;
 }
 
+// A real program converts to the end mark, without signs of damage, into one listing line per
+// line record, each a line number above the one before and a blank.
+void CheckListing(const Conversion& conversion) {
+  ASSERT_EQ(conversion.outcome, Outcome::kConverted) << "position " << conversion.position;
+  EXPECT_FALSE(conversion.corrupt_seen);
+  std::size_t lines = 0;
+  long previous = -1;
+  for (std::size_t start = 0; start < conversion.listing.size();) {
+    const std::size_t end = conversion.listing.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos);
+    const std::string line = conversion.listing.substr(start, end - start);
+    const std::size_t digits = line.find_first_not_of("0123456789");
+    ASSERT_TRUE(digits > 0 && digits != std::string::npos && line[digits] == ' ') << line;
+    const long number = std::stol(line.substr(0, digits));
+    EXPECT_GT(number, previous) << line;
+    previous = number;
+    ++lines;
+    start = end + 2;
+  }
+  EXPECT_EQ(lines, conversion.lines);
+  EXPECT_GT(lines, 0u);
+}
+
 TEST(Corpus, EveryProgramConvertsToTheEndMark) {
   const std::vector<std::filesystem::path> programs = CorpusPrograms();
   if (programs.empty()) {
@@ -43,26 +66,10 @@ TEST(Corpus, EveryProgramConvertsToTheEndMark) {
     SCOPED_TRACE(path.filename().string());
     const std::string file = testing::ReadFile(path);
     const std::vector<std::uint8_t> bytes(file.begin(), file.end());
-    const Conversion conversion = Convert(bytes, {.decipher = true});
-    ASSERT_EQ(conversion.outcome, Outcome::kConverted) << "position " << conversion.position;
-
-    // One listing line per line record, each a line number above the one before, and a blank.
-    std::size_t lines = 0;
-    long previous = -1;
-    for (std::size_t start = 0; start < conversion.listing.size();) {
-      const std::size_t end = conversion.listing.find("\r\n", start);
-      ASSERT_NE(end, std::string::npos);
-      const std::string line = conversion.listing.substr(start, end - start);
-      const std::size_t digits = line.find_first_not_of("0123456789");
-      ASSERT_TRUE(digits > 0 && digits != std::string::npos && line[digits] == ' ') << line;
-      const long number = std::stol(line.substr(0, digits));
-      EXPECT_GT(number, previous) << line;
-      previous = number;
-      ++lines;
-      start = end + 2;
+    for (const bool gwbasic : {false, true}) {
+      SCOPED_TRACE(gwbasic ? "GW-BASIC's listing form" : "as stored");
+      CheckListing(Convert(bytes, {.decipher = true, .gwbasic = gwbasic}));
     }
-    EXPECT_EQ(lines, conversion.lines);
-    EXPECT_GT(lines, 0u);
   }
 }
 

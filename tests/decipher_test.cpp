@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "decode/convert.h"
 #include "program_builder.h"
+#include "toktxt/convert.h"
 
 namespace toktxt {
 namespace {

@@ -24,7 +24,7 @@ using testing::operator+;
 // A program that uses every kind of token, and its listing.
 Bytes SampleProgram() {
   return Program()
-      .Line(10, Raw({0x3A, 0x8F, 0xD9}) + Text("Sample"))
+      .Line(10, Raw({0x3A, 0x8F, 0xD9}) + Text(" Sample"))
       .Line(20, Keyword("PRINT") + Text(" \"Hello\";") + Keyword("TAB(") + testing::Digit(5) +
                     Text(");A$"))
       .Line(30, Keyword("IF") + Text(" X") + Keyword(">") + testing::Integer(1000) + Text(" ") +
@@ -50,7 +50,8 @@ const std::vector<std::string> kUsage = {
     "Examples: TOKTXT test.bas, TOKTXT test.bas fixed.bas",
     " Options: /f   Try to fix corrupted files",
     "          /p   Decode a protected program",
-    "          /u   Write the listing in UTF-8 (/u:850 for code page 850)"};
+    "          /u   Write the listing in UTF-8 (/u:850 for code page 850)",
+    "          /l   List keywords and numbers as GW-BASIC itself does"};
 
 class EndToEnd : public testing::ToolTest {};
 
@@ -65,7 +66,7 @@ TEST_F(EndToEnd, UsageScreen) {
     const RunResult run = Run(args);
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.out.ends_with(Lines(kUsage))) << run.out;
-    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 11);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 12);
     EXPECT_EQ(run.err, "");
   }
   EXPECT_TRUE(Files().empty());
@@ -266,20 +267,38 @@ TEST_F(EndToEnd, ProtectedProgram) {
   EXPECT_EQ(FileAt("SECRET.ASC"), kSampleListing);
 }
 
+TEST_F(EndToEnd, GwBasicListingForm) {
+  Input("LOOP.BAS", Program()
+                        .Line(10, Keyword("WHILE") + Keyword("+") + Text(" X") + Keyword("<") +
+                                      testing::Single(0.5f) + Raw({0x3A}) + Keyword("ELSE"))
+                        .Build());
+  for (const std::string option : {"/l", "/L"}) {
+    const RunResult run = Run({"LOOP.BAS", option});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, Lines({"LOOP.BAS converted into LOOP.ASC"}));
+    EXPECT_EQ(FileAt("LOOP.ASC"), "10 WHILE X<.5ELSE\r\n");
+  }
+  EXPECT_EQ(Run({"LOOP.BAS"}).status, 0);
+  EXPECT_EQ(FileAt("LOOP.ASC"), "10 WHILE+ X<.5!:ELSE\r\n");
+}
+
 TEST_F(EndToEnd, LaterKeywordsAndUnknownTokens) {
   Input("SOUND.BAS",
         Program()
             .Line(10, Keyword("NOISE") + Text(" 1,15,2:") + Keyword("PCOPY") + Text(" 0,1"))
             .Line(20, Keyword("CALLS") + Text(" X:") + Keyword("EXTERR") + Text("(1)"))
+            .Line(30, Keyword("PALETTE") + Text(" ") + testing::Digit(1) + Text(",") +
+                          testing::Digit(2))
             .Build());
   const RunResult known = Run({"SOUND.BAS"});
   EXPECT_EQ(known.status, 0);
   EXPECT_EQ(known.out, Lines({"SOUND.BAS converted into SOUND.ASC"}));
-  EXPECT_EQ(FileAt("SOUND.ASC"), "10 NOISE 1,15,2:PCOPY 0,1\r\n20 CALLS X:EXTERR(1)\r\n");
+  EXPECT_EQ(FileAt("SOUND.ASC"),
+            "10 NOISE 1,15,2:PCOPY 0,1\r\n20 CALLS X:EXTERR(1)\r\n30 PALETTE 1,2\r\n");
 
-  // FE 9F at position 7 and FF C0 at 16 have no keyword: left out and reported.
+  // FE A2 at position 6 and FF C0 at 19 have no keyword: left out and reported.
   Input("NEW.BAS", Program()
-                       .Line(10, Raw({0xFE, 0x9F}) + Text(" 1,2"))
+                       .Line(10, Raw({0xFE, 0xA2}) + Text(" 1,2"))
                        .Line(20, Text("A") + Keyword("=") + Raw({0xFF, 0xC0}) + Text("(1)"))
                        .Build());
   const RunResult unknown = Run({"NEW.BAS", "/f"});

@@ -57,6 +57,7 @@ TEST(KeywordTables, TextsByToken) {
       {0, 0xE5, "NU"},
       // Keywords of later versions, past the ends of the tables.
       {0xFD, 0x8B, "EXTERR"},
+      {0xFE, 0x9F, "PALETTE"},
       {0xFE, 0xA0, "LCOPY"},
       {0xFE, 0xA1, "CALLS"},
       {0xFE, 0xA4, "NOISE"},
@@ -68,7 +69,6 @@ TEST(KeywordTables, TextsByToken) {
       {0xFD, 0x87, ""},
       {0xFD, 0x8A, ""},
       {0xFD, 0x8C, ""},
-      {0xFE, 0x9F, ""},
       {0xFE, 0xA2, ""},
       {0xFE, 0xA9, ""},
       {0xFF, 0xA6, ""},

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "decode/convert.h"
 #include "numtext/number_text.h"
 #include "program_builder.h"
+#include "toktxt/convert.h"
 
 namespace toktxt {
 namespace {

@@ -26,7 +26,7 @@ inline Bytes DemoProgram() {
                     Keyword("ELSE") + Text(" ") + Keyword("PRINT") +
                     Text(" \"Right, in\";T;\"tries.\""))
       .Line(80, Text("S") + Keyword("=") + Single(100.0f) + Keyword("/") + Text("T") +
-                    Keyword("*") + Double(0.75) + Raw({0x3A, 0x8F, 0xD9}) + Text("score"))
+                    Keyword("*") + Double(0.75) + Raw({0x3A, 0x8F, 0xD9}) + Text(" score"))
       .Line(90, Keyword("PRINT") + Text(" \"Score:\";") + Keyword("INT") + Text("(S);") +
                     Keyword("HEX$") + Text("(") + Hex(0x2A) + Text(");") + Keyword("OCT$") +
                     Text("(") + Octal(8) + Text(")"))

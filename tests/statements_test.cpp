@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "decode/convert.h"
 #include "program_builder.h"
+#include "toktxt/convert.h"
 
 namespace toktxt {
 namespace {
@@ -23,8 +23,8 @@ Conversion ConvertLine(const Bytes& statements, Options options = {}) {
 }
 
 // The listing text of that line after "10 ", without its CR LF.
-std::string LineText(const Bytes& statements) {
-  const Conversion conversion = ConvertLine(statements);
+std::string LineText(const Bytes& statements, Options options = {}) {
+  const Conversion conversion = ConvertLine(statements, options);
   EXPECT_EQ(conversion.outcome, Outcome::kConverted);
   std::string text = conversion.listing;
   EXPECT_TRUE(text.starts_with("10 ") && text.ends_with("\r\n")) << text;
@@ -40,23 +40,28 @@ struct LineCase {
 
 TEST(DecodeStatements, Lines) {
   const LineCase cases[] = {
-      // Comments in their three forms; the byte after the REM token is never written.
-      {"colon REM", Raw({0x3A, 0x8F, 0x20, 'A'}), ":REM A"},
-      {"REM", Raw({0x8F, 0x20, 'A'}), "REM A"},
-      {"apostrophe", Raw({0x3A, 0x8F, 0xD9, 'A'}), "' A"},
-      {"apostrophe, blank", Raw({0x3A, 0x8F, 0xD9, 0x20, 'A'}), "'  A"},
-      {"REM alone", Raw({0x8F}), "REM "},
-      {"colon REM alone", Raw({0x3A, 0x8F}), ":REM "},
-      {"REM eats one byte", Raw({0x8F, 'A', 'B'}), "REM B"},
-      {"REM after statements", Keyword("PRINT") + Raw({0x3A, 0x8F, 0xD9}) + Text("done"),
+      // Comments in their three stored forms, written with every byte after the token.
+      {"apostrophe", Raw({0x3A, 0x8F, 0xD9, 0x20, 'A'}), "' A"},
+      {"apostrophe, no blank", Raw({0x3A, 0x8F, 0xD9, 'A'}), "'A"},
+      {"apostrophe alone", Raw({0x3A, 0x8F, 0xD9}), "'"},
+      {"REM, dashes", Raw({0x8F, '-', '-'}), "REM--"},
+      {"REM alone", Raw({0x8F}), "REM"},
+      {"REM, box-drawing byte", Raw({0x8F, 0xCD, 0xCD}), "REM\xCD\xCD"},
+      {"colon REM", Raw({'A', 0x3A, 0x8F, 'B'}), "A:REMB"},
+      {"colon REM alone", Raw({0x3A, 0x8F}), ":REM"},
+      {"REM, apostrophe token as a comment byte", Raw({0x8F, 0xD9, 'A'}),
+       "REM\xD9"
+       "A"},
+      {"apostrophe after statements", Keyword("PRINT") + Raw({0x3A, 0x8F, 0xD9}) + Text(" done"),
        "PRINT' done"},
       {"comment bytes are raw",
-       Raw({0x8F, 0x20, 0x01, 0x1F, 0x22, 0x80, 0xFF, 0x91, 0x0D, 0x0A, 0x0B}),
-       std::string("REM \x01\x1F\x22\x80\xFF\x91\r\n\x0B")},
-      // Colons.
+       Raw({0x8F, 0x20, 0x01, 0x09, 0x1F, 0x22, 0x80, 0xFF, 0x91, 0x0D, 0x0A, 0x0B}),
+       std::string("REM \x01\t\x1F\x22\x80\xFF\x91\r\n\x0B")},
+      // Colons: a colon after a colon is looked at again.
       {"colon ELSE", Raw({0x3A, 0xA1}), ":ELSE"},
       {"colon at line end", Raw({0x3A}), ":"},
-      {"two colons, REM", Raw({0x3A, 0x3A, 0x8F, 0x20, 'A'}), "::REM A"},
+      {"colon, apostrophe", Raw({'A', 0x3A, 0x3A, 0x8F, 0xD9, 0x20, 'B'}), "A:' B"},
+      {"colons, REM", Raw({0x3A, 0x3A, 0x3A, 0x8F, 0x20, 'B'}), ":::REM B"},
       {"statements", Keyword("PRINT") + Text(" A:") + Keyword("GOTO") + Text(" 5"),
        "PRINT A:GOTO 5"},
       // String literals.
@@ -74,14 +79,19 @@ TEST(DecodeStatements, Lines) {
       {"DATA ends at colon", Keyword("DATA") + Text(" A,B:") + Keyword("PRINT"), "DATA A,B:PRINT"},
       {"colon in a quoted DATA item", Keyword("DATA") + Text(" \"A:B\",C:") + Keyword("END"),
        "DATA \"A:B\",C:END"},
-      {"DATA colon REM", Keyword("DATA") + Raw({0x20, '1', 0x3A, 0x8F, 0xD9, 'x'}), "DATA 1' x"},
+      {"DATA colon apostrophe", Keyword("DATA") + Raw({0x20, '1', 0x3A, 0x8F, 0xD9, 'x'}),
+       "DATA 1'x"},
       {"DATA in a literal", Raw({0x22}) + Keyword("DATA") + Raw({0x22, 0xF9}), "\"\x84\""},
       // Keywords and prefix tokens.
       {"two-byte tokens", Raw({0xFE, 0x81, 0xFD, 0x86, 0xFF, 0xA5}), "FILESMKD$LOF"},
+      {"PALETTE", Raw({0xFE, 0x9F, 0x20, 0x12, 0x2C, 0x13}), "PALETTE 1,2"},
+      {"WHILE keeps its +", Raw({0xB1, 0xE9, 0x20, 'A'}), "WHILE+ A"},
       {"operators", Text("A") + Keyword("=") + Text("B") + Keyword("+") + Digit(1), "A=B+1"},
       // Bytes that are dropped.
       {"unused tokens", Raw({'A', 0x80, 0xF5, 0xFC, 'B'}), "AB"},
-      {"control bytes", Raw({'A', 0x07, 0x08, 0x09, 0x0A, 'B'}), "AB", true},
+      {"control bytes", Raw({'A', 0x07, 0x08, 0x0A, 'B'}), "AB", true},
+      {"tab is typed text", Keyword("PRINT") + Raw({0x09, 'A', 0x3A, 0x09}) + Keyword("END"),
+       "PRINT\tA:\tEND"},
       {"characters 01 to 06", Raw({0x01, 0x06}), "\x01\x06"},
       // Constants follow the text before them directly.
       {"constants",
@@ -94,6 +104,42 @@ TEST(DecodeStatements, Lines) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(LineText(c.statements), c.text);
     EXPECT_EQ(ConvertLine(c.statements).corrupt_seen, c.corrupt);
+  }
+}
+
+TEST(DecodeStatements, GwBasicListingForm) {
+  // ELSE without its stored colon, WHILE without its stored +, type marks only where the text
+  // does not show the precision; the same bytes without the option list as stored.
+  const struct {
+    const char* what;
+    Bytes statements;
+    std::string plain;
+    std::string gwbasic;
+  } cases[] = {
+      {"ELSE", Raw({0x3A, 0xA1, 0x20, 'A'}), ":ELSE A", "ELSE A"},
+      {"typed colon before ELSE", Raw({0x3A, 0x3A, 0xA1}), "::ELSE", ":ELSE"},
+      {"WHILE", Raw({0xB1, 0xE9, 0x20, 'A'}), "WHILE+ A", "WHILE A"},
+      {"WHILE, typed +", Raw({0xB1, 0xE9, 0xE9, 'A'}), "WHILE++A", "WHILE+A"},
+      {"WHILE in a literal", Raw({0x22, 0xB1, 0xE9, 0x22}), "\"\xB1\xE9\"", "\"\xB1\xE9\""},
+      {"WHILE at the line end", Raw({0xB1}), "WHILE", "WHILE"},
+      {"single with a point", Raw({0x1D, 0xCD, 0xCC, 0x4C, 0x7D}), ".1!", ".1"},
+      {"single, whole", Raw({0x1D, 0x00, 0x00, 0x00, 0x90}), "32768!", "32768!"},
+      {"single, exponent", testing::Single(3.961408e28f), "3.961408E+28!", "3.961408E+28"},
+      {"double, whole", Raw({0x1F, 0, 0, 0, 0, 0, 0, 0x00, 0x81}), "1#", "1#"},
+      {"double with a point", Raw({0x1F, 0, 0, 0, 0, 0, 0, 0x40, 0x81}), "1.5#", "1.5#"},
+      {"double, exponent", Raw({0x1F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF}),
+       "1.701411834604692D+38#", "1.701411834604692D+38"},
+      {"comment", Raw({0x3A, 0x8F, 0xD9, 0x20, 0xB1, 0xE9}), "' \xB1\xE9", "' \xB1\xE9"},
+  };
+  CharacterMap identity;
+  for (int byte = 0; byte < 256; ++byte) {
+    identity[byte] = std::string(1, static_cast<char>(byte));
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(LineText(c.statements), c.plain);
+    EXPECT_EQ(LineText(c.statements, {.gwbasic = true}), c.gwbasic);
+    EXPECT_EQ(LineText(c.statements, {.gwbasic = true, .character_map = &identity}), c.gwbasic);
   }
 }
 
@@ -151,10 +197,12 @@ TEST(DecodeStatements, CharacterMapAppliesToCarriedBytesOnly) {
   map['A'] = "<a>";
   map[0xF9] = "<f9>";
   map[0x91] = "<91>";
-  const Bytes statements = Keyword("PRINT") + Raw({'A', 0x22, 0x91, 'A', 0x22}) + Keyword("DATA") +
-                           Raw({0xF9, 0x3A, 0x8F, 0x20, 'A', 0xF9});
+  map[0x09] = "<tab>";
+  const Bytes statements = Keyword("PRINT") + Raw({0x09, 'A', 0x22, 0x91, 'A', 0x22}) +
+                           Keyword("DATA") + Raw({0xF9, 0x3A, 0x8F, 0x20, 'A', 0xF9});
   const Conversion conversion = ConvertLine(statements, {.character_map = &map});
-  EXPECT_EQ(conversion.listing, "10 PRINT<a>\"<91><a>\"DATA<f9>:REM <a><f9>\r\n");
+  // A tab between statements is written as it is; one in a comment is a carried byte.
+  EXPECT_EQ(conversion.listing, "10 PRINT\t<a>\"<91><a>\"DATA<f9>:REM <a><f9>\r\n");
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // Character maps for listings in UTF-8: the characters a DOS screen showed for each byte.
-#ifndef TOKTXT_DECODE_CHARACTER_MAP_H_
-#define TOKTXT_DECODE_CHARACTER_MAP_H_
+#ifndef TOKTXT_CHARACTER_MAP_H_
+#define TOKTXT_CHARACTER_MAP_H_
 
 #include <optional>
 #include <span>
 
-#include "decode/convert.h"
+#include "toktxt/convert.h"
 
 namespace toktxt {
 
@@ -25,4 +25,4 @@ std::span<const int> BuiltInCodePages();
 
 }  // namespace toktxt
 
-#endif  // TOKTXT_DECODE_CHARACTER_MAP_H_
+#endif  // TOKTXT_CHARACTER_MAP_H_

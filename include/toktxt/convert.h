@@ -2,8 +2,8 @@
 //
 // Bytes and options go in; the listing bytes and an outcome come out. The library does no file
 // or console I/O and keeps no state between calls, so conversions may run side by side.
-#ifndef TOKTXT_DECODE_CONVERT_H_
-#define TOKTXT_DECODE_CONVERT_H_
+#ifndef TOKTXT_CONVERT_H_
+#define TOKTXT_CONVERT_H_
 
 #include <array>
 #include <cstddef>
@@ -20,6 +20,9 @@ using CharacterMap = std::array<std::string, 256>;
 struct Options {
   bool fix_mode = false;  // drop the CR bytes that a CR LF conversion put into line headers
   bool decipher = false;  // decipher a protected program and convert it
+  // List as GW-BASIC's own LIST does: ELSE without its stored colon, WHILE without its stored +,
+  // and a type mark only on the constants whose text does not show their precision.
+  bool gwbasic = false;
   const CharacterMap* character_map = nullptr;  // null: carried-over bytes are copied unchanged
 };
 
@@ -49,4 +52,4 @@ Conversion Convert(std::span<const std::uint8_t> program, const Options& options
 
 }  // namespace toktxt
 
-#endif  // TOKTXT_DECODE_CONVERT_H_
+#endif  // TOKTXT_CONVERT_H_
