@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -91,6 +92,12 @@ class ListingText {
   char* end_ = buffer_;
 };
 
+// The text-run rules made for a character map, once per conversion (statements.cpp).
+struct MappedRunTable;
+struct MappedRunTableDeleter {
+  void operator()(MappedRunTable* table) const;
+};
+
 struct DecodingState {
   std::span<const std::uint8_t> program_text;
   std::size_t read_position = 1;  // 1-based index of the next byte to take
@@ -101,7 +108,9 @@ struct DecodingState {
   std::size_t lines = 0;     // line records decoded completely
   std::size_t unknown_tokens = 0;
   std::size_t first_unknown_position = 0;
-  const CharacterMap* character_map = nullptr;  // null: bytes are carried over unchanged
+  const CharacterMap* character_map = nullptr;
+  std::unique_ptr<MappedRunTable, MappedRunTableDeleter>
+      mapped_run_table;  // made when needed  // null: bytes are carried over unchanged
   ListingText listing;
 };
 
