@@ -52,10 +52,18 @@ ProgramFile ReadProgram(const FileDescriptor& file) {
       read(file.get(), &first, 1) == 1) {
     return TooLong(std::move(program), first);
   }
-  // One read of the whole file; a pipe or device may need more, up to one byte past the limit.
-  program.bytes.resize(kLargestProgram + 1);
+  // One read of the whole file, into a buffer one byte larger than the file; a file that grew
+  // meanwhile, a pipe or a device may need more, up to one byte past the limit.
+  program.bytes.resize(S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) + 1
+                                               : kLargestProgram + 1);
   std::size_t size = 0;
-  while (size < program.bytes.size()) {
+  for (;;) {
+    if (size == program.bytes.size()) {
+      if (size > kLargestProgram) {
+        break;
+      }
+      program.bytes.resize(kLargestProgram + 1);
+    }
     const ssize_t got = read(file.get(), program.bytes.data() + size, program.bytes.size() - size);
     if (got < 0 && errno == EINTR) {
       continue;

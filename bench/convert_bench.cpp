@@ -1,17 +1,32 @@
-// Conversion throughput of toktxt::Convert, in program bytes per second.
+// Conversion throughput of toktxt::Convert, in program bytes per second, beside a bare table
+// expander on the same bytes.
 //
-//   Convert/KeywordDense          48 KB of one- and two-byte keyword tokens, few plain characters
-//   Convert/KeywordDense/DosMap   the same, listing in UTF-8 (code page 437)
-//   Convert/ConstantDense         48 KB of single- and double-precision constants
-//   Convert/Corpus/<name>         each program of the corpus folder (TOKTXT_CORPUS_DIR in the
-//                                 environment, or the configured one), when it exists
+//   Expander/<input>   256 entries of 16 bytes, one 16-byte copy per input byte and the
+//                      entry's length added to the output position: the least work any
+//                      byte-to-keyword decoder does. Plain characters expand to themselves,
+//                      one-byte keyword tokens to their text, everything else to nothing.
+//   Convert/<input>    the library on the same bytes, as the tool calls it (the listing's
+//                      allocation included)
 //
-// Each iteration is one whole conversion, the listing's allocation included, as the tool does it.
-// Every program is converted once before timing and must reach its end mark.
+// Inputs:
+//   KeywordDense          48 KB of one- and two-byte keyword tokens, few plain characters
+//   KeywordDense/DosMap   the same, the listing in UTF-8 (code page 437); beside the same
+//                         expander as KeywordDense
+//   ConstantDense         48 KB of single- and double-precision constants
+//   Corpus                every .BAS program of the corpus folder (TOKTXT_CORPUS_DIR in the
+//                         environment, or the configured one), converted one after the other in
+//                         one iteration, so that no program is learned by the branch predictor
+//
+// By default every benchmark is repeated 9 times, the repetitions of all benchmarks interleaved
+// in random order, so that a change in the machine's load falls on both sides of a ratio. After
+// the usual table the program prints, for each input, the library's throughput as a ratio of the
+// expander's: the median, and the minimum and maximum of the ratios of repetitions paired in
+// order. Every program is converted once before timing and must reach its end mark.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,6 +37,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/assembled_programs.h"
+#include "bench/ratio_reporter.h"
+#include "decode/keywords.h"
 #include "toktxt/character_map.h"
 #include "toktxt/convert.h"
 
@@ -36,6 +53,13 @@ struct BenchProgram {
   Options options;
 };
 
+// One input: the programs converted one after the other in each iteration.
+struct BenchInput {
+  std::string name;
+  std::vector<BenchProgram> programs;
+  std::size_t bytes = 0;  // all programs together
+};
+
 // Stops the run when a program does not convert to its end mark: its figure would be
 // meaningless.
 void RequireConverted(const BenchProgram& program) {
@@ -47,17 +71,65 @@ void RequireConverted(const BenchProgram& program) {
   }
 }
 
-void ConvertProgram(benchmark::State& state, const BenchProgram* program) {
+void ConvertInput(benchmark::State& state, const BenchInput* input) {
   std::size_t listing_size = 0;
   for (auto _ : state) {
-    Conversion conversion = Convert(program->bytes, program->options);
-    benchmark::DoNotOptimize(conversion.listing.data());
-    listing_size = conversion.listing.size();
+    listing_size = 0;
+    for (const BenchProgram& program : input->programs) {
+      Conversion conversion = Convert(program.bytes, program.options);
+      benchmark::DoNotOptimize(conversion.listing.data());
+      listing_size += conversion.listing.size();
+    }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(program->bytes.size()));
-  state.SetLabel(std::to_string(program->bytes.size()) + " bytes, listing " +
-                 std::to_string(listing_size));
+                          static_cast<std::int64_t>(input->bytes));
+  state.SetLabel(std::to_string(input->programs.size()) + " programs, " +
+                 std::to_string(input->bytes) + " bytes, listing " + std::to_string(listing_size));
+}
+
+// The expander's entries: up to 15 bytes of text and their length in the last byte.
+struct ExpanderEntry {
+  char text[15];
+  std::uint8_t size;
+};
+static_assert(sizeof(ExpanderEntry) == 16);
+
+std::array<ExpanderEntry, 256> MakeExpanderTable() {
+  std::array<ExpanderEntry, 256> table{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    std::string_view text;
+    const char plain = static_cast<char>(byte);
+    if (byte >= 0x20 && byte < 0x80) {
+      text = std::string_view(&plain, 1);
+    } else if (byte >= 0x81 && byte <= 0xF4) {
+      text = KeywordText(static_cast<std::uint8_t>(byte));
+    }
+    std::memcpy(table[byte].text, text.data(), std::min<std::size_t>(text.size(), 15));
+    table[byte].size = static_cast<std::uint8_t>(std::min<std::size_t>(text.size(), 15));
+  }
+  return table;
+}
+
+void ExpandInput(benchmark::State& state, const BenchInput* input) {
+  static const std::array<ExpanderEntry, 256> table = MakeExpanderTable();
+  std::size_t largest = 0;
+  for (const BenchProgram& program : input->programs) {
+    largest = std::max(largest, program.bytes.size());
+  }
+  std::vector<char> output(largest * sizeof(ExpanderEntry) + sizeof(ExpanderEntry));
+  for (auto _ : state) {
+    for (const BenchProgram& program : input->programs) {
+      char* out = output.data();
+      for (const std::uint8_t byte : program.bytes) {
+        std::memcpy(out, &table[byte], sizeof(ExpanderEntry));
+        out += table[byte].size;
+      }
+      benchmark::DoNotOptimize(out);
+      benchmark::ClobberMemory();
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(input->bytes));
 }
 
 std::filesystem::path CorpusFolder() {
@@ -76,9 +148,7 @@ std::vector<BenchProgram> CorpusPrograms(const std::filesystem::path& folder) {
       continue;
     }
     std::ifstream file(entry.path(), std::ios::binary);
-    std::string name = entry.path().filename().string();
-    std::replace(name.begin(), name.end(), ' ', '_');  // one word, for --benchmark_filter
-    programs.push_back({"Convert/Corpus/" + name,
+    programs.push_back({entry.path().filename().string(),
                         std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), {}),
                         Options{.decipher = true}});
   }
@@ -87,44 +157,68 @@ std::vector<BenchProgram> CorpusPrograms(const std::filesystem::path& folder) {
   return programs;
 }
 
+BenchInput MakeInput(std::string name, std::vector<BenchProgram> programs) {
+  BenchInput input{std::move(name), std::move(programs)};
+  for (const BenchProgram& program : input.programs) {
+    input.bytes += program.bytes.size();
+  }
+  return input;
+}
+
 }  // namespace
 }  // namespace toktxt
 
 int main(int argc, char** argv) {
   using namespace toktxt;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+  std::vector<char*> arguments = bench::WithSideBySideDefaults(argc, argv);
+  int count = static_cast<int>(arguments.size());
+  benchmark::Initialize(&count, arguments.data());
+  if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) {
     return 1;
   }
 
   const std::optional<CharacterMap> dos_map = DosCharacterMap(437);
   if (!dos_map) {
-    std::fprintf(stderr, "convert_bench: iconv does not know code page 437\n");
+    std::fprintf(stderr, "convert_bench: no character map for code page 437\n");
     return 1;
   }
   const std::vector<std::uint8_t> keywords = bench::KeywordDenseProgram(kAssembledSize);
-  std::vector<BenchProgram> programs = {
-      {"Convert/KeywordDense", keywords, {}},
-      {"Convert/KeywordDense/DosMap", keywords, {.character_map = &*dos_map}},
-      {"Convert/ConstantDense", bench::ConstantDenseProgram(kAssembledSize), {}},
-  };
+  std::vector<BenchInput> inputs;
+  inputs.push_back(MakeInput("KeywordDense", {{"KeywordDense", keywords, {}}}));
+  inputs.push_back(
+      MakeInput("KeywordDense/DosMap", {{"KeywordDense", keywords, {.character_map = &*dos_map}}}));
+  inputs.push_back(MakeInput("ConstantDense",
+                             {{"ConstantDense", bench::ConstantDenseProgram(kAssembledSize), {}}}));
   const std::filesystem::path corpus = CorpusFolder();
-  if (std::filesystem::is_directory(corpus)) {
-    std::vector<BenchProgram> real = CorpusPrograms(corpus);
-    std::move(real.begin(), real.end(), std::back_inserter(programs));
+  if (std::filesystem::is_directory(corpus) && !CorpusPrograms(corpus).empty()) {
+    inputs.push_back(MakeInput("Corpus", CorpusPrograms(corpus)));
   } else {
     std::printf(
-        "convert_bench: no corpus folder at %s; corpus benchmarks skipped (set "
+        "convert_bench: no corpus programs at %s; the corpus benchmark is skipped (set "
         "TOKTXT_CORPUS_DIR to a folder of .BAS files)\n",
         corpus.c_str());
   }
 
   // Registered once the vector holds them all: the benchmarks keep pointers to its elements.
-  for (const BenchProgram& program : programs) {
-    RequireConverted(program);
-    benchmark::RegisterBenchmark(program.name.c_str(), ConvertProgram, &program);
+  for (const BenchInput& input : inputs) {
+    for (const BenchProgram& program : input.programs) {
+      RequireConverted(program);
+    }
+    benchmark::RegisterBenchmark(("Convert/" + input.name).c_str(), ConvertInput, &input);
+    if (input.name != "KeywordDense/DosMap") {
+      benchmark::RegisterBenchmark(("Expander/" + input.name).c_str(), ExpandInput, &input);
+    }
   }
-  benchmark::RunSpecifiedBenchmarks();
+  bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\nThe library's throughput as a ratio of the bare table expander's:\n");
+  for (const BenchInput& input : inputs) {
+    const std::string expander = input.name == "KeywordDense/DosMap" ? "KeywordDense" : input.name;
+    const std::string library = "Convert/" + input.name;
+    if (reporter.PrintRatio(library, library, "Expander/" + expander, true)) {
+      std::printf("%34s %.1f MB/s\n", "", input.bytes / reporter.MedianTime(library) * 1e3);
+    }
+  }
   benchmark::Shutdown();
   return 0;
 }

@@ -2,18 +2,23 @@
 //
 // Two sets of 4096 values: random finite bit patterns (mostly 16 or 17 significant digits and
 // exponent notation), and short decimals such as a program's constants (up to 6 digits, fixed
-// notation). Each benchmark formats the whole set per iteration and reports items per second,
-// one item being one value; the std::string results of DoubleText and SingleText are part of
-// the cost, as they are for a caller.
+// notation). Each benchmark formats the whole set per iteration into a buffer, as the constant
+// decoder does (WriteDoubleText, WriteSingleText), and reports ns per value. By default each runs
+// 9 times, all repetitions interleaved in random order; at the end the program prints the time
+// of each form as a ratio of std::to_chars's on the same values.
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+
+#include "bench/ratio_reporter.h"
 
 #include "numtext/number_text.h"
 
@@ -74,11 +79,13 @@ void CountValues(benchmark::State& state, std::size_t count) {
 
 template <typename Real>
 void BenchText(benchmark::State& state, const std::vector<Real>& values,
-               std::string (*text)(Real)) {
+               char* (*text)(char*, Real)) {
+  char buffer[toktxt::kNumberTextRoom];
   for (auto _ : state) {
     for (const Real value : values) {
-      std::string result = text(value);
-      benchmark::DoNotOptimize(result);
+      char* const end = text(buffer, value);
+      benchmark::DoNotOptimize(end);
+      benchmark::DoNotOptimize(buffer);
     }
   }
   CountValues(state, values.size());
@@ -97,43 +104,26 @@ void BenchToChars(benchmark::State& state, const std::vector<Real>& values) {
   CountValues(state, values.size());
 }
 
-// std::to_chars and a std::string of its text, the same kind of result as DoubleText's.
-template <typename Real>
-void BenchToCharsString(benchmark::State& state, const std::vector<Real>& values) {
-  char buffer[64];
-  for (auto _ : state) {
-    for (const Real value : values) {
-      const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
-      std::string text(buffer, result.ptr);
-      benchmark::DoNotOptimize(text);
-    }
-  }
-  CountValues(state, values.size());
-}
-
 void BM_DoubleText_BitPatterns(benchmark::State& state) {
-  BenchText<double>(state, DoubleBitPatterns(), toktxt::DoubleText);
+  BenchText<double>(state, DoubleBitPatterns(), toktxt::WriteDoubleText);
 }
 void BM_ToCharsDouble_BitPatterns(benchmark::State& state) {
   BenchToChars(state, DoubleBitPatterns());
 }
-void BM_ToCharsDoubleString_BitPatterns(benchmark::State& state) {
-  BenchToCharsString(state, DoubleBitPatterns());
-}
 void BM_SingleText_BitPatterns(benchmark::State& state) {
-  BenchText<float>(state, SingleBitPatterns(), toktxt::SingleText);
+  BenchText<float>(state, SingleBitPatterns(), toktxt::WriteSingleText);
 }
 void BM_ToCharsFloat_BitPatterns(benchmark::State& state) {
   BenchToChars(state, SingleBitPatterns());
 }
 void BM_DoubleText_ShortDecimals(benchmark::State& state) {
-  BenchText<double>(state, DoubleShortDecimals(), toktxt::DoubleText);
+  BenchText<double>(state, DoubleShortDecimals(), toktxt::WriteDoubleText);
 }
 void BM_ToCharsDouble_ShortDecimals(benchmark::State& state) {
   BenchToChars(state, DoubleShortDecimals());
 }
 void BM_SingleText_ShortDecimals(benchmark::State& state) {
-  BenchText<float>(state, SingleShortDecimals(), toktxt::SingleText);
+  BenchText<float>(state, SingleShortDecimals(), toktxt::WriteSingleText);
 }
 void BM_ToCharsFloat_ShortDecimals(benchmark::State& state) {
   BenchToChars(state, SingleShortDecimals());
@@ -141,7 +131,6 @@ void BM_ToCharsFloat_ShortDecimals(benchmark::State& state) {
 
 BENCHMARK(BM_DoubleText_BitPatterns);
 BENCHMARK(BM_ToCharsDouble_BitPatterns);
-BENCHMARK(BM_ToCharsDoubleString_BitPatterns);
 BENCHMARK(BM_SingleText_BitPatterns);
 BENCHMARK(BM_ToCharsFloat_BitPatterns);
 BENCHMARK(BM_DoubleText_ShortDecimals);
@@ -150,3 +139,28 @@ BENCHMARK(BM_SingleText_ShortDecimals);
 BENCHMARK(BM_ToCharsFloat_ShortDecimals);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<char*> arguments = toktxt::bench::WithSideBySideDefaults(argc, argv);
+  int count = static_cast<int>(arguments.size());
+  benchmark::Initialize(&count, arguments.data());
+  if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) {
+    return 1;
+  }
+  toktxt::bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\nTime per value as a ratio of std::to_chars's:\n");
+  for (const char* set : {"BitPatterns", "ShortDecimals"}) {
+    for (const auto& [form, to_chars] :
+         {std::pair{"DoubleText", "ToCharsDouble"}, std::pair{"SingleText", "ToCharsFloat"}}) {
+      const std::string a = std::string("BM_") + form + "_" + set;
+      const std::string b = std::string("BM_") + to_chars + "_" + set;
+      if (reporter.PrintRatio(std::string(form) + " " + set, a, b, false)) {
+        std::printf("%34s %.1f ns against %.1f ns a value\n", "",
+                    reporter.MedianTime(a) / kValueCount, reporter.MedianTime(b) / kValueCount);
+      }
+    }
+  }
+  benchmark::Shutdown();
+  return 0;
+}

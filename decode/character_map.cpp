@@ -3,12 +3,17 @@
 // A DOS screen showed every byte as a character of the IBM PC character set. Its lower half is
 // ASCII, except that the control bytes 0x01..0x1F and 0x7F appear as symbols (faces, card suits,
 // arrows, a house); these are the same in every code page and sit in one table here. The upper
-// half 0x80..0xFF differs by code page and comes from the C library's iconv, which knows the DOS
+// half 0x80..0xFF differs by code page. The DOS code pages of the time are built in
+// (code_page_tables.h, made once from the C library's iconv), so that they give the same bytes on
+// every system and need no library loaded; any other code page comes from iconv, which knows
 // code pages as "CPnnn" or "IBMnnn".
 #include "toktxt/character_map.h"
 
+#include "decode/code_page_tables.h"
+
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -101,16 +106,8 @@ class CodePageConverter {
   iconv_t descriptor_;
 };
 
-}  // namespace
-
-std::optional<CharacterMap> DosCharacterMap(int code_page) {
-  // Step 1: open the conversion; a code page that iconv does not know has no map.
-  CodePageConverter converter(code_page);
-  if (!converter.IsOpen()) {
-    return std::nullopt;
-  }
-
-  // Step 2: the lower half, ASCII with the screen symbols of the control bytes and 0x7F.
+// The lower half, ASCII with the screen symbols of the control bytes and 0x7F.
+CharacterMap LowerHalf() {
   CharacterMap map;
   for (int byte = 0x00; byte < 0x20; ++byte) {
     map[byte] = Utf8(kControlSymbols[byte]);
@@ -119,6 +116,44 @@ std::optional<CharacterMap> DosCharacterMap(int code_page) {
     map[byte] = std::string(1, static_cast<char>(byte));
   }
   map[0x7F] = Utf8(kDeleteSymbol);
+  return map;
+}
+
+}  // namespace
+
+std::optional<CharacterMap> DosCharacterMap(int code_page) {
+  const auto table = std::find_if(kCodePageTables.begin(), kCodePageTables.end(),
+                                  [&](const CodePageTable& t) { return t.code_page == code_page; });
+  if (table == kCodePageTables.end()) {
+    return IconvCharacterMap(code_page);
+  }
+  CharacterMap map = LowerHalf();
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    map[byte] = Utf8(table->upper_half[byte - 0x80]);
+  }
+  return map;
+}
+
+std::span<const int> BuiltInCodePages() {
+  static constexpr auto kNumbers = [] {
+    std::array<int, kCodePageTables.size()> numbers{};
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      numbers[i] = kCodePageTables[i].code_page;
+    }
+    return numbers;
+  }();
+  return kNumbers;
+}
+
+std::optional<CharacterMap> IconvCharacterMap(int code_page) {
+  // Step 1: open the conversion; a code page that iconv does not know has no map.
+  CodePageConverter converter(code_page);
+  if (!converter.IsOpen()) {
+    return std::nullopt;
+  }
+
+  // Step 2: the lower half.
+  CharacterMap map = LowerHalf();
 
   // Step 3: the upper half, the code page's own characters.
   for (int byte = 0x80; byte <= 0xFF; ++byte) {

@@ -16,8 +16,7 @@
 #include "decode/constants.h"
 
 #include <bit>
-#include <string>
-#include <string_view>
+#include <cstring>
 
 #include "decode/format.h"
 #include "decode/lines.h"
@@ -27,10 +26,19 @@ namespace toktxt {
 
 namespace {
 
-// The text of a decimal form without its sign position (a blank for values that are not
-// negative).
-void WriteUnsigned(DecodingState& state, std::string_view text) {
-  Write(state, text.substr(1));
+// Writes a number text made by `write` into the listing, without its first `skip` characters
+// (the sign position of a decimal form, a blank for values that are not negative). The text is
+// made in a buffer of fixed size and copied whole, which is cheaper than a copy of its length.
+// Returns the text as written, valid up to the next write.
+template <typename Value>
+std::string_view WriteNumber(DecodingState& state, char* (*write)(char*, Value), Value value,
+                 std::size_t skip) {
+  char text[kNumberTextRoom];
+  const std::size_t length = static_cast<std::size_t>(write(text, value) - text) - skip;
+  char* const out = state.listing.Room(kNumberTextRoom);
+  std::memcpy(out, text + skip, kNumberTextRoom - skip);
+  state.listing.Advance(length);
+  return std::string_view(out, length);
 }
 
 std::uint16_t NextWord(DecodingState& state) {
@@ -105,13 +113,13 @@ double MbfDoubleValue(const std::array<std::uint8_t, 8>& bytes) {
 void DecodeOctalConstant(DecodingState& state) {
   const std::uint16_t value = NextWord(state);
   Write(state, "&O");
-  Write(state, OctalText(value));
+  WriteNumber(state, WriteOctalText, value, 0);
 }
 
 void DecodeHexConstant(DecodingState& state) {
   const std::uint16_t value = NextWord(state);
   Write(state, "&H");
-  Write(state, HexText(value));
+  WriteNumber(state, WriteHexText, value, 0);
 }
 
 void DecodeLineNumberConstant(DecodingState& state) {
@@ -121,20 +129,19 @@ void DecodeLineNumberConstant(DecodingState& state) {
 
 void DecodeByteConstant(DecodingState& state) {
   const std::uint8_t value = NextByte(state);
-  WriteUnsigned(state, IntegerText(value));
+  WriteNumber(state, WriteIntegerText, static_cast<std::int16_t>(value), 1);
 }
 
 void DecodeDigitConstant(DecodingState& state, std::uint8_t token) {
   // One digit, the whole decimal text of 0 to 9 after its sign position.
   const char digit = static_cast<char>('0' + (token - format::kFirstDigitToken));
-  Write(state, std::string_view(&digit, 1));
+  state.listing.Append(digit);
 }
 
 void DecodeIntegerConstant(DecodingState& state) {
   // Two's complement: 00 80 is -32768, FF FF is -1. A negative value keeps its minus sign.
   const auto value = static_cast<std::int16_t>(NextWord(state));
-  const std::string text = IntegerText(value);
-  Write(state, value < 0 ? std::string_view(text) : std::string_view(text).substr(1));
+  WriteNumber(state, WriteIntegerText, value, value < 0 ? 0 : 1);
 }
 
 void DecodeSingleConstant(DecodingState& state) {
@@ -142,10 +149,9 @@ void DecodeSingleConstant(DecodingState& state) {
   for (std::uint8_t& byte : bytes) {
     byte = NextByte(state);
   }
-  const std::string text = SingleText(MbfSingleValue(bytes));
-  WriteUnsigned(state, text);
+  const std::string_view text = WriteNumber(state, WriteSingleText, MbfSingleValue(bytes), 1);
   // GW-BASIC's LIST marks a single only where its text could be read as an integer.
-  if (!state.gwbasic || text.find_first_of(".E") == std::string::npos) {
+  if (!state.gwbasic || text.find_first_of(".E") == std::string_view::npos) {
     Write(state, "!");
   }
 }
@@ -155,10 +161,9 @@ void DecodeDoubleConstant(DecodingState& state) {
   for (std::uint8_t& byte : bytes) {
     byte = NextByte(state);
   }
-  const std::string text = DoubleText(MbfDoubleValue(bytes));
-  WriteUnsigned(state, text);
+  const std::string_view text = WriteNumber(state, WriteDoubleText, MbfDoubleValue(bytes), 1);
   // GW-BASIC's LIST marks a double only where its text could be read as a single.
-  if (!state.gwbasic || text.find('D') == std::string::npos) {
+  if (!state.gwbasic || text.find('D') == std::string_view::npos) {
     Write(state, "#");
   }
 }

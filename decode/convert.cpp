@@ -89,7 +89,8 @@ Decoded Decode(std::span<const std::uint8_t> text, const Options& options, bool 
   if (check_chain) {
     state.chain = &chain;
   }
-  // A listing line is rarely more than four times its line record.
+  // A listing line is rarely more than four times its line record. Reserved memory is not
+  // touched until it is written.
   state.listing.Reserve(text.size() * 4 + 64);
   Decoded decoded;
   Conversion& result = decoded.conversion;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,45 +26,76 @@ struct EndOfInput {};
 // Thrown for a token the converter refuses; caught in Convert.
 struct RefusedToken {};
 
-// The listing being written. The buffer is kept ahead of the text, so that a decoder asks for
-// room once per token and then writes without further tests.
+// The listing being written. Decoders write into a small buffer kept ahead of the text, so that
+// they ask for room once per token and then write without further tests, also past the end of
+// what they keep (copies of fixed size). The buffer is handed over to the text when it fills: the
+// text itself is only ever appended to, so no part of it is filled before it is written.
 class ListingText {
  public:
-  // Room for at least `count` more bytes, at the end of the text.
+  // The most room that Room gives.
+  static constexpr std::size_t kLargestRoom = 4096;
+
+  ListingText() = default;
+  ListingText(const ListingText&) = delete;
+  ListingText& operator=(const ListingText&) = delete;
+
+  // Room for `count` more bytes (at most kLargestRoom), at the end of the text.
   char* Room(std::size_t count) {
-    if (buffer_.size() - length_ < count) {
-      Grow(count);
+    if (static_cast<std::size_t>(buffer_ + kBufferSize - end_) < count) {
+      Flush();
     }
-    return buffer_.data() + length_;
+    return end_;
   }
   // Takes `count` bytes written into the room as part of the text.
-  void Advance(std::size_t count) { length_ += count; }
+  void Advance(std::size_t count) { end_ += count; }
 
   void Append(std::string_view text) {
+    if (text.size() > kLargestRoom) {
+      Flush();
+      text_.append(text);
+      return;
+    }
     std::memcpy(Room(text.size()), text.data(), text.size());
-    length_ += text.size();
+    end_ += text.size();
   }
   void Append(char c) {
     *Room(1) = c;
-    ++length_;
+    ++end_;
   }
 
-  void Reserve(std::size_t count) { Room(count); }
-  void Clear() { length_ = 0; }
-  std::string_view view() const { return std::string_view(buffer_.data(), length_); }
+  // Room for `count` bytes of text in all, asked for once, so that the text is not moved as it
+  // grows. The memory is not filled.
+  void Reserve(std::size_t count) { text_.reserve(count); }
+  void Clear() {
+    text_.clear();
+    end_ = buffer_;
+  }
+  std::string_view view() {
+    Flush();
+    return text_;
+  }
   std::string Take() {
-    buffer_.resize(length_);
-    length_ = 0;
-    return std::move(buffer_);
+    Flush();
+    return std::move(text_);
   }
 
  private:
-  void Grow(std::size_t count) {
-    buffer_.resize(std::max(buffer_.size() * 2, length_ + count + 64));
+  static constexpr std::size_t kBufferSize = 2 * kLargestRoom;
+
+  void Flush() {
+    text_.append(buffer_, static_cast<std::size_t>(end_ - buffer_));
+    end_ = buffer_;
   }
 
-  std::string buffer_;  // all of it writable; the text is its first length_ bytes
-  std::size_t length_ = 0;
+  std::string text_;
+  char buffer_[kBufferSize];  // not filled: only the bytes up to end_ are ever read
+  char* end_ = buffer_;
+};
+
+// The text-run rules made for a character map, once per conversion (statements.cpp).
+struct MappedRunTable;
+struct MappedRunTableDeleter {
+  void operator()(MappedRunTable* table) const;
 };
 
 // The line chain of a program saved by GW-BASIC: each link is the address its next line had in
@@ -108,7 +140,9 @@ struct DecodingState {
   std::size_t unknown_tokens = 0;
   std::size_t first_unknown_position = 0;
   const CharacterMap* character_map = nullptr;  // null: bytes are carried over unchanged
-  LineChain* chain = nullptr;                   // null: the links are not checked
+  // The text-run rules of the character map, made when the first line needs them.
+  std::unique_ptr<MappedRunTable, MappedRunTableDeleter> mapped_run_table;
+  LineChain* chain = nullptr;  // null: the links are not checked
   ListingText listing;
 };
 

@@ -1,21 +1,36 @@
 #include "decode/lines.h"
 
+#include <cstring>
+
 #include "decode/format.h"
 #include "decode/statements.h"
 
 namespace toktxt {
 
+namespace {
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+}  // namespace
+
 void AppendLineNumber(ListingText& text, std::uint16_t number) {
-  // Written in place, from the last digit back: 65535 has five.
-  const std::size_t count = number < 10      ? 1
-                            : number < 100   ? 2
-                            : number < 1000  ? 3
-                            : number < 10000 ? 4
-                                             : 5;
+  // Written in place, from the last digit back, two digits at a time: 65535 has five.
+  unsigned rest = number;
+  const std::size_t count = rest < 10 ? 1 : rest < 100 ? 2 : rest < 1000 ? 3 : rest < 10000 ? 4 : 5;
   char* const out = text.Room(count);
-  for (std::size_t i = count; i-- > 0;) {
-    out[i] = static_cast<char>('0' + number % 10);
-    number /= 10;
+  char* digit = out + count;
+  while (rest >= 100) {
+    digit -= 2;
+    std::memcpy(digit, kDigitPairs + 2 * (rest % 100), 2);
+    rest /= 100;
+  }
+  if (rest >= 10) {
+    std::memcpy(digit - 2, kDigitPairs + 2 * rest, 2);
+  } else {
+    digit[-1] = static_cast<char>('0' + rest);
   }
   text.Advance(count);
 }

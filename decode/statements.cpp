@@ -87,17 +87,74 @@ constexpr std::array<ByteRule, 256> MakeRules(bool carried_as_text, bool gwbasic
   return rules;
 }
 
-// The rules that the copy of text runs reads, in four blocks of 256 chosen by the byte before:
-// block 0 after an ordinary byte, blocks 1 to 3 after the prefix 0xFD, 0xFE or 0xFF, where the
-// byte is the second byte of a two-byte token. The token's text is written at its second byte;
-// in block 0 a prefix byte writes nothing. A two-byte token without a keyword is left to
-// WritePrefixKeyword.
-using RunTable = std::array<ByteRule, 4 * 256>;
+// The rules that the copy of text runs reads, in six blocks of 256 chosen by the byte before:
+//
+//   0  after an ordinary byte
+//   1  after the prefix 0xFD, 0xFE or 0xFF: the second byte of a two-byte token, which writes
+//   2  the token's text (the prefix wrote nothing). A two-byte token without a keyword ends the
+//   3  run and is left to WritePrefixKeyword.
+//   4  after the one-byte constant token 0x0F (which wrote nothing): its operand, written as
+//      its decimal value; the few operands that would choose a block end the run
+//   5  after a colon (which wrote nothing): the byte's text from block 0 behind a colon. A byte
+//      that may make the colon part of something else (REM, ELSE) or that has no text of its
+//      own ends the run, and the colon is taken again outside it.
+//
+// Digit tokens 0x11..0x1A are their digit in every block 0 and 5. Whenever the run ends in a
+// block other than 0, the byte that chose the block is taken again outside the run.
+inline constexpr std::size_t kBlockSize = 256;
+inline constexpr std::size_t kOperandBlock = 4 * kBlockSize;
+inline constexpr std::size_t kColonBlock = 5 * kBlockSize;
+using RunTable = std::array<ByteRule, 6 * kBlockSize>;
 
-constexpr RunTable MakeRunTable(const std::array<ByteRule, 256>& one_byte) {
+// The decimal text of a byte, 0 to 255.
+constexpr ByteRule ByteValueRule(unsigned value) {
+  char digits[3] = {};
+  std::uint8_t size = 0;
+  if (value >= 100) {
+    digits[size++] = static_cast<char>('0' + value / 100);
+  }
+  if (value >= 10) {
+    digits[size++] = static_cast<char>('0' + value / 10 % 10);
+  }
+  digits[size++] = static_cast<char>('0' + value % 10);
+  return ByteRule{{digits[0], digits[1], digits[2]}, size, Action::kText};
+}
+
+// The rule `rule` behind a colon, or the end of the run when it has no room for the colon.
+constexpr ByteRule AfterColon(const ByteRule& rule) {
+  if (rule.action != Action::kText || rule.size >= sizeof ByteRule::text) {
+    return ActionRule(Action::kColon);
+  }
+  ByteRule behind{{':'}, static_cast<std::uint8_t>(rule.size + 1), Action::kText};
+  for (std::size_t i = 0; i < rule.size; ++i) {
+    behind.text[i + 1] = rule.text[i];
+  }
+  return behind;
+}
+
+constexpr RunTable MakeRunTable(const std::array<ByteRule, 256>& one_byte, bool gwbasic) {
   RunTable table{};
   for (unsigned byte = 0; byte < 256; ++byte) {
-    table[byte] = byte >= format::kPrefixFD ? TextRule("") : one_byte[byte];
+    ByteRule rule = one_byte[byte];
+    if (byte >= format::kPrefixFD || byte == format::kByteToken || byte == format::kColon) {
+      rule = TextRule("");  // written with the byte after it
+    } else if (byte >= format::kFirstDigitToken && byte <= format::kLastDigitToken) {
+      rule =
+          ByteRule{{static_cast<char>('0' + (byte - format::kFirstDigitToken))}, 1, Action::kText};
+    }
+    table[byte] = rule;
+    // An operand that would choose a block of its own is left to DecodeByteConstant.
+    table[kOperandBlock + byte] =
+        byte >= format::kPrefixFD || byte == format::kByteToken || byte == format::kColon
+            ? ActionRule(Action::kConstant)
+            : ByteValueRule(byte);
+  }
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    table[kColonBlock + byte] = AfterColon(table[byte]);
+  }
+  table[kColonBlock + format::kRemToken] = ActionRule(Action::kColon);
+  if (gwbasic) {
+    table[kColonBlock + format::kElseToken] = ActionRule(Action::kColon);
   }
   for (unsigned prefix = 0; prefix < 3; ++prefix) {
     for (unsigned second = 0; second < 256; ++second) {
@@ -105,21 +162,28 @@ constexpr RunTable MakeRunTable(const std::array<ByteRule, 256>& one_byte) {
           second < 0x81 ? std::string_view()
                         : PrefixKeywordText(static_cast<std::uint8_t>(format::kPrefixFD + prefix),
                                             static_cast<std::uint8_t>(second));
-      table[(prefix + 1) * 256 + second] =
+      table[(prefix + 1) * kBlockSize + second] =
           text.empty() ? ActionRule(Action::kPrefix) : TextRule(text);
     }
   }
   return table;
 }
 
-// The block that the byte after each byte value is read in.
-constexpr std::array<std::uint16_t, 256> MakeBlocks() {
+// The block of the byte after each byte value. In blocks 1 to 3 the byte is a second byte (0x81
+// to 0xFC while the run goes on), which chooses block 0; in block 4 the operands that would
+// choose another block end the run. A table of the byte alone, not of the block before, so that
+// no step waits on the one before it; it measured faster than working the block out with
+// compares and masks, which takes more instructions per byte.
+constexpr std::array<std::uint16_t, 256> MakeNextBlocks() {
   std::array<std::uint16_t, 256> blocks{};
   for (unsigned prefix = 0; prefix < 3; ++prefix) {
-    blocks[format::kPrefixFD + prefix] = static_cast<std::uint16_t>((prefix + 1) * 256);
+    blocks[format::kPrefixFD + prefix] = static_cast<std::uint16_t>((prefix + 1) * kBlockSize);
   }
+  blocks[format::kByteToken] = kOperandBlock;
+  blocks[format::kColon] = kColonBlock;
   return blocks;
 }
+constexpr std::array<std::uint16_t, 256> kNextBlocks = MakeNextBlocks();
 
 // The rules of one listing form: the bytes one at a time, and in text runs.
 struct RuleSet {
@@ -129,7 +193,7 @@ struct RuleSet {
 
 constexpr RuleSet MakeRuleSet(bool carried_as_text, bool gwbasic) {
   const std::array<ByteRule, 256> rules = MakeRules(carried_as_text, gwbasic);
-  return RuleSet{rules, MakeRunTable(rules)};
+  return RuleSet{rules, MakeRunTable(rules, gwbasic)};
 }
 
 // Indexed by [mapped][gwbasic].
@@ -137,20 +201,47 @@ constexpr RuleSet kRuleSets[2][2] = {
     {MakeRuleSet(true, false), MakeRuleSet(true, true)},
     {MakeRuleSet(false, false), MakeRuleSet(false, true)},
 };
-constexpr std::array<std::uint16_t, 256> kBlockAfter = MakeBlocks();
 
-// Copies the run of bytes with a fixed text (keywords and, without a character map, plain
+}  // namespace
+
+// The text-run rules of a listing with a character map: the rules of the mapped rule set, with
+// each plain character's text from the map where it fits a rule.
+struct MappedRunTable {
+  RunTable rules;
+};
+
+void MappedRunTableDeleter::operator()(MappedRunTable* table) const {
+  delete table;
+}
+
+namespace {
+
+const RunTable& MappedRunRules(DecodingState& state, const RunTable& unmapped) {
+  if (!state.mapped_run_table) {
+    state.mapped_run_table.reset(new MappedRunTable{unmapped});
+    RunTable& rules = state.mapped_run_table->rules;
+    const CharacterMap& map = *state.character_map;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      if (rules[byte].action == Action::kCarried && map[byte].size() <= sizeof ByteRule::text) {
+        rules[byte] = TextRule(map[byte]);
+        rules[kColonBlock + byte] = AfterColon(rules[byte]);
+      }
+    }
+  }
+  return state.mapped_run_table->rules;
+}
+
+// Copies the run of bytes with a fixed text (keywords, digits, one-byte constants and plain
 // characters) that starts at the read position: the common case, and the one that sets the
 // speed. The bytes are taken straight from the program, as NextByte would take them.
 void CopyTextRun(DecodingState& state, const RunTable& rules) {
   // Room is asked for in batches: 64 bytes of input write at most 64 rules of 16 bytes.
   constexpr std::size_t kBatch = 64;
+  static_assert(kBatch * sizeof(ByteRule) <= ListingText::kLargestRoom);
   const std::uint8_t* const data = state.program_text.data();
   const std::size_t size = state.program_text.size();
   std::size_t next = state.read_position - 1;  // index of the next byte
-  // The block of the byte at `next`. Inside a run, a byte from 0xFD up is always a prefix: the
-  // second bytes of the two-byte keywords lie below 0xA9, and any other second byte ends the
-  // run. The run starts with a token, so its first byte is read in block 0.
+  // The block of the byte at `next`; the run starts with a token, read in block 0.
   std::size_t block = 0;
   bool run_ends = false;
   while (!run_ends && next < size) {
@@ -166,11 +257,11 @@ void CopyTextRun(DecodingState& state, const RunTable& rules) {
       }
       std::memcpy(out, &rule, sizeof rule);
       out += rule.size;
-      block = kBlockAfter[byte];
+      block = kNextBlocks[byte];
     }
     state.listing.Advance(static_cast<std::size_t>(out - start));
   }
-  // A prefix byte whose token is not written here is taken with its second byte elsewhere.
+  // The prefix, one-byte constant token or colon that chose the block is taken again elsewhere.
   state.read_position = next + 1 - (block != 0);
 }
 
@@ -228,8 +319,8 @@ void WritePrefixKeyword(DecodingState& state, std::uint8_t prefix) {
 // Writes program bytes carried over as they stand, through the character map if there is one.
 void WriteCarried(DecodingState& state, std::span<const std::uint8_t> bytes) {
   if (state.character_map == nullptr) {
-    std::memcpy(state.listing.Room(bytes.size()), bytes.data(), bytes.size());
-    state.listing.Advance(bytes.size());
+    state.listing.Append(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   } else {
     for (const std::uint8_t byte : bytes) {
       WriteCarried(state, byte);
@@ -295,8 +386,11 @@ bool CopyData(DecodingState& state) {
 void DecodeStatements(DecodingState& state) {
   const RuleSet& rule_set = kRuleSets[state.character_map != nullptr][state.gwbasic];
   const std::array<ByteRule, 256>& rules = rule_set.rules;
+  const RunTable& run_rules = state.character_map != nullptr
+                                  ? MappedRunRules(state, rule_set.run_rules)
+                                  : rule_set.run_rules;
   for (;;) {
-    CopyTextRun(state, rule_set.run_rules);
+    CopyTextRun(state, run_rules);
     std::uint8_t byte = NextByte(state);
     const ByteRule* rule = &rules[byte];
     // A colon: the byte after it may be the REM token of a comment, or another colon, which is

@@ -1,5 +1,6 @@
 #include "numtext/number_text.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -10,8 +11,9 @@ namespace toktxt {
 namespace {
 
 // The longest text any form writes is DoubleText's 23 characters (sign, 16 digits, point,
-// letter, exponent sign, three exponent digits); 32 leaves room without a length check.
-constexpr int kTextBufferSize = 32;
+// letter, exponent sign, three exponent digits); the layout's copies of fixed size write up to
+// 17 bytes further.
+static_assert(kNumberTextRoom >= 23 + 17);
 
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -68,36 +70,36 @@ bool FitsFixedNotation(int count, int point, int limit) {
   return point <= limit && static_cast<long long>(count) - point <= limit;
 }
 
-// Writes the layout of RealLayout into `out` and returns the end of the text. `out` has room
-// for count + 24 characters, plus the zeros that fixed notation puts between the point and the
-// digits or after the digits.
+// Writes the layout of RealLayout into `out` and returns the end of the text. `digits` holds
+// kDigitRoom readable bytes, the `count` digits first; `out` has room for kNumberTextRoom bytes;
+// `limit` is at most 16. The digits and the zeros are moved by copies of fixed size, which may
+// write past the end of the text but stay inside the room.
+constexpr std::size_t kDigitRoom = 32;
 char* WriteRealLayout(char* out, char sign, const char* digits, int count, int point, int limit,
                       char letter) {
   *out++ = sign;
   if (FitsFixedNotation(count, point, limit)) {
     if (point <= 0) {
+      // The point, -point < 16 zeros, the digits: at most 2 + 15 + 16 bytes written.
       *out++ = '.';
-      std::memset(out, '0', static_cast<std::size_t>(-point));
-      out += -point;
-      std::memcpy(out, digits, static_cast<std::size_t>(count));
-      return out + count;
+      std::memset(out, '0', 16);
+      std::memcpy(out - point, digits, 16);
+      return out - point + count;
     }
+    // The digits; the point and the digits behind it, or the zeros up to the point.
+    std::memcpy(out, digits, 16);
     if (point < count) {
-      std::memcpy(out, digits, static_cast<std::size_t>(point));
-      out += point;
-      *out++ = '.';
-      std::memcpy(out, digits + point, static_cast<std::size_t>(count - point));
-      return out + (count - point);
+      out[point] = '.';
+      std::memcpy(out + point + 1, digits + point, 16);
+      return out + count + 1;
     }
-    std::memcpy(out, digits, static_cast<std::size_t>(count));
-    out += count;
-    std::memset(out, '0', static_cast<std::size_t>(point - count));
-    return out + (point - count);
+    std::memset(out + count, '0', 16);
+    return out + point;
   }
   *out++ = digits[0];
   if (count > 1) {
     *out++ = '.';
-    std::memcpy(out, digits + 1, static_cast<std::size_t>(count - 1));
+    std::memcpy(out, digits + 1, 16);
     out += count - 1;
   }
   *out++ = letter;
@@ -124,48 +126,69 @@ char* WriteRealLayout(char* out, char sign, const char* digits, int count, int p
 
 }  // namespace
 
-std::string IntegerText(std::int16_t value) {
-  char buffer[kTextBufferSize];
-  char* const end = buffer + kTextBufferSize;
-  char* begin = end;
+char* WriteIntegerText(char* out, std::int16_t value) {
+  *out++ = value < 0 ? '-' : ' ';
   // In an int because the magnitude of -32768 does not fit in 16 bits.
-  int magnitude = value < 0 ? -static_cast<int>(value) : value;
-  do {
-    *--begin = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  *--begin = value < 0 ? '-' : ' ';
-  return std::string(begin, end);
+  unsigned magnitude = static_cast<unsigned>(value < 0 ? -static_cast<int>(value) : value);
+  const int count = magnitude < 10      ? 1
+                    : magnitude < 100   ? 2
+                    : magnitude < 1000  ? 3
+                    : magnitude < 10000 ? 4
+                                        : 5;
+  // From the last digit back, two at a time.
+  char* const end = out + count;
+  char* digit = end;
+  while (magnitude >= 100) {
+    digit -= 2;
+    std::memcpy(digit, kDigitPairs + 2 * (magnitude % 100), 2);
+    magnitude /= 100;
+  }
+  if (magnitude >= 10) {
+    std::memcpy(digit - 2, kDigitPairs + 2 * magnitude, 2);
+  } else {
+    digit[-1] = static_cast<char>('0' + magnitude);
+  }
+  return end;
+}
+
+char* WriteHexText(char* out, std::uint16_t value) {
+  const int count = value < 0x10 ? 1 : value < 0x100 ? 2 : value < 0x1000 ? 3 : 4;
+  for (int i = count; i-- > 0;) {
+    out[i] = kHexDigits[value & 0xF];
+    value = static_cast<std::uint16_t>(value >> 4);
+  }
+  return out + count;
+}
+
+char* WriteOctalText(char* out, std::uint16_t value) {
+  const int count = std::max(1, (std::bit_width(value) + 2) / 3);
+  for (int i = count; i-- > 0;) {
+    out[i] = static_cast<char>('0' + (value & 7));
+    value = static_cast<std::uint16_t>(value >> 3);
+  }
+  return out + count;
+}
+
+std::string IntegerText(std::int16_t value) {
+  char buffer[kNumberTextRoom];
+  return std::string(buffer, WriteIntegerText(buffer, value));
 }
 
 std::string PrintedInteger(std::int16_t value) {
-  std::string text = IntegerText(value);
-  text.push_back(' ');
-  return text;
+  char buffer[kNumberTextRoom];
+  char* const end = WriteIntegerText(buffer, value);
+  *end = ' ';
+  return std::string(buffer, end + 1);
 }
 
 std::string HexText(std::uint16_t value) {
-  char buffer[kTextBufferSize];
-  char* const end = buffer + kTextBufferSize;
-  char* begin = end;
-  unsigned rest = value;
-  do {
-    *--begin = kHexDigits[rest & 0xF];
-    rest >>= 4;
-  } while (rest != 0);
-  return std::string(begin, end);
+  char buffer[kNumberTextRoom];
+  return std::string(buffer, WriteHexText(buffer, value));
 }
 
 std::string OctalText(std::uint16_t value) {
-  char buffer[kTextBufferSize];
-  char* const end = buffer + kTextBufferSize;
-  char* begin = end;
-  unsigned rest = value;
-  do {
-    *--begin = static_cast<char>('0' + (rest & 7));
-    rest >>= 3;
-  } while (rest != 0);
-  return std::string(begin, end);
+  char buffer[kNumberTextRoom];
+  return std::string(buffer, WriteOctalText(buffer, value));
 }
 
 Digits16 SixteenDigits(double magnitude) {
@@ -226,22 +249,19 @@ Digits16 SixteenDigits(double magnitude) {
 }
 
 std::string RealLayout(char sign, std::string_view digits, int point, int limit, char letter) {
-  const int count = static_cast<int>(digits.size());
-  std::size_t zeros = 0;
-  if (FitsFixedNotation(count, point, limit)) {
-    zeros = static_cast<std::size_t>(point <= 0 ? -static_cast<long long>(point)
-                                                : (point > count ? point - count : 0));
-  }
-  std::string text(digits.size() + 24 + zeros, '\0');
-  char* const end = WriteRealLayout(text.data(), sign, digits.data(), count, point, limit, letter);
-  text.resize(static_cast<std::size_t>(end - text.data()));
-  return text;
+  char padded[kDigitRoom] = {};
+  std::memcpy(padded, digits.data(), std::min(digits.size(), sizeof padded));
+  char text[kNumberTextRoom];
+  char* const end =
+      WriteRealLayout(text, sign, padded, static_cast<int>(digits.size()), point, limit, letter);
+  return std::string(text, end);
 }
 
-std::string SingleText(float value) {
+char* WriteSingleText(char* out, float value) {
   // Step 1: zero of either sign.
   if (value == 0) {
-    return " 0";
+    std::memcpy(out, " 0", 2);
+    return out + 2;
   }
   // Step 2: the sign character.
   const char sign = std::signbit(value) ? '-' : ' ';
@@ -257,31 +277,40 @@ std::string SingleText(float value) {
     }
   }
   // Steps 5 and 6: drop trailing zeros and lay the digits out.
-  char digits[8];
+  char digits[1 + kDigitRoom];
+  std::memset(digits, '0', sizeof digits);
   WriteEightDigits(digits, seven);  // digits[0] is the leading zero of an 8-digit field
   const int count = SignificantLength(digits + 1, 7);
-  char buffer[kTextBufferSize];
-  char* const end = WriteRealLayout(buffer, sign, digits + 1, count, sixteen.exponent, 7, 'E');
-  return std::string(buffer, end);
+  return WriteRealLayout(out, sign, digits + 1, count, sixteen.exponent, 7, 'E');
 }
 
-std::string DoubleText(double value) {
+char* WriteDoubleText(char* out, double value) {
   // Step 1: zero of either sign.
   if (value == 0) {
-    return " 0";
+    std::memcpy(out, " 0", 2);
+    return out + 2;
   }
   // Step 2: the sign character.
   const char sign = std::signbit(value) ? '-' : ' ';
   // Step 3: sixteen digits of the magnitude; all of them are kept.
   const Digits16 sixteen = SixteenDigits(value);
-  char digits[16];
+  char digits[kDigitRoom];
+  std::memset(digits + 16, '0', kDigitRoom - 16);
   WriteEightDigits(digits, static_cast<std::uint32_t>(sixteen.digits / 100000000));
   WriteEightDigits(digits + 8, static_cast<std::uint32_t>(sixteen.digits % 100000000));
   // Steps 5 and 6: drop trailing zeros and lay the digits out.
   const int count = SignificantLength(digits, 16);
-  char buffer[kTextBufferSize];
-  char* const end = WriteRealLayout(buffer, sign, digits, count, sixteen.exponent, 16, 'D');
-  return std::string(buffer, end);
+  return WriteRealLayout(out, sign, digits, count, sixteen.exponent, 16, 'D');
+}
+
+std::string SingleText(float value) {
+  char buffer[kNumberTextRoom];
+  return std::string(buffer, WriteSingleText(buffer, value));
+}
+
+std::string DoubleText(double value) {
+  char buffer[kNumberTextRoom];
+  return std::string(buffer, WriteDoubleText(buffer, value));
 }
 
 }  // namespace toktxt

@@ -6,12 +6,24 @@
 #ifndef TOKTXT_NUMTEXT_NUMBER_TEXT_H_
 #define TOKTXT_NUMTEXT_NUMBER_TEXT_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace toktxt {
 
+// The forms written into a caller's buffer: each writes its text at `out` and returns the end
+// of it. `out` must have room for kNumberTextRoom bytes; the bytes past the returned end are
+// left undefined.
+inline constexpr std::size_t kNumberTextRoom = 48;
+char* WriteIntegerText(char* out, std::int16_t value);
+char* WriteHexText(char* out, std::uint16_t value);
+char* WriteOctalText(char* out, std::uint16_t value);
+char* WriteSingleText(char* out, float value);
+char* WriteDoubleText(char* out, double value);
+
+// The same forms as strings.
 std::string IntegerText(std::int16_t value);     // " 10", "-32768"
 std::string PrintedInteger(std::int16_t value);  // IntegerText and one blank
 std::string HexText(std::uint16_t value);        // "FFFF", no prefix
@@ -29,7 +41,7 @@ Digits16 SixteenDigits(double magnitude);
 
 // Lays out the digits d1..dn (n <= limit, dn not 0) of the value 0.d1..dn × 10^point in fixed
 // notation when it fits in `limit` digits on both sides of the point, else in exponent notation
-// with `letter` ('E' or 'D'). The result begins with `sign`.
+// with `letter` ('E' or 'D'). The result begins with `sign`. `limit` is at most 16.
 std::string RealLayout(char sign, std::string_view digits, int point, int limit, char letter);
 
 }  // namespace toktxt

@@ -4,16 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <iterator>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace toktxt {
 namespace {
 
-// The DOS code pages a listing is most likely asked for.
-constexpr int kCodePages[] = {437, 850, 852, 857, 860, 861, 862, 863, 865, 866};
+// The DOS code pages of the time, all built in.
+constexpr int kCodePages[] = {437, 737, 775, 850, 852, 855, 857, 860,
+                              861, 862, 863, 864, 865, 866, 869, 874};
 
 // The code points of a strict UTF-8 text (no overlong forms, no surrogates, nothing past
 // U+10FFFF), or nullopt when the text is not UTF-8.
@@ -87,6 +91,33 @@ TEST(DosCharacterMapTest, UpperHalfIsTheCodePagesCharacters) {
     const std::optional<CharacterMap> map = DosCharacterMap(c.code_page);
     ASSERT_TRUE(map.has_value()) << "CP" << c.code_page;
     EXPECT_EQ(c.text, (*map)[c.byte]) << "CP" << c.code_page << " byte " << std::hex << c.byte;
+  }
+}
+
+TEST(DosCharacterMapTest, DosCodePagesAreBuiltIn) {
+  const std::span<const int> built_in = BuiltInCodePages();
+  EXPECT_EQ(std::vector<int>(std::begin(kCodePages), std::end(kCodePages)),
+            std::vector<int>(built_in.begin(), built_in.end()));
+}
+
+TEST(DosCharacterMapTest, BuiltInCodePagesAgreeWithIconv) {
+  int compared = 0;
+  for (const int code_page : kCodePages) {
+    const std::optional<CharacterMap> from_iconv = IconvCharacterMap(code_page);
+    if (!from_iconv) {
+      std::printf("iconv does not know CP%d here; its built-in table is not compared\n", code_page);
+      continue;
+    }
+    const std::optional<CharacterMap> built_in = DosCharacterMap(code_page);
+    ASSERT_TRUE(built_in.has_value()) << "CP" << code_page;
+    for (int byte = 0x00; byte <= 0xFF; ++byte) {
+      EXPECT_EQ((*from_iconv)[byte], (*built_in)[byte])
+          << "CP" << code_page << " byte " << std::hex << byte;
+    }
+    ++compared;
+  }
+  if (compared == 0) {
+    GTEST_SKIP() << "iconv knows none of the built-in code pages";
   }
 }
 
