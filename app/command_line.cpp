@@ -13,6 +13,27 @@ std::string UpperCase(std::string_view word) {
   return upper;
 }
 
+// A code page number is 1 to 5 decimal digits.
+std::optional<int> CodePageNumber(std::string_view text) {
+  if (text.empty() || text.size() > 5) {
+    return std::nullopt;
+  }
+  int number = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') {
+      return std::nullopt;
+    }
+    number = number * 10 + (c - '0');
+  }
+  return number;
+}
+
+void SetCodePage(CommandLine& line, std::string_view text) {
+  line.utf8 = true;
+  line.code_page = text;
+  line.code_page_number = CodePageNumber(text);
+}
+
 bool IsOptionWord(std::string_view word) {
   return word.starts_with('/') && word.find('/', 1) == std::string_view::npos;
 }
@@ -30,11 +51,9 @@ void ApplyOption(CommandLine& line, std::string_view word) {
   } else if (option == "/L") {
     line.gwbasic = true;
   } else if (option == "/U") {
-    line.utf8 = true;
-    line.code_page = "437";
+    SetCodePage(line, "437");
   } else if (option.starts_with("/U:")) {
-    line.utf8 = true;
-    line.code_page = word.substr(3);
+    SetCodePage(line, word.substr(3));
   } else if (option == "/?") {
     line.help = true;
   }
@@ -47,11 +66,9 @@ void ApplyDashOption(CommandLine& line, std::string_view word) {
   } else if (word == "-p" || word == "--protected") {
     line.decipher = true;
   } else if (word == "-u" || word == "--utf8") {
-    line.utf8 = true;
-    line.code_page = "437";
+    SetCodePage(line, "437");
   } else if (word.starts_with(kCodePageOption)) {
-    line.utf8 = true;
-    line.code_page = word.substr(kCodePageOption.size());
+    SetCodePage(line, word.substr(kCodePageOption.size()));
   } else if (word == "-l" || word == "--gwbasic") {
     line.gwbasic = true;
   } else if (word == "-h" || word == "--help") {

@@ -2,6 +2,7 @@
 #ifndef TOKTXT_APP_COMMAND_LINE_H_
 #define TOKTXT_APP_COMMAND_LINE_H_
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,15 +11,16 @@
 namespace toktxt {
 
 struct CommandLine {
-  std::vector<std::string> names;  // the name words, in the order given
-  bool fix_mode = false;           // /F, -f, --fix
-  bool decipher = false;           // /P, -p, --protected
-  bool utf8 = false;               // /U, /U:nnn, -u, --utf8, --utf8=nnn
-  std::string code_page = "437";   // the nnn of /U:nnn or --utf8=nnn
-  bool gwbasic = false;            // /L, -l, --gwbasic
-  bool help = false;               // --help, -h, /?
-  bool version = false;            // --version
-  std::string unknown_option;      // the first dash word that is no option; empty: none
+  std::vector<std::string> names;             // the name words, in the order given
+  bool fix_mode = false;                      // /F, -f, --fix
+  bool decipher = false;                      // /P, -p, --protected
+  bool utf8 = false;                          // /U, /U:nnn, -u, --utf8, --utf8=nnn
+  std::string code_page = "437";              // the nnn of /U:nnn or --utf8=nnn, as typed
+  std::optional<int> code_page_number = 437;  // nnn read as a number; none when it is not one
+  bool gwbasic = false;                       // /L, -l, --gwbasic
+  bool help = false;                          // --help, -h, /?
+  bool version = false;                       // --version
+  std::string unknown_option;                 // the first dash word that is no option; empty: none
 
   bool operator==(const CommandLine&) const = default;
 };

@@ -38,20 +38,6 @@ constexpr std::string_view kUsage[] = {
     "          /l   List keywords and numbers as GW-BASIC itself does",
 };
 
-std::optional<int> CodePageNumber(std::string_view text) {
-  if (text.empty() || text.size() > 5) {
-    return std::nullopt;
-  }
-  int number = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') {
-      return std::nullopt;
-    }
-    number = number * 10 + (c - '0');
-  }
-  return number;
-}
-
 // One program of a run: where it is read from and where its listing goes.
 struct ProgramNames {
   std::string input;            // as typed
@@ -232,8 +218,8 @@ int Run(int argc, char** argv) {
   options.gwbasic = line.gwbasic;
   std::optional<CharacterMap> character_map;
   if (line.utf8) {
-    if (const std::optional<int> code_page = CodePageNumber(line.code_page)) {
-      character_map = DosCharacterMap(*code_page);
+    if (line.code_page_number) {
+      character_map = DosCharacterMap(*line.code_page_number);
     }
     if (!character_map) {
       console.Line("Unknown code page: " + line.code_page);

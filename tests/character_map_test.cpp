@@ -24,8 +24,8 @@ constexpr int kCodePages[] = {437, 737, 775, 850, 852, 855, 857, 860,
 std::optional<std::vector<char32_t>> DecodeUtf8(const std::string& text) {
   std::vector<char32_t> code_points;
   for (std::size_t i = 0; i < text.size();) {
-    const unsigned char lead = text[i];
-    int continuation = 0;
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t continuation = 0;
     char32_t code_point = 0;
     char32_t lowest = 0;
     if (lead < 0x80) {
@@ -42,8 +42,8 @@ std::optional<std::vector<char32_t>> DecodeUtf8(const std::string& text) {
     if (i + continuation >= text.size()) {
       return std::nullopt;
     }
-    for (int k = 1; k <= continuation; ++k) {
-      const unsigned char next = text[i + k];
+    for (std::size_t k = 1; k <= continuation; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
       if ((next & 0xC0) != 0x80) {
         return std::nullopt;
       }
@@ -61,7 +61,7 @@ std::optional<std::vector<char32_t>> DecodeUtf8(const std::string& text) {
 
 struct ByteCase {
   int code_page;
-  int byte;
+  std::size_t byte;
   const char* text;
 };
 
@@ -110,7 +110,7 @@ TEST(DosCharacterMapTest, BuiltInCodePagesAgreeWithIconv) {
     }
     const std::optional<CharacterMap> built_in = DosCharacterMap(code_page);
     ASSERT_TRUE(built_in.has_value()) << "CP" << code_page;
-    for (int byte = 0x00; byte <= 0xFF; ++byte) {
+    for (std::size_t byte = 0x00; byte <= 0xFF; ++byte) {
       EXPECT_EQ((*from_iconv)[byte], (*built_in)[byte])
           << "CP" << code_page << " byte " << std::hex << byte;
     }
@@ -133,7 +133,7 @@ TEST(DosCharacterMapTest, ControlBytesAreScreenSymbols) {
   const std::optional<CharacterMap> map = DosCharacterMap(437);
   ASSERT_TRUE(map.has_value());
   const struct {
-    int byte;
+    std::size_t byte;
     const char* text;
   } cases[] = {
       {0x01, "☺"},   // U+263A
@@ -162,13 +162,13 @@ TEST(DosCharacterMapTest, ControlBytesAreScreenSymbols) {
 TEST(DosCharacterMapTest, LowerHalfIsTheSameInEveryCodePage) {
   const std::optional<CharacterMap> cp437 = DosCharacterMap(437);
   ASSERT_TRUE(cp437.has_value());
-  for (int byte = 0x20; byte < 0x7F; ++byte) {
+  for (std::size_t byte = 0x20; byte < 0x7F; ++byte) {
     EXPECT_EQ(std::string(1, static_cast<char>(byte)), (*cp437)[byte]) << std::hex << byte;
   }
   for (int code_page : kCodePages) {
     const std::optional<CharacterMap> map = DosCharacterMap(code_page);
     ASSERT_TRUE(map.has_value()) << "CP" << code_page;
-    for (int byte = 0x00; byte < 0x80; ++byte) {
+    for (std::size_t byte = 0x00; byte < 0x80; ++byte) {
       EXPECT_EQ((*cp437)[byte], (*map)[byte]) << "CP" << code_page << " byte " << std::hex << byte;
     }
   }
@@ -186,7 +186,7 @@ TEST(DosCharacterMapTest, EveryEntryIsOneCharacterOfUtf8) {
     const std::optional<CharacterMap> map = DosCharacterMap(code_page);
     ASSERT_TRUE(map.has_value()) << "CP" << code_page;
     std::set<std::string> upper_half;
-    for (int byte = 0x00; byte <= 0xFF; ++byte) {
+    for (std::size_t byte = 0x00; byte <= 0xFF; ++byte) {
       const std::string& text = (*map)[byte];
       const std::optional<std::vector<char32_t>> code_points = DecodeUtf8(text);
       ASSERT_TRUE(code_points.has_value()) << "CP" << code_page << " byte " << std::hex << byte;

@@ -59,10 +59,11 @@ TEST(ParseCommandLine, Options) {
   const CommandLine gwbasic = with([](CommandLine& l) { l.gwbasic = true; });
   const CommandLine help = with([](CommandLine& l) { l.help = true; });
   const CommandLine version = with([](CommandLine& l) { l.version = true; });
-  const auto code_page = [&](std::string nnn) {
+  const auto code_page = [&](std::string nnn, std::optional<int> number) {
     return with([&](CommandLine& l) {
       l.utf8 = true;
       l.code_page = nnn;
+      l.code_page_number = number;
     });
   };
   const auto unknown = [&](std::string word) {
@@ -81,9 +82,12 @@ TEST(ParseCommandLine, Options) {
       {{"/u"}, utf8},
       {{"-u"}, utf8},
       {{"--utf8"}, utf8},
-      {{"/U:866"}, code_page("866")},
-      {{"--utf8=866"}, code_page("866")},
-      {{"--utf8="}, code_page("")},
+      {{"/U:866"}, code_page("866", 866)},
+      {{"--utf8=866"}, code_page("866", 866)},
+      {{"/u:00850"}, code_page("00850", 850)},
+      {{"--utf8="}, code_page("", std::nullopt)},
+      {{"/U:85x"}, code_page("85x", std::nullopt)},
+      {{"/U:123456"}, code_page("123456", std::nullopt)},
       {{"--utf8=850", "-u"}, utf8},
       {{"/l"}, gwbasic},
       {{"/L"}, gwbasic},

@@ -45,8 +45,9 @@ TEST(Decipher, RoundTripOfEveryValueAtEveryPhase) {
 TEST(Decipher, ProtectedProgramConvertsLikeItsPlainForm) {
   Program program;
   for (unsigned line = 10; line <= 400; line += 10) {
-    program.Line(line, Keyword("PRINT") + Text(" \"line\";") + testing::Integer(line * 7) +
-                           Text(":") + Keyword("GOSUB") + Text(" ") + testing::LineReference(line));
+    program.Line(line, Keyword("PRINT") + Text(" \"line\";") +
+                           testing::Integer(static_cast<int>(line * 7)) + Text(":") +
+                           Keyword("GOSUB") + Text(" ") + testing::LineReference(line));
   }
   const Bytes plain = program.Build();
   ASSERT_GT(plain.size(), 2 * 143u);

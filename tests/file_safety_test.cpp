@@ -38,10 +38,10 @@ Bytes SmallProgram() {
 }
 
 // A program of `lines` lines, each printing a string of `mark`, and its listing.
-Bytes LongProgram(int lines, char mark, std::string& listing) {
+Bytes LongProgram(unsigned lines, char mark, std::string& listing) {
   Program program;
   const std::string text = " \"" + std::string(40, mark) + "\"";
-  for (int line = 1; line <= lines; ++line) {
+  for (unsigned line = 1; line <= lines; ++line) {
     program.Line(line, Keyword("PRINT") + Text(text));
     listing += std::to_string(line) + " PRINT" + text + "\r\n";
   }

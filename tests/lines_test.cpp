@@ -5,7 +5,6 @@
 #include <string>
 
 #include "decode/decipher.h"
-#include "toktxt/convert.h"
 #include "numtext/number_text.h"
 #include "program_builder.h"
 #include "toktxt/convert.h"

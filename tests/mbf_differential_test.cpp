@@ -132,7 +132,7 @@ TEST(MbfDifferentialTest, DoubleMatchesStepwiseDecoderForEveryExponentByte) {
     for (int n = 0; n < kPatternsPerExponent; ++n) {
       const std::uint64_t r = random();
       std::array<std::uint8_t, 8> bytes;
-      for (int j = 0; j < 7; ++j) {
+      for (std::size_t j = 0; j < 7; ++j) {
         bytes[j] = static_cast<std::uint8_t>(r >> (8 * j));
       }
       bytes[7] = static_cast<std::uint8_t>(exponent);
@@ -140,7 +140,7 @@ TEST(MbfDifferentialTest, DoubleMatchesStepwiseDecoderForEveryExponentByte) {
       // 53 also meets a sum that carries through to 2.0.
       if ((r >> 56 & 3) == 0) {
         const std::uint8_t fill = (r >> 58 & 1) != 0 ? 0xFF : 0x00;
-        for (int j = 1; j < 7; ++j) {
+        for (std::size_t j = 1; j < 7; ++j) {
           bytes[j] = fill;
         }
         bytes[0] = static_cast<std::uint8_t>((fill & 0xF0) | (bytes[0] & 0x0F));

@@ -516,7 +516,8 @@ class BigInteger {
 
   bool IsZero() const { return limbs_.size() == 1 && limbs_[0] == 0; }
   int BitLength() const {
-    return 32 * static_cast<int>(limbs_.size() - 1) + std::bit_width(limbs_.back());
+    return 32 * static_cast<int>(limbs_.size() - 1) +
+           static_cast<int>(std::bit_width(limbs_.back()));
   }
   bool Bit(int index) const {
     const auto limb = static_cast<std::size_t>(index / 32);

@@ -132,7 +132,7 @@ TEST(DecodeStatements, GwBasicListingForm) {
       {"comment", Raw({0x3A, 0x8F, 0xD9, 0x20, 0xB1, 0xE9}), "' \xB1\xE9", "' \xB1\xE9"},
   };
   CharacterMap identity;
-  for (int byte = 0; byte < 256; ++byte) {
+  for (std::size_t byte = 0; byte < 256; ++byte) {
     identity[byte] = std::string(1, static_cast<char>(byte));
   }
   for (const auto& c : cases) {
@@ -191,7 +191,7 @@ TEST(DecodeStatements, EndOfInputKeepsWhatWasWritten) {
 
 TEST(DecodeStatements, CharacterMapAppliesToCarriedBytesOnly) {
   CharacterMap map;
-  for (int byte = 0; byte < 256; ++byte) {
+  for (std::size_t byte = 0; byte < 256; ++byte) {
     map[byte] = std::string(1, static_cast<char>(byte));
   }
   map['A'] = "<a>";
