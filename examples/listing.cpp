@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "listing: %s is not a tokenized GW-BASIC program\n", argv[1]);
       return 1;
   }
-  if (conversion.corrupt_seen) {
+  if (conversion.corrupt_seen || conversion.damaged) {
     std::fprintf(stderr, "listing: signs of CR LF damage (try Options::fix_mode)\n");
   }
   std::fwrite(conversion.listing.data(), 1, conversion.listing.size(), stdout);
