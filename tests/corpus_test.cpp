@@ -34,6 +34,25 @@ std::vector<std::filesystem::path> CorpusPrograms() {
   return programs;
 }
 
+// The real programs of the corpus folder; every test is skipped, with a message, without them.
+class Corpus : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    programs_ = CorpusPrograms();
+    if (programs_.empty()) {
+      GTEST_SKIP() << "no corpus of real programs at " TOKTXT_DEFAULT_CORPUS
+                   << "; set TOKTXT_CORPUS_DIR to a folder of .BAS files";
+    }
+  }
+
+  static std::vector<std::uint8_t> ReadProgram(const std::filesystem::path& path) {
+    const std::string file = testing::ReadFile(path);
+    return std::vector<std::uint8_t>(file.begin(), file.end());
+  }
+
+  std::vector<std::filesystem::path> programs_;
+};
+
 // A real program converts to the end mark, without signs of damage, into one listing line per
 // line record, each a line number above the one before and a blank.
 void CheckListing(const Conversion& conversion) {
@@ -57,16 +76,10 @@ void CheckListing(const Conversion& conversion) {
   EXPECT_GT(lines, 0u);
 }
 
-TEST(Corpus, EveryProgramConvertsToTheEndMark) {
-  const std::vector<std::filesystem::path> programs = CorpusPrograms();
-  if (programs.empty()) {
-    GTEST_SKIP() << "no corpus of real programs at " TOKTXT_DEFAULT_CORPUS
-                 << "; set TOKTXT_CORPUS_DIR to a folder of .BAS files";
-  }
-  for (const std::filesystem::path& path : programs) {
+TEST_F(Corpus, EveryProgramConvertsToTheEndMark) {
+  for (const std::filesystem::path& path : programs_) {
     SCOPED_TRACE(path.filename().string());
-    const std::string file = testing::ReadFile(path);
-    const std::vector<std::uint8_t> bytes(file.begin(), file.end());
+    const std::vector<std::uint8_t> bytes = ReadProgram(path);
     for (const bool gwbasic : {false, true}) {
       SCOPED_TRACE(gwbasic ? "GW-BASIC's listing form" : "as stored");
       CheckListing(Convert(bytes, {.decipher = true, .gwbasic = gwbasic}));
@@ -76,16 +89,10 @@ TEST(Corpus, EveryProgramConvertsToTheEndMark) {
 
 // A CR LF transfer damages a program; fix mode restores every listing exactly, and it changes
 // nothing in an undamaged program.
-TEST(Corpus, FixModeRestoresEveryDamagedProgram) {
-  const std::vector<std::filesystem::path> programs = CorpusPrograms();
-  if (programs.empty()) {
-    GTEST_SKIP() << "no corpus of real programs at " TOKTXT_DEFAULT_CORPUS
-                 << "; set TOKTXT_CORPUS_DIR to a folder of .BAS files";
-  }
-  for (const std::filesystem::path& path : programs) {
+TEST_F(Corpus, FixModeRestoresEveryDamagedProgram) {
+  for (const std::filesystem::path& path : programs_) {
     SCOPED_TRACE(path.filename().string());
-    const std::string file = testing::ReadFile(path);
-    const std::vector<std::uint8_t> bytes(file.begin(), file.end());
+    const std::vector<std::uint8_t> bytes = ReadProgram(path);
     const Conversion plain = Convert(bytes, {.decipher = true});
     ASSERT_EQ(plain.outcome, Outcome::kConverted);
     EXPECT_FALSE(plain.damaged);

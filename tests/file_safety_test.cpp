@@ -74,12 +74,7 @@ class FileSafety : public testing::ToolTest {
   template <typename Prepare>
   pid_t Start(const std::vector<std::string>& args, Prepare prepare) const {
     const std::string tool = testing::ToolPath();
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(tool.c_str()));
-    for (const std::string& arg : args) {
-      argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = Arguments(tool, args);
     const pid_t pid = fork();
     if (pid == 0) {
       const int null = open("/dev/null", O_RDWR);

@@ -20,6 +20,23 @@ namespace {
 
 class KeyWait : public testing::ToolTest {
  protected:
+  // Starts the tool on a pseudo-terminal, in the directory, on a missing program: its failure
+  // report ends in the key wait. Gives the child's pid and the terminal's controlling side.
+  pid_t StartOnTerminal(int& terminal) const {
+    const std::string tool = testing::ToolPath();
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+      const rlimit no_core = {0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);  // the signals that end a run leave no core file
+      if (chdir(dir().c_str()) != 0) {
+        _exit(127);
+      }
+      execl(tool.c_str(), tool.c_str(), "MISSING.BAS", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return pid;
+  }
+
   // Reads from the terminal until `text` has arrived, for at most five seconds.
   bool ReadUntil(int terminal, std::string& seen, std::string_view text) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -43,16 +60,8 @@ class KeyWait : public testing::ToolTest {
 
 TEST_F(KeyWait, WaitsForOneKeyAndRestoresTheTerminal) {
   int terminal = -1;
-  const std::string tool = testing::ToolPath();
-  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  const pid_t pid = StartOnTerminal(terminal);
   ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (chdir(dir().c_str()) != 0) {
-      _exit(127);
-    }
-    execl(tool.c_str(), tool.c_str(), "MISSING.BAS", static_cast<char*>(nullptr));
-    _exit(127);
-  }
   termios before;
   ASSERT_EQ(tcgetattr(terminal, &before), 0);
 
@@ -102,20 +111,10 @@ TEST_F(KeyWait, WaitsForOneKeyAndRestoresTheTerminal) {
 }
 
 TEST_F(KeyWait, ASignalRestoresTheTerminalAndEndsTheRun) {
-  const std::string tool = testing::ToolPath();
   for (const int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
     int terminal = -1;
-    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    const pid_t pid = StartOnTerminal(terminal);
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      const rlimit no_core = {0, 0};
-      setrlimit(RLIMIT_CORE, &no_core);
-      if (chdir(dir().c_str()) != 0) {
-        _exit(127);
-      }
-      execl(tool.c_str(), tool.c_str(), "MISSING.BAS", static_cast<char*>(nullptr));
-      _exit(127);
-    }
     termios before;
     ASSERT_EQ(tcgetattr(terminal, &before), 0);
     std::string seen;

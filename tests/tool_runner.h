@@ -50,6 +50,18 @@ inline std::filesystem::path SourcePath() {
 // unchanged at the end of the test.
 class ToolTest : public ::testing::Test {
  protected:
+  // The argument vector of execv for `tool` with `args`; the strings must outlive it.
+  static std::vector<char*> Arguments(const std::string& tool,
+                                      const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(tool.c_str()));
+    for (const std::string& arg : args) {
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    return argv;
+  }
+
   void SetUp() override {
     std::string pattern = (std::filesystem::temp_directory_path() / "toktxt-test-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -98,12 +110,7 @@ class ToolTest : public ::testing::Test {
     const std::filesystem::path out_path = dir_.string() + ".out";
     const std::filesystem::path err_path = dir_.string() + ".err";
     const std::string tool = ToolPath();
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(tool.c_str()));
-    for (const std::string& arg : args) {
-      argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = Arguments(tool, args);
     const pid_t pid = fork();
     if (pid == 0) {
       const int in = open(stdin_path, O_RDONLY);
