@@ -104,6 +104,9 @@ constexpr std::array<ByteRule, 256> MakeRules(bool carried_as_text, bool gwbasic
 // Digit tokens 0x11..0x1A are their digit in every block 0 and 5. Whenever the run ends in a
 // block other than 0, the byte that chose the block is taken again outside the run.
 inline constexpr std::size_t kBlockSize = 256;
+// The prefix bytes, blocks 1 to 3 in their order.
+inline constexpr unsigned kPrefixCount = format::kPrefixFF - format::kPrefixFD + 1;
+static_assert(kPrefixCount == 3);
 inline constexpr std::size_t kOperandBlock = 4 * kBlockSize;
 inline constexpr std::size_t kColonBlock = 5 * kBlockSize;
 using RunTable = std::array<ByteRule, 6 * kBlockSize>;
@@ -158,7 +161,7 @@ constexpr RunTable MakeRunTable(const std::array<ByteRule, 256>& one_byte, bool 
   if (gwbasic) {
     table[kColonBlock + format::kElseToken] = ActionRule(Action::kColon);
   }
-  for (unsigned prefix = 0; prefix < 3; ++prefix) {
+  for (unsigned prefix = 0; prefix < kPrefixCount; ++prefix) {
     for (unsigned second = 0; second < 256; ++second) {
       const std::string_view text =
           second < format::kLowestSecondByte
@@ -179,7 +182,7 @@ constexpr RunTable MakeRunTable(const std::array<ByteRule, 256>& one_byte, bool 
 // compares and masks, which takes more instructions per byte.
 constexpr std::array<std::uint16_t, 256> MakeNextBlocks() {
   std::array<std::uint16_t, 256> blocks{};
-  for (unsigned prefix = 0; prefix < 3; ++prefix) {
+  for (unsigned prefix = 0; prefix < kPrefixCount; ++prefix) {
     blocks[format::kPrefixFD + prefix] = static_cast<std::uint16_t>((prefix + 1) * kBlockSize);
   }
   blocks[format::kByteToken] = kOperandBlock;

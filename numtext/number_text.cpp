@@ -297,8 +297,9 @@ char* WriteDoubleText(char* out, double value) {
   }
   // Step 2: the sign character.
   const char sign = std::signbit(value) ? '-' : ' ';
-  // Step 3: sixteen digits of the magnitude; all of them are kept.
+  // Step 3: sixteen digits of the magnitude.
   const Digits16 sixteen = SixteenDigits(value);
+  // Step 4: no rounding: all sixteen digits are kept.
   char digits[kDigitRoom];
   std::memset(digits + 16, '0', kDigitRoom - 16);
   WriteEightDigits(digits, static_cast<std::uint32_t>(sixteen.digits / 100000000));
