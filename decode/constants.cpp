@@ -85,7 +85,7 @@ double MbfDoubleValue(const std::array<std::uint8_t, 8>& bytes) {
   // Step 1: the 55 stored mantissa bits as one number, bit 1 the most significant (number bit
   // 54), bit 55 the least (number bit 0); the sign bit is dropped. 55 bits fit in 64.
   std::uint64_t mantissa = bytes[6] & 0x7F;
-  for (int j = 5; j >= 0; --j) {
+  for (std::size_t j = 6; j-- > 0;) {
     mantissa = mantissa << 8 | bytes[j];
   }
   const std::uint32_t exponent = bytes[7];
