@@ -61,7 +61,7 @@ inline Bytes KeywordDenseProgram(std::size_t target_size) {
     Bytes line;
     const std::size_t tokens = 30 + random() % 30;
     for (std::size_t i = 0; i < tokens; ++i) {
-      const unsigned pick = random() % 10;  // 7 in 10 one-byte, 2 two-byte, 1 plain character
+      const auto pick = random() % 10;  // 7 in 10 one-byte, 2 two-byte, 1 plain character
       if (pick < 7) {
         line.push_back(one_byte[random() % one_byte.size()]);
       } else if (pick < 9) {

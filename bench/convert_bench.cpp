@@ -216,7 +216,8 @@ int main(int argc, char** argv) {
     const std::string expander = input.name == "KeywordDense/DosMap" ? "KeywordDense" : input.name;
     const std::string library = "Convert/" + input.name;
     if (reporter.PrintRatio(library, library, "Expander/" + expander, true)) {
-      std::printf("%34s %.1f MB/s\n", "", input.bytes / reporter.MedianTime(library) * 1e3);
+      std::printf("%34s %.1f MB/s\n", "",
+                  static_cast<double>(input.bytes) / reporter.MedianTime(library) * 1e3);
     }
   }
   benchmark::Shutdown();

@@ -109,10 +109,10 @@ class CodePageConverter {
 // The lower half, ASCII with the screen symbols of the control bytes and 0x7F.
 CharacterMap LowerHalf() {
   CharacterMap map;
-  for (int byte = 0x00; byte < 0x20; ++byte) {
+  for (std::size_t byte = 0x00; byte < 0x20; ++byte) {
     map[byte] = Utf8(kControlSymbols[byte]);
   }
-  for (int byte = 0x20; byte < 0x7F; ++byte) {
+  for (std::size_t byte = 0x20; byte < 0x7F; ++byte) {
     map[byte] = std::string(1, static_cast<char>(byte));
   }
   map[0x7F] = Utf8(kDeleteSymbol);
@@ -128,7 +128,7 @@ std::optional<CharacterMap> DosCharacterMap(int code_page) {
     return IconvCharacterMap(code_page);
   }
   CharacterMap map = LowerHalf();
-  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+  for (std::size_t byte = 0x80; byte <= 0xFF; ++byte) {
     map[byte] = Utf8(table->upper_half[byte - 0x80]);
   }
   return map;
@@ -156,7 +156,7 @@ std::optional<CharacterMap> IconvCharacterMap(int code_page) {
   CharacterMap map = LowerHalf();
 
   // Step 3: the upper half, the code page's own characters.
-  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+  for (std::size_t byte = 0x80; byte <= 0xFF; ++byte) {
     map[byte] = converter.ByteText(static_cast<unsigned char>(byte));
   }
   return map;

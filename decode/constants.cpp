@@ -19,7 +19,6 @@
 #include <cstring>
 
 #include "decode/format.h"
-#include "decode/lines.h"
 #include "numtext/number_text.h"
 
 namespace toktxt {
@@ -32,7 +31,7 @@ namespace {
 // Returns the text as written, valid up to the next write.
 template <typename Value>
 std::string_view WriteNumber(DecodingState& state, char* (*write)(char*, Value), Value value,
-                 std::size_t skip) {
+                             std::size_t skip) {
   char text[kNumberTextRoom];
   const std::size_t length = static_cast<std::size_t>(write(text, value) - text) - skip;
   char* const out = state.listing.Room(kNumberTextRoom);
@@ -86,7 +85,7 @@ double MbfDoubleValue(const std::array<std::uint8_t, 8>& bytes) {
   // Step 1: the 55 stored mantissa bits as one number, bit 1 the most significant (number bit
   // 54), bit 55 the least (number bit 0); the sign bit is dropped. 55 bits fit in 64.
   std::uint64_t mantissa = bytes[6] & 0x7F;
-  for (int j = 5; j >= 0; --j) {
+  for (std::size_t j = 6; j-- > 0;) {
     mantissa = mantissa << 8 | bytes[j];
   }
   const std::uint32_t exponent = bytes[7];
@@ -124,7 +123,7 @@ void DecodeHexConstant(DecodingState& state) {
 
 void DecodeLineNumberConstant(DecodingState& state) {
   // Unsigned: 32768 to 65535 are line numbers too, written as in a line header.
-  AppendLineNumber(state.listing, NextWord(state));
+  WriteNumber(state, WriteLineNumberText, NextWord(state), 0);
 }
 
 void DecodeByteConstant(DecodingState& state) {
@@ -165,6 +164,36 @@ void DecodeDoubleConstant(DecodingState& state) {
   // GW-BASIC's LIST marks a double only where its text could be read as a single.
   if (!state.gwbasic || text.find('D') == std::string_view::npos) {
     Write(state, "#");
+  }
+}
+
+void DecodeConstant(DecodingState& state, std::uint8_t token) {
+  switch (token) {
+    case format::kOctalToken:
+      DecodeOctalConstant(state);
+      break;
+    case format::kHexToken:
+      DecodeHexConstant(state);
+      break;
+    case format::kLineNumberToken:
+      DecodeLineNumberConstant(state);
+      break;
+    case format::kByteToken:
+      DecodeByteConstant(state);
+      break;
+    case format::kIntegerToken:
+      DecodeIntegerConstant(state);
+      break;
+    case format::kSingleToken:
+      DecodeSingleConstant(state);
+      break;
+    case format::kDoubleToken:
+    case format::kDoubleToken2:
+      DecodeDoubleConstant(state);
+      break;
+    default:  // the digit tokens
+      DecodeDigitConstant(state, token);
+      break;
   }
 }
 

@@ -10,6 +10,10 @@
 
 namespace toktxt {
 
+// The decoder of `token`, taken: one of the constant tokens 0x0B, 0x0C, 0x0E, 0x0F, 0x11..0x1A,
+// 0x1C..0x1F (see format.h).
+void DecodeConstant(DecodingState& state, std::uint8_t token);
+
 void DecodeOctalConstant(DecodingState& state);                      // 0B lo hi -> &O17
 void DecodeHexConstant(DecodingState& state);                        // 0C lo hi -> &HA
 void DecodeLineNumberConstant(DecodingState& state);                 // 0E lo hi -> 1000

@@ -18,7 +18,7 @@ void Decipher(std::span<std::uint8_t> bytes) {
   std::size_t a = 0;
   std::size_t c = 0;
   for (std::uint8_t& byte : bytes) {
-    unsigned value = byte;
+    std::size_t value = byte;
     value -= 11 - a;
     value ^= kKey11[a];
     value ^= kKey13[c];
@@ -32,7 +32,7 @@ void Decipher(std::span<std::uint8_t> bytes) {
 std::uint8_t EncipherByte(std::uint8_t value, std::size_t index) {
   const std::size_t a = index % 11;
   const std::size_t c = index % 13;
-  unsigned byte = value;
+  std::size_t byte = value;
   byte -= 13 - c;
   byte ^= kKey13[c];
   byte ^= kKey11[a];

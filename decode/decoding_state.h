@@ -1,9 +1,12 @@
 // The state shared by the decoding routines of one conversion, and the byte reader.
 //
-// Every routine takes its input through NextByte, one byte at a time in file order, and
-// appends to the listing through Write (text the converter makes: keywords, numbers, line
-// ends) or WriteCarried (bytes carried over from the program: plain characters, string
-// literals, DATA items, comments), which a character map may translate.
+// Every routine takes its input through the readers at the end of this file, in file order,
+// each byte once: NextByte and TakeByteIf one byte at a time, UnreadBytes and Skip for the
+// runs of bytes that the statement decoder copies in one go. They are the only code that
+// touches the read position. The listing is appended to through Write (text the converter
+// makes: keywords, numbers, line ends) or WriteCarried (bytes carried over from the program:
+// plain characters, string literals, DATA items, comments), which a character map may
+// translate.
 #ifndef TOKTXT_DECODE_DECODING_STATE_H_
 #define TOKTXT_DECODE_DECODING_STATE_H_
 
@@ -132,8 +135,8 @@ class LineChain {
 
 struct DecodingState {
   std::span<const std::uint8_t> program_text;
-  std::size_t read_position = 1;  // 1-based index of the next byte to take
-  bool gwbasic = false;  // GW-BASIC's own listing form
+  std::size_t read_position = 1;  // 1-based position of the next byte to take
+  bool gwbasic = false;           // GW-BASIC's own listing form
   bool corrupt_seen = false;
   unsigned quote_count = 0;  // double quotes written on the current line; odd: inside a literal
   std::size_t lines = 0;     // line records decoded completely
@@ -153,14 +156,34 @@ inline std::uint8_t NextByte(DecodingState& state) {
   return state.program_text[state.read_position++ - 1];
 }
 
+// The bytes from the read position to the end of the program, not taken.
+inline std::span<const std::uint8_t> UnreadBytes(const DecodingState& state) {
+  return state.program_text.subspan(state.read_position - 1);
+}
+
+// Takes the first `count` bytes of UnreadBytes.
+inline void Skip(DecodingState& state, std::size_t count) {
+  state.read_position += count;
+}
+
+// True when the byte at the read position is there and is `value`; it is not taken.
+inline bool NextByteIs(const DecodingState& state, std::uint8_t value) {
+  return state.read_position <= state.program_text.size() &&
+         state.program_text[state.read_position - 1] == value;
+}
+
 // Takes the byte at the read position if there is one and it is `value`.
 inline bool TakeByteIf(DecodingState& state, std::uint8_t value) {
-  if (state.read_position <= state.program_text.size() &&
-      state.program_text[state.read_position - 1] == value) {
+  if (NextByteIs(state, value)) {
     ++state.read_position;
     return true;
   }
   return false;
+}
+
+// The 1-based position of the next byte to take.
+inline std::size_t ReadPosition(const DecodingState& state) {
+  return state.read_position;
 }
 
 inline void Write(DecodingState& state, std::string_view text) {

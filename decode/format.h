@@ -89,6 +89,21 @@ inline constexpr std::uint8_t kLastKeywordToken = 0xF4;
 inline constexpr std::uint8_t kPrefixFD = 0xFD;
 inline constexpr std::uint8_t kPrefixFE = 0xFE;
 inline constexpr std::uint8_t kPrefixFF = 0xFF;
+// The lowest second byte of a two-byte token; a lower one is refused.
+inline constexpr std::uint8_t kLowestSecondByte = 0x81;
+
+// Plain characters below the constant tokens, and the printable ones.
+inline constexpr std::uint8_t kLastLowPlain = 0x06;
+inline constexpr std::uint8_t kFirstPrintable = 0x20;
+inline constexpr std::uint8_t kLastPrintable = 0x7F;
+
+// The token values that no program holds: refused.
+inline constexpr std::uint8_t kRefusedToken0D = 0x0D;
+inline constexpr std::uint8_t kRefusedToken10 = 0x10;
+inline constexpr std::uint8_t kRefusedToken1B = 0x1B;
+constexpr bool IsRefusedToken(std::uint8_t byte) {
+  return byte == kRefusedToken0D || byte == kRefusedToken10 || byte == kRefusedToken1B;
+}
 
 // Constant tokens.
 inline constexpr std::uint8_t kOctalToken = 0x0B;

@@ -8,6 +8,8 @@
 #include <span>
 #include <string_view>
 
+#include "decode/format.h"
+
 namespace toktxt {
 
 // Each table starts at token 0x81. "NU" stands for a token value that GW-BASIC does not use;
@@ -59,7 +61,7 @@ inline constexpr std::array<std::string_view, 37> PrefixTableFF = {
 
 // The text of a one-byte token from 0x81 to 0xF4.
 inline std::string_view KeywordText(std::uint8_t token) {
-  return KeywordTable[token - 0x81];
+  return KeywordTable[token - format::kFirstKeywordToken];
 }
 
 // Two-byte tokens of later versions of the format, beyond the ends of the tables.
@@ -69,9 +71,11 @@ struct LaterKeyword {
   std::string_view text;
 };
 inline constexpr LaterKeyword kLaterKeywords[] = {
-    {0xFD, 0x8B, "EXTERR"}, {0xFE, 0x9F, "PALETTE"}, {0xFE, 0xA0, "LCOPY"},
-    {0xFE, 0xA1, "CALLS"},  {0xFE, 0xA4, "NOISE"},   {0xFE, 0xA5, "PCOPY"},
-    {0xFE, 0xA6, "TERM"},   {0xFE, 0xA7, "LOCK"},    {0xFE, 0xA8, "UNLOCK"},
+    {format::kPrefixFD, 0x8B, "EXTERR"}, {format::kPrefixFE, 0x9F, "PALETTE"},
+    {format::kPrefixFE, 0xA0, "LCOPY"},  {format::kPrefixFE, 0xA1, "CALLS"},
+    {format::kPrefixFE, 0xA4, "NOISE"},  {format::kPrefixFE, 0xA5, "PCOPY"},
+    {format::kPrefixFE, 0xA6, "TERM"},   {format::kPrefixFE, 0xA7, "LOCK"},
+    {format::kPrefixFE, 0xA8, "UNLOCK"},
 };
 
 // The text of the two-byte token `prefix` (0xFD..0xFF) `second` (0x81 or above); empty when
@@ -79,17 +83,18 @@ inline constexpr LaterKeyword kLaterKeywords[] = {
 constexpr std::string_view PrefixKeywordText(std::uint8_t prefix, std::uint8_t second) {
   std::span<const std::string_view> table;
   switch (prefix) {
-    case 0xFD:
+    case format::kPrefixFD:
       table = PrefixTableFD;
       break;
-    case 0xFE:
+    case format::kPrefixFE:
       table = PrefixTableFE;
       break;
-    default:
+    case format::kPrefixFF:
+    default:  // the callers pass prefix bytes only
       table = PrefixTableFF;
       break;
   }
-  const unsigned index = second - 0x81u;
+  const unsigned index = second - unsigned{format::kLowestSecondByte};
   if (index < table.size()) {
     return table[index];
   }

@@ -2,9 +2,6 @@
 #ifndef TOKTXT_DECODE_LINES_H_
 #define TOKTXT_DECODE_LINES_H_
 
-#include <cstdint>
-#include <string>
-
 #include "decode/decoding_state.h"
 
 namespace toktxt {
@@ -14,8 +11,10 @@ namespace toktxt {
 // reported to it. Throws EndOfInput or RefusedToken as the statement decoder does.
 void DecodeLines(DecodingState& state);
 
-// The decimal digits of a line number, without sign, blank or leading zeros.
-void AppendLineNumber(ListingText& text, std::uint16_t number);
+// Takes the header of the record at the read position (link and line number) and writes the
+// start of its listing line, the number and one blank. Returns false, having taken the link
+// alone, when it is the end mark. Throws EndOfInput when the header is cut short.
+bool TakeLineHeader(DecodingState& state);
 
 }  // namespace toktxt
 

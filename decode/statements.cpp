@@ -7,24 +7,25 @@
 #include "decode/constants.h"
 #include "decode/format.h"
 #include "decode/keywords.h"
+#include "decode/lines.h"
 
 namespace toktxt {
 namespace {
 
 // What a statement byte outside string literals, comments and DATA items stands for.
 enum class Action : std::uint8_t {
-  kText,       // a fixed text: a keyword, or nothing for an unused token value
-  kCarried,    // a plain character, carried over
-  kQuote,      // a double quote, opening a string literal
-  kColon,      // a colon: the byte after it may start a comment
-  kRem,        // the REM token: a comment to the end of the line
-  kEndOfLine,  // 0x00
-  kData,       // the DATA token: its items follow as typed
-  kPrefix,     // the first byte of a two-byte token
-  kConstant,   // a numeric constant token
-  kDamage,     // 0x07, 0x08 and 0x0A, left behind by a CR LF conversion: dropped and flagged
-  kRefused,    // 0x0D, 0x10 and 0x1B: no token
-  kWhile,      // in GW-BASIC's listing form: WHILE, whose stored + is not written
+  kText,          // a fixed text: a keyword, or nothing for an unused token value
+  kCarried,       // a plain character, carried over
+  kQuote,         // a double quote, opening a string literal
+  kColon,         // a colon: the byte after it may start a comment
+  kRem,           // the REM token: a comment to the end of the line
+  kEndOfLine,     // 0x00
+  kData,          // the DATA token: its items follow as typed
+  kPrefix,        // the first byte of a two-byte token
+  kConstant,      // a numeric constant token
+  kDamage,        // 0x07, 0x08 and 0x0A, left behind by a CR LF conversion: dropped and flagged
+  kRefusedToken,  // 0x0D, 0x10 and 0x1B: no token
+  kWhile,         // in GW-BASIC's listing form: WHILE, whose stored + is not written
 };
 
 // 16 bytes, so that a keyword's text is written by one fixed-size copy of the rule.
@@ -60,13 +61,14 @@ constexpr std::array<ByteRule, 256> MakeRules(bool carried_as_text, bool gwbasic
       rule = ActionRule(Action::kEndOfLine);
     } else if (byte == format::kTab) {
       rule = ByteRule{{'\t'}, 1, Action::kText};  // typed between statements: kept as it is
-    } else if (byte <= 0x06 || (byte >= 0x20 && byte <= 0x7F)) {
+    } else if (byte <= format::kLastLowPlain ||
+               (byte >= format::kFirstPrintable && byte <= format::kLastPrintable)) {
       rule = carried_as_text ? ByteRule{{static_cast<char>(byte)}, 1, Action::kText}
                              : ActionRule(Action::kCarried);
     } else if (byte <= 0x0A) {
       rule = ActionRule(Action::kDamage);
-    } else if (byte == 0x0D || byte == 0x10 || byte == 0x1B) {
-      rule = ActionRule(Action::kRefused);
+    } else if (format::IsRefusedToken(static_cast<std::uint8_t>(byte))) {
+      rule = ActionRule(Action::kRefusedToken);
     } else if (byte <= 0x1F) {
       rule = ActionRule(Action::kConstant);
     } else if (byte >= format::kFirstKeywordToken && byte <= format::kLastKeywordToken) {
@@ -102,6 +104,9 @@ constexpr std::array<ByteRule, 256> MakeRules(bool carried_as_text, bool gwbasic
 // Digit tokens 0x11..0x1A are their digit in every block 0 and 5. Whenever the run ends in a
 // block other than 0, the byte that chose the block is taken again outside the run.
 inline constexpr std::size_t kBlockSize = 256;
+// The prefix bytes, blocks 1 to 3 in their order.
+inline constexpr unsigned kPrefixCount = format::kPrefixFF - format::kPrefixFD + 1;
+static_assert(kPrefixCount == 3);
 inline constexpr std::size_t kOperandBlock = 4 * kBlockSize;
 inline constexpr std::size_t kColonBlock = 5 * kBlockSize;
 using RunTable = std::array<ByteRule, 6 * kBlockSize>;
@@ -156,12 +161,13 @@ constexpr RunTable MakeRunTable(const std::array<ByteRule, 256>& one_byte, bool 
   if (gwbasic) {
     table[kColonBlock + format::kElseToken] = ActionRule(Action::kColon);
   }
-  for (unsigned prefix = 0; prefix < 3; ++prefix) {
+  for (unsigned prefix = 0; prefix < kPrefixCount; ++prefix) {
     for (unsigned second = 0; second < 256; ++second) {
       const std::string_view text =
-          second < 0x81 ? std::string_view()
-                        : PrefixKeywordText(static_cast<std::uint8_t>(format::kPrefixFD + prefix),
-                                            static_cast<std::uint8_t>(second));
+          second < format::kLowestSecondByte
+              ? std::string_view()
+              : PrefixKeywordText(static_cast<std::uint8_t>(format::kPrefixFD + prefix),
+                                  static_cast<std::uint8_t>(second));
       table[(prefix + 1) * kBlockSize + second] =
           text.empty() ? ActionRule(Action::kPrefix) : TextRule(text);
     }
@@ -176,7 +182,7 @@ constexpr RunTable MakeRunTable(const std::array<ByteRule, 256>& one_byte, bool 
 // compares and masks, which takes more instructions per byte.
 constexpr std::array<std::uint16_t, 256> MakeNextBlocks() {
   std::array<std::uint16_t, 256> blocks{};
-  for (unsigned prefix = 0; prefix < 3; ++prefix) {
+  for (unsigned prefix = 0; prefix < kPrefixCount; ++prefix) {
     blocks[format::kPrefixFD + prefix] = static_cast<std::uint16_t>((prefix + 1) * kBlockSize);
   }
   blocks[format::kByteToken] = kOperandBlock;
@@ -204,10 +210,13 @@ constexpr RuleSet kRuleSets[2][2] = {
 
 }  // namespace
 
-// The text-run rules of a listing with a character map: the rules of the mapped rule set, with
-// each plain character's text from the map where it fits a rule.
+// The tables of a listing with a character map, made once per conversion: the text-run rules of
+// the mapped rule set with each plain character's text from the map where it fits a rule, and
+// the rules of carried bytes (string literals, DATA items, comments): kText with the byte's
+// text from the map where it fits a rule, kCarried where it is longer.
 struct MappedRunTable {
   RunTable rules;
+  std::array<ByteRule, 256> carried;
 };
 
 void MappedRunTableDeleter::operator()(MappedRunTable* table) const {
@@ -218,12 +227,15 @@ namespace {
 
 const RunTable& MappedRunRules(DecodingState& state, const RunTable& unmapped) {
   if (!state.mapped_run_table) {
-    state.mapped_run_table.reset(new MappedRunTable{unmapped});
+    state.mapped_run_table.reset(new MappedRunTable{unmapped, {}});
     RunTable& rules = state.mapped_run_table->rules;
+    std::array<ByteRule, 256>& carried = state.mapped_run_table->carried;
     const CharacterMap& map = *state.character_map;
     for (unsigned byte = 0; byte < 256; ++byte) {
-      if (rules[byte].action == Action::kCarried && map[byte].size() <= sizeof ByteRule::text) {
-        rules[byte] = TextRule(map[byte]);
+      const bool fits = map[byte].size() <= sizeof ByteRule::text;
+      carried[byte] = fits ? TextRule(map[byte]) : ActionRule(Action::kCarried);
+      if (rules[byte].action == Action::kCarried && fits) {
+        rules[byte] = carried[byte];
         rules[kColonBlock + byte] = AfterColon(rules[byte]);
       }
     }
@@ -231,38 +243,119 @@ const RunTable& MappedRunRules(DecodingState& state, const RunTable& unmapped) {
   return state.mapped_run_table->rules;
 }
 
-// Copies the run of bytes with a fixed text (keywords, digits, one-byte constants and plain
-// characters) that starts at the read position: the common case, and the one that sets the
-// speed. The bytes are taken straight from the program, as NextByte would take them.
-void CopyTextRun(DecodingState& state, const RunTable& rules) {
-  // Room is asked for in batches: 64 bytes of input write at most 64 rules of 16 bytes.
+// Writes program bytes carried over as they stand, through the character map if there is one.
+void WriteCarriedBytes(DecodingState& state, std::span<const std::uint8_t> bytes) {
+  if (state.character_map == nullptr) {
+    state.listing.Append(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return;
+  }
+  // Each byte's text is one copy of fixed size of its rule; room is asked for in batches.
   constexpr std::size_t kBatch = 64;
   static_assert(kBatch * sizeof(ByteRule) <= ListingText::kLargestRoom);
-  const std::uint8_t* const data = state.program_text.data();
-  const std::size_t size = state.program_text.size();
-  std::size_t next = state.read_position - 1;  // index of the next byte
-  // The block of the byte at `next`; the run starts with a token, read in block 0.
-  std::size_t block = 0;
-  bool run_ends = false;
-  while (!run_ends && next < size) {
-    char* const start = state.listing.Room(kBatch * sizeof(ByteRule));
+  const std::array<ByteRule, 256>& carried = state.mapped_run_table->carried;
+  while (!bytes.empty()) {
+    const std::size_t count = std::min(bytes.size(), kBatch);
+    char* start = state.listing.Room(kBatch * sizeof(ByteRule));
     char* out = start;
-    const std::size_t stop = std::min(size, next + kBatch);
-    for (; next < stop; ++next) {
-      const std::uint8_t byte = data[next];
-      const ByteRule& rule = rules[block + byte];
-      if (rule.action != Action::kText) {
-        run_ends = true;
-        break;
+    for (const std::uint8_t byte : bytes.first(count)) {
+      const ByteRule& rule = carried[byte];
+      if (rule.action != Action::kText) {  // a text longer than a rule, from the map itself
+        state.listing.Advance(static_cast<std::size_t>(out - start));
+        state.listing.Append((*state.character_map)[byte]);
+        start = out = state.listing.Room(kBatch * sizeof(ByteRule));
+        continue;
       }
       std::memcpy(out, &rule, sizeof rule);
       out += rule.size;
-      block = kNextBlocks[byte];
     }
     state.listing.Advance(static_cast<std::size_t>(out - start));
+    bytes = bytes.subspan(count);
   }
-  // The prefix, one-byte constant token or colon that chose the block is taken again elsewhere.
-  state.read_position = next + 1 - (block != 0);
+}
+
+// Ends the listing line of a record whose statements were all taken.
+void EndLine(DecodingState& state) {
+  WriteLineEnd(state);
+  ++state.lines;
+}
+
+// The string literal whose opening quote is `bytes[quote]`, when it closes before the line
+// ends: writes it, both quotes included, and returns the index behind its closing quote. Returns
+// `quote` when the line or the program ends first, which is left to CopyLiteral.
+std::size_t CopyClosedLiteral(DecodingState& state, std::span<const std::uint8_t> bytes,
+                              std::size_t quote) {
+  const std::uint8_t* const begin = bytes.data() + quote + 1;
+  const void* const close = std::memchr(begin, format::kQuote, bytes.size() - quote - 1);
+  if (close == nullptr) {
+    return quote;
+  }
+  const auto length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(close) - begin);
+  if (std::memchr(begin, format::kEndOfLine, length) != nullptr) {
+    return quote;
+  }
+  WriteCarriedBytes(state, bytes.subspan(quote, length + 2));
+  state.quote_count += 2;
+  return quote + length + 2;
+}
+
+// Copies the run of bytes with a fixed text (keywords, digits, one-byte constants and plain
+// characters) that starts at the read position: the common case, and the one that sets the
+// speed. The bytes are taken straight from UnreadBytes, in order, each once. String literals
+// that close on their line are copied within the run, and so are line ends and the headers of
+// the lines behind them. Returns false when the run took the end mark.
+bool CopyTextRun(DecodingState& state, const RunTable& rules) {
+  // Room is asked for in batches: 64 bytes of input write at most 64 rules of 16 bytes.
+  constexpr std::size_t kBatch = 64;
+  static_assert(kBatch * sizeof(ByteRule) <= ListingText::kLargestRoom);
+  for (;;) {
+    const std::span<const std::uint8_t> bytes = UnreadBytes(state);
+    const std::uint8_t* const data = bytes.data();
+    const std::size_t size = bytes.size();
+    std::size_t next = 0;  // index in `bytes` of the next byte
+    // The block of the byte at `next`; the run starts with a token, read in block 0.
+    std::size_t block = 0;
+    const ByteRule* stop_rule = nullptr;  // the rule of the byte that ended the run
+    while (next < size) {
+      char* const start = state.listing.Room(kBatch * sizeof(ByteRule));
+      char* out = start;
+      const std::size_t stop = std::min(size, next + kBatch);
+      for (; next < stop; ++next) {
+        const std::uint8_t byte = data[next];
+        const ByteRule& rule = rules[block + byte];
+        if (rule.action != Action::kText) {
+          stop_rule = &rule;
+          break;
+        }
+        std::memcpy(out, &rule, sizeof rule);
+        out += rule.size;
+        block = kNextBlocks[byte];
+      }
+      state.listing.Advance(static_cast<std::size_t>(out - start));
+      if (stop_rule != nullptr) {
+        if (stop_rule->action != Action::kQuote || block != 0) {
+          break;
+        }
+        const std::size_t behind = CopyClosedLiteral(state, bytes, next);
+        if (behind == next) {
+          break;
+        }
+        next = behind;
+        stop_rule = nullptr;
+      }
+    }
+    // The prefix, one-byte constant token or colon that chose the block is taken again elsewhere.
+    Skip(state, next - (block != 0));
+    if (stop_rule == nullptr || block != 0 || stop_rule->action != Action::kEndOfLine) {
+      return true;
+    }
+    // A line end, and the header of the record behind it: the run goes on after it.
+    Skip(state, 1);
+    EndLine(state);
+    if (!TakeLineHeader(state)) {
+      return false;
+    }
+  }
 }
 
 void WriteText(DecodingState& state, const ByteRule& rule) {
@@ -270,75 +363,34 @@ void WriteText(DecodingState& state, const ByteRule& rule) {
   state.listing.Advance(rule.size);
 }
 
-void DecodeConstant(DecodingState& state, std::uint8_t token) {
-  switch (token) {
-    case format::kOctalToken:
-      DecodeOctalConstant(state);
-      break;
-    case format::kHexToken:
-      DecodeHexConstant(state);
-      break;
-    case format::kLineNumberToken:
-      DecodeLineNumberConstant(state);
-      break;
-    case format::kByteToken:
-      DecodeByteConstant(state);
-      break;
-    case format::kIntegerToken:
-      DecodeIntegerConstant(state);
-      break;
-    case format::kSingleToken:
-      DecodeSingleConstant(state);
-      break;
-    case format::kDoubleToken:
-    case format::kDoubleToken2:
-      DecodeDoubleConstant(state);
-      break;
-    default:  // 0x11..0x1A
-      DecodeDigitConstant(state, token);
-      break;
-  }
-}
-
 void WritePrefixKeyword(DecodingState& state, std::uint8_t prefix) {
   const std::uint8_t second = NextByte(state);
-  if (second < 0x81) {
-    FileError(state);
+  if (second < format::kLowestSecondByte) {
+    throw RefusedToken{};
   }
   const std::string_view text = PrefixKeywordText(prefix, second);
   if (text.empty()) {
-    // A token of a later version of the format: left out and counted for the report.
+    // A token of a later version of the format: left out and counted for the report, at the
+    // position of its prefix byte.
     if (state.unknown_tokens++ == 0) {
-      state.first_unknown_position = state.read_position - 2;
+      state.first_unknown_position = ReadPosition(state) - 2;
     }
     return;
   }
   Write(state, text);
 }
 
-// Writes program bytes carried over as they stand, through the character map if there is one.
-void WriteCarried(DecodingState& state, std::span<const std::uint8_t> bytes) {
-  if (state.character_map == nullptr) {
-    state.listing.Append(
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  } else {
-    for (const std::uint8_t byte : bytes) {
-      WriteCarried(state, byte);
-    }
-  }
-}
-
 // Takes and writes the bytes from the read position up to the first one that `stops` (not
 // taken), or to the end of the program.
 template <typename Stops>
 void CopyCarriedUntil(DecodingState& state, Stops stops) {
-  const std::span<const std::uint8_t> rest = state.program_text.subspan(state.read_position - 1);
+  const std::span<const std::uint8_t> rest = UnreadBytes(state);
   std::size_t length = 0;
   while (length < rest.size() && !stops(rest[length])) {
     ++length;
   }
-  WriteCarried(state, rest.first(length));
-  state.read_position += length;
+  WriteCarriedBytes(state, rest.first(length));
+  Skip(state, length);
 }
 
 // Copies the rest of a string literal, whose opening quote is written, up to and including its
@@ -349,7 +401,7 @@ bool CopyLiteral(DecodingState& state) {
   });
   const std::uint8_t byte = NextByte(state);
   if (byte == format::kEndOfLine) {
-    WriteLineEnd(state);
+    EndLine(state);
     return false;
   }
   WriteCarried(state, byte);
@@ -364,13 +416,12 @@ bool CopyData(DecodingState& state) {
     CopyCarriedUntil(state, [](std::uint8_t byte) {
       return byte == format::kColon || byte == format::kQuote || byte == format::kEndOfLine;
     });
-    if (state.read_position <= state.program_text.size() &&
-        state.program_text[state.read_position - 1] == format::kColon) {
+    if (NextByteIs(state, format::kColon)) {
       return true;  // the colon rule takes it
     }
     const std::uint8_t byte = NextByte(state);
     if (byte == format::kEndOfLine) {
-      WriteLineEnd(state);
+      EndLine(state);
       return false;
     }
     WriteCarried(state, byte);  // a double quote
@@ -381,87 +432,27 @@ bool CopyData(DecodingState& state) {
   }
 }
 
-}  // namespace
-
-void DecodeStatements(DecodingState& state) {
-  const RuleSet& rule_set = kRuleSets[state.character_map != nullptr][state.gwbasic];
-  const std::array<ByteRule, 256>& rules = rule_set.rules;
-  const RunTable& run_rules = state.character_map != nullptr
-                                  ? MappedRunRules(state, rule_set.run_rules)
-                                  : rule_set.run_rules;
-  for (;;) {
-    CopyTextRun(state, run_rules);
-    std::uint8_t byte = NextByte(state);
-    const ByteRule* rule = &rules[byte];
-    // A colon: the byte after it may be the REM token of a comment, or another colon, which is
-    // looked at the same way.
-    while (rule->action == Action::kColon) {
-      const std::uint8_t next = NextByte(state);
-      if (next == format::kRemToken) {
-        WriteCommentAfterColon(state);
-        return;
-      }
-      // GW-BASIC stores ELSE behind a colon of its own, which its LIST does not show.
-      const bool stored_colon = next == format::kElseToken && state.quote_count % 2 == 0;
-      if (!(stored_colon && state.gwbasic)) {
-        Write(state, ":");
-      }
-      byte = next;
-      rule = &rules[byte];
-    }
-    switch (rule->action) {
-      case Action::kText:
-        WriteText(state, *rule);
-        break;
-      case Action::kCarried:
-        WriteCarried(state, byte);
-        break;
-      case Action::kQuote:
-        // String literals hold the bytes exactly as typed.
-        WriteCarried(state, byte);
-        ++state.quote_count;
-        if (!CopyLiteral(state)) {
-          return;
-        }
-        break;
-      case Action::kRem:
-        WriteComment(state, "REM");
-        return;
-      case Action::kEndOfLine:
-        WriteLineEnd(state);
-        return;
-      case Action::kData:
-        // So do DATA items, up to a colon outside a literal.
-        Write(state, KeywordText(byte));
-        if (!CopyData(state)) {
-          return;
-        }
-        break;
-      case Action::kPrefix:
-        WritePrefixKeyword(state, byte);
-        break;
-      case Action::kConstant:
-        DecodeConstant(state, byte);
-        break;
-      case Action::kDamage:
-        state.corrupt_seen = true;
-        break;
-      case Action::kRefused:
-        FileError(state);
-      case Action::kWhile:
-        // GW-BASIC stores WHILE with a + token behind it, which its LIST does not show.
-        Write(state, KeywordText(byte));
-        TakeByteIf(state, format::kPlusToken);
-        break;
-      case Action::kColon:
-        break;  // taken by the colon loop above
-    }
-  }
+// Writes `prefix` ("REM", ":REM" or "'") and the comment, every byte of the rest of the line as
+// stored, then ends the listing line. Starts at the first byte of the comment.
+void WriteComment(DecodingState& state, std::string_view prefix) {
+  Write(state, prefix);
+  // The rest of the line is copied as it stands, up to its 0x00: the blank typed after REM or
+  // the apostrophe is stored, and is copied like any other byte.
+  const std::span<const std::uint8_t> rest = UnreadBytes(state);
+  const void* const end = std::memchr(rest.data(), format::kEndOfLine, rest.size());
+  const std::size_t length =
+      end == nullptr
+          ? rest.size()
+          : static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - rest.data());
+  WriteCarriedBytes(state, rest.first(length));
+  Skip(state, length);
+  NextByte(state);  // the 0x00, or the end of the input
+  EndLine(state);
 }
 
+// Writes the comment that a colon and the REM token start: the apostrophe form (colon, REM,
+// apostrophe token) as "'", any other as ":REM". Starts at the byte after the REM token.
 void WriteCommentAfterColon(DecodingState& state) {
-  // The apostrophe is stored as colon, REM, apostrophe token; REM typed after a colon as colon,
-  // REM.
   if (TakeByteIf(state, format::kApostropheToken)) {
     WriteComment(state, "'");
   } else {
@@ -469,17 +460,83 @@ void WriteCommentAfterColon(DecodingState& state) {
   }
 }
 
-void WriteComment(DecodingState& state, std::string_view prefix) {
-  Write(state, prefix);
-  // The rest of the line is copied as it stands, up to its 0x00: the blank typed after REM or
-  // the apostrophe is stored, and is copied like any other byte.
-  CopyCarriedUntil(state, [](std::uint8_t byte) { return byte == format::kEndOfLine; });
-  NextByte(state);  // the 0x00, or the end of the input
-  WriteLineEnd(state);
+// Takes the token at the read position, which the text run left, and what belongs to it.
+// Returns false when it ended the line.
+bool TakeToken(DecodingState& state, const std::array<ByteRule, 256>& rules) {
+  std::uint8_t byte = NextByte(state);
+  const ByteRule* rule = &rules[byte];
+  // A colon: the byte after it may be the REM token of a comment, or another colon, which is
+  // looked at the same way.
+  while (rule->action == Action::kColon) {
+    const std::uint8_t next = NextByte(state);
+    if (next == format::kRemToken) {
+      WriteCommentAfterColon(state);
+      return false;
+    }
+    // GW-BASIC stores ELSE behind a colon of its own, which its LIST does not show.
+    const bool stored_colon = next == format::kElseToken && state.quote_count % 2 == 0;
+    if (!(stored_colon && state.gwbasic)) {
+      Write(state, ":");
+    }
+    byte = next;
+    rule = &rules[byte];
+  }
+  switch (rule->action) {
+    case Action::kText:
+      WriteText(state, *rule);
+      return true;
+    case Action::kCarried:
+      WriteCarried(state, byte);
+      return true;
+    case Action::kQuote:
+      // String literals hold the bytes exactly as typed.
+      WriteCarried(state, byte);
+      ++state.quote_count;
+      return CopyLiteral(state);
+    case Action::kRem:
+      WriteComment(state, "REM");
+      return false;
+    case Action::kEndOfLine:
+      EndLine(state);
+      return false;
+    case Action::kData:
+      // So do DATA items, up to a colon outside a literal.
+      Write(state, KeywordText(byte));
+      return CopyData(state);
+    case Action::kPrefix:
+      WritePrefixKeyword(state, byte);
+      return true;
+    case Action::kConstant:
+      DecodeConstant(state, byte);
+      return true;
+    case Action::kDamage:
+      state.corrupt_seen = true;
+      return true;
+    case Action::kRefusedToken:
+      throw RefusedToken{};
+    case Action::kWhile:
+      // GW-BASIC stores WHILE with a + token behind it, which its LIST does not show.
+      Write(state, KeywordText(byte));
+      TakeByteIf(state, format::kPlusToken);
+      return true;
+    case Action::kColon:
+      break;  // taken by the colon loop above
+  }
+  return true;
 }
 
-void FileError(DecodingState&) {
-  throw RefusedToken{};
+}  // namespace
+
+void DecodeStatements(DecodingState& state) {
+  const RuleSet& rule_set = kRuleSets[state.character_map != nullptr][state.gwbasic];
+  const RunTable& run_rules = state.character_map != nullptr
+                                  ? MappedRunRules(state, rule_set.run_rules)
+                                  : rule_set.run_rules;
+  while (CopyTextRun(state, run_rules)) {
+    if (!TakeToken(state, rule_set.rules) && !TakeLineHeader(state)) {
+      return;
+    }
+  }
 }
 
 }  // namespace toktxt

@@ -57,6 +57,25 @@ void WriteEightDigits(char* out, std::uint32_t value) {
   std::memcpy(out + 6, kDigitPairs + 2 * (low % 100), 2);
 }
 
+// Writes the decimal digits of a value below 10^5, without leading zeros, from the last digit
+// back, two at a time.
+char* WriteDecimalDigits(char* out, unsigned value) {
+  const int count = value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : value < 10000 ? 4 : 5;
+  char* const end = out + count;
+  char* digit = end;
+  while (value >= 100) {
+    digit -= 2;
+    std::memcpy(digit, kDigitPairs + 2 * (value % 100), 2);
+    value /= 100;
+  }
+  if (value >= 10) {
+    std::memcpy(digit - 2, kDigitPairs + 2 * value, 2);
+  } else {
+    digit[-1] = static_cast<char>('0' + value);
+  }
+  return end;
+}
+
 // The digit count once trailing zeros are dropped; the first digit always stays.
 int SignificantLength(const char* digits, int count) {
   while (count > 1 && digits[count - 1] == '0') {
@@ -129,26 +148,12 @@ char* WriteRealLayout(char* out, char sign, const char* digits, int count, int p
 char* WriteIntegerText(char* out, std::int16_t value) {
   *out++ = value < 0 ? '-' : ' ';
   // In an int because the magnitude of -32768 does not fit in 16 bits.
-  unsigned magnitude = static_cast<unsigned>(value < 0 ? -static_cast<int>(value) : value);
-  const int count = magnitude < 10      ? 1
-                    : magnitude < 100   ? 2
-                    : magnitude < 1000  ? 3
-                    : magnitude < 10000 ? 4
-                                        : 5;
-  // From the last digit back, two at a time.
-  char* const end = out + count;
-  char* digit = end;
-  while (magnitude >= 100) {
-    digit -= 2;
-    std::memcpy(digit, kDigitPairs + 2 * (magnitude % 100), 2);
-    magnitude /= 100;
-  }
-  if (magnitude >= 10) {
-    std::memcpy(digit - 2, kDigitPairs + 2 * magnitude, 2);
-  } else {
-    digit[-1] = static_cast<char>('0' + magnitude);
-  }
-  return end;
+  return WriteDecimalDigits(out,
+                            static_cast<unsigned>(value < 0 ? -static_cast<int>(value) : value));
+}
+
+char* WriteLineNumberText(char* out, std::uint16_t value) {
+  return WriteDecimalDigits(out, value);
 }
 
 char* WriteHexText(char* out, std::uint16_t value) {
@@ -292,8 +297,9 @@ char* WriteDoubleText(char* out, double value) {
   }
   // Step 2: the sign character.
   const char sign = std::signbit(value) ? '-' : ' ';
-  // Step 3: sixteen digits of the magnitude; all of them are kept.
+  // Step 3: sixteen digits of the magnitude.
   const Digits16 sixteen = SixteenDigits(value);
+  // Step 4: no rounding: all sixteen digits are kept.
   char digits[kDigitRoom];
   std::memset(digits + 16, '0', kDigitRoom - 16);
   WriteEightDigits(digits, static_cast<std::uint32_t>(sixteen.digits / 100000000));

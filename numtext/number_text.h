@@ -1,7 +1,8 @@
 // The text forms of numbers in a listing: 16-bit integers, octal and hexadecimal values, and
 // single- and double-precision reals with GW-BASIC's digit rules.
 //
-// Every decimal form starts with one sign position: a blank for values that are not negative,
+// Every decimal form but the line number starts with one sign position: a blank for values that are
+// not negative,
 // "-" for negative ones. Callers that want the bare digits drop that first character.
 #ifndef TOKTXT_NUMTEXT_NUMBER_TEXT_H_
 #define TOKTXT_NUMTEXT_NUMBER_TEXT_H_
@@ -18,6 +19,8 @@ namespace toktxt {
 // left undefined.
 inline constexpr std::size_t kNumberTextRoom = 48;
 char* WriteIntegerText(char* out, std::int16_t value);
+// A line number, unsigned: its digits alone, without sign position, at most 5 of them.
+char* WriteLineNumberText(char* out, std::uint16_t value);
 char* WriteHexText(char* out, std::uint16_t value);
 char* WriteOctalText(char* out, std::uint16_t value);
 char* WriteSingleText(char* out, float value);

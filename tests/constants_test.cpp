@@ -15,29 +15,7 @@
 
 namespace {
 
-// Hands the token to its decoder, as the statement decoder does.
-void DecodeConstant(toktxt::DecodingState& state, std::uint8_t token) {
-  switch (token) {
-    case 0x0B:
-      return toktxt::DecodeOctalConstant(state);
-    case 0x0C:
-      return toktxt::DecodeHexConstant(state);
-    case 0x0E:
-      return toktxt::DecodeLineNumberConstant(state);
-    case 0x0F:
-      return toktxt::DecodeByteConstant(state);
-    case 0x1C:
-      return toktxt::DecodeIntegerConstant(state);
-    case 0x1D:
-      return toktxt::DecodeSingleConstant(state);
-    case 0x1E:
-    case 0x1F:
-      return toktxt::DecodeDoubleConstant(state);
-    default:
-      ASSERT_TRUE(token >= 0x11 && token <= 0x1A) << "not a constant token: " << +token;
-      return toktxt::DecodeDigitConstant(state, token);
-  }
-}
+using toktxt::DecodeConstant;
 
 struct TextCase {
   std::vector<std::uint8_t> bytes;  // the token, then its operand bytes

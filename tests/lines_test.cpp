@@ -21,9 +21,9 @@ using testing::Text;
 
 TEST(DecodeLines, LineNumbersAreTheirDecimalText) {
   for (unsigned number = 0; number <= 65535; ++number) {
-    ListingText text;
-    AppendLineNumber(text, static_cast<std::uint16_t>(number));
-    ASSERT_EQ(text.view(), DoubleText(number).substr(1)) << number;
+    char text[kNumberTextRoom];
+    char* const end = WriteLineNumberText(text, static_cast<std::uint16_t>(number));
+    ASSERT_EQ(std::string(text, end), DoubleText(number).substr(1)) << number;
   }
 }
 

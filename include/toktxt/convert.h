@@ -22,7 +22,7 @@ struct Options {
   // every LF stands behind a CR and the line chain holds with them dropped, or does not hold
   // as stored. Positions still count in the file as stored.
   bool fix_mode = false;
-  bool decipher = false;                        // decipher a protected program and convert it
+  bool decipher = false;  // decipher a protected program and convert it
   // List as GW-BASIC's own LIST does: ELSE without its stored colon, WHILE without its stored +,
   // and a type mark only on the constants whose text does not show their precision.
   bool gwbasic = false;
@@ -48,8 +48,10 @@ struct Conversion {
   std::size_t dropped_returns = 0;  // CR bytes dropped by fix mode before decoding
   std::size_t lines = 0;            // line records decoded completely
   // The 1-based position of the next byte to take when decoding stopped: just past the end mark
-  // (kConverted) or the refused token (kRefusedToken), one past the end (kEndOfInput), 1 for an
-  // empty input. Positions count in the file as stored, also when fix mode dropped CR bytes.
+  // (kConverted) or the refused token (kRefusedToken, for a two-byte token its second byte), one
+  // past the end (kEndOfInput), 1 for an empty input (kEmpty), and 0 when the kind byte stopped
+  // it (kNotTokenized, kProtected). Positions count in the file as stored, also when fix mode
+  // dropped CR bytes.
   std::size_t position = 0;
   std::size_t unknown_tokens = 0;          // two-byte tokens without a keyword, left out
   std::size_t first_unknown_position = 0;  // 1-based position of the first one's prefix byte
