@@ -20,7 +20,7 @@ trap 'rm -rf "$work"' EXIT
 
 sources=("$web/toktxt_wasm.cpp" "$root"/decode/*.cpp "$root"/numtext/*.cpp
   "$root/app/command_line.cpp" "$root/app/failure.cpp" "$root/app/report.cpp")
-em++ -std=c++20 -O2 -Wall -Wextra -Wconversion -Wsign-conversion -Wshadow -fexceptions -I"$root" -I"$root/include" -include "$web/compat.h" -DTOKTXT_VERSION='"web"' \
+em++ -std=c++20 -O2 -Wall -Wextra -Wconversion -Wsign-conversion -Wshadow -Werror -fexceptions -I"$root" -I"$root/include" -include "$web/compat.h" -DTOKTXT_VERSION='"web"' \
   "${sources[@]}" -o "$work/module.js" \
   -sMODULARIZE=1 -sEXPORT_NAME=createToktxtModule -sSINGLE_FILE=1 -sENVIRONMENT=web \
   -sFILESYSTEM=0 -sALLOW_MEMORY_GROWTH=1 -sEXPORTED_FUNCTIONS=_malloc,_free \
