@@ -1,6 +1,8 @@
 #include "decode/statements.h"
 
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -8,6 +10,7 @@
 #include "decode/format.h"
 #include "decode/keywords.h"
 #include "decode/lines.h"
+#include "numtext/number_text.h"
 
 namespace toktxt {
 namespace {
@@ -299,15 +302,52 @@ std::size_t CopyClosedLiteral(DecodingState& state, std::span<const std::uint8_t
   return quote + length + 2;
 }
 
+// The size and the action of a rule in one load, the size in the low byte. The action of a
+// text is 0, so the value is the size alone exactly for texts.
+inline std::uint16_t SizeAndAction(const ByteRule& rule) {
+  static_assert(offsetof(ByteRule, action) == offsetof(ByteRule, size) + 1);
+  std::uint16_t pair;
+  std::memcpy(&pair, &rule.size, sizeof pair);
+  if constexpr (std::endian::native == std::endian::big) {
+    pair = static_cast<std::uint16_t>(pair >> 8 | pair << 8);
+  }
+  return pair;
+}
+
+// The header of the record behind a line end at `data[0]`, when the run can write it itself:
+// the record is there in full, it is not the end mark, its link is not 0D 0A, and no line chain
+// is followed. Writes the line end, the number and one blank at `out` and returns the end of
+// them; returns null for any other header, which is left to TakeLineHeader.
+char* WriteLineStart(const std::uint8_t* data, std::size_t left, bool chain, char* out) {
+  // The 0x00 and the four bytes of the header.
+  if (left < 5 || chain) {
+    return nullptr;
+  }
+  const std::uint8_t link_low = data[1];
+  const std::uint8_t link_high = data[2];
+  if ((link_low == 0 && link_high == 0) ||
+      (link_low == format::kCarriageReturn && link_high == format::kLineFeed)) {
+    return nullptr;
+  }
+  std::memcpy(out, "\r\n", 2);
+  char* const end =
+      WriteLineNumberText(out + 2, static_cast<std::uint16_t>(data[4] << 8 | data[3]));
+  *end = ' ';
+  return end + 1;
+}
+
 // Copies the run of bytes with a fixed text (keywords, digits, one-byte constants and plain
 // characters) that starts at the read position: the common case, and the one that sets the
 // speed. The bytes are taken straight from UnreadBytes, in order, each once. String literals
 // that close on their line are copied within the run, and so are line ends and the headers of
 // the lines behind them. Returns false when the run took the end mark.
 bool CopyTextRun(DecodingState& state, const RunTable& rules) {
-  // Room is asked for in batches: 64 bytes of input write at most 64 rules of 16 bytes.
+  // Room is asked for in batches: 64 bytes of input write at most 64 rules of 16 bytes, and a
+  // line end with the header behind it takes 5 bytes for at most 8 of text.
   constexpr std::size_t kBatch = 64;
-  static_assert(kBatch * sizeof(ByteRule) <= ListingText::kLargestRoom);
+  constexpr std::size_t kBatchRoom = (kBatch + 4) * sizeof(ByteRule);
+  static_assert(kBatchRoom <= ListingText::kLargestRoom);
+  const bool chain = state.chain != nullptr;
   for (;;) {
     const std::span<const std::uint8_t> bytes = UnreadBytes(state);
     const std::uint8_t* const data = bytes.data();
@@ -317,19 +357,33 @@ bool CopyTextRun(DecodingState& state, const RunTable& rules) {
     std::size_t block = 0;
     const ByteRule* stop_rule = nullptr;  // the rule of the byte that ended the run
     while (next < size) {
-      char* const start = state.listing.Room(kBatch * sizeof(ByteRule));
+      char* const start = state.listing.Room(kBatchRoom);
       char* out = start;
       const std::size_t stop = std::min(size, next + kBatch);
-      for (; next < stop; ++next) {
+      while (next < stop) {
         const std::uint8_t byte = data[next];
         const ByteRule& rule = rules[block + byte];
-        if (rule.action != Action::kText) {
-          stop_rule = &rule;
-          break;
+        const std::uint16_t size_and_action = SizeAndAction(rule);
+        if (size_and_action > 0xFF) [[unlikely]] {
+          // A line end (only ever in block 0) and the header behind it, when the run can
+          // write it.
+          char* const line_start = rule.action == Action::kEndOfLine && block == 0
+                                       ? WriteLineStart(data + next, size - next, chain, out)
+                                       : nullptr;
+          if (line_start == nullptr) {
+            stop_rule = &rule;
+            break;
+          }
+          out = line_start;
+          next += 5;
+          ++state.lines;
+          state.quote_count = 0;
+          continue;
         }
         std::memcpy(out, &rule, sizeof rule);
-        out += rule.size;
+        out += size_and_action;
         block = kNextBlocks[byte];
+        ++next;
       }
       state.listing.Advance(static_cast<std::size_t>(out - start));
       if (stop_rule != nullptr) {
