@@ -360,22 +360,26 @@ bool CopyTextRun(DecodingState& state, const RunTable& rules) {
       char* const start = state.listing.Room(kBatchRoom);
       char* out = start;
       const std::size_t stop = std::min(size, next + kBatch);
-      while (next < stop) {
-        const std::uint8_t byte = data[next];
+      // The bytes are walked by pointer, `in` standing for `next`.
+      const std::uint8_t* in = data + next;
+      const std::uint8_t* const in_stop = data + stop;
+      while (in < in_stop) {
+        const std::uint8_t byte = *in;
         const ByteRule& rule = rules[block + byte];
         const std::uint16_t size_and_action = SizeAndAction(rule);
         if (size_and_action > 0xFF) [[unlikely]] {
           // A line end (only ever in block 0) and the header behind it, when the run can
           // write it.
-          char* const line_start = rule.action == Action::kEndOfLine && block == 0
-                                       ? WriteLineStart(data + next, size - next, chain, out)
-                                       : nullptr;
+          char* const line_start =
+              rule.action == Action::kEndOfLine && block == 0
+                  ? WriteLineStart(in, static_cast<std::size_t>(data + size - in), chain, out)
+                  : nullptr;
           if (line_start == nullptr) {
             stop_rule = &rule;
             break;
           }
           out = line_start;
-          next += 5;
+          in += 5;
           ++state.lines;
           state.quote_count = 0;
           continue;
@@ -383,8 +387,9 @@ bool CopyTextRun(DecodingState& state, const RunTable& rules) {
         std::memcpy(out, &rule, sizeof rule);
         out += size_and_action;
         block = kNextBlocks[byte];
-        ++next;
+        ++in;
       }
+      next = static_cast<std::size_t>(in - data);
       state.listing.Advance(static_cast<std::size_t>(out - start));
       if (stop_rule != nullptr) {
         if (stop_rule->action != Action::kQuote || block != 0) {
