@@ -297,7 +297,15 @@ std::size_t CopyClosedLiteral(DecodingState& state, std::span<const std::uint8_t
   if (std::memchr(begin, format::kEndOfLine, length) != nullptr) {
     return quote;
   }
-  WriteCarriedBytes(state, bytes.subspan(quote, length + 2));
+  constexpr std::size_t kShortCopy = 32;
+  if (state.character_map == nullptr && length + 2 <= kShortCopy &&
+      bytes.size() - quote >= kShortCopy) {
+    // A short literal, with enough bytes of the program behind it: one copy of fixed size.
+    std::memcpy(state.listing.Room(kShortCopy), bytes.data() + quote, kShortCopy);
+    state.listing.Advance(length + 2);
+  } else {
+    WriteCarriedBytes(state, bytes.subspan(quote, length + 2));
+  }
   state.quote_count += 2;
   return quote + length + 2;
 }
