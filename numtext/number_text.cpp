@@ -15,10 +15,8 @@ namespace {
 // 17 bytes further.
 static_assert(kNumberTextRoom >= 23 + 17);
 
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+using number_text_internal::kDigitPairs;
+using number_text_internal::WriteDecimalDigits;
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
@@ -55,25 +53,6 @@ void WriteEightDigits(char* out, std::uint32_t value) {
   std::memcpy(out + 2, kDigitPairs + 2 * (high % 100), 2);
   std::memcpy(out + 4, kDigitPairs + 2 * (low / 100), 2);
   std::memcpy(out + 6, kDigitPairs + 2 * (low % 100), 2);
-}
-
-// Writes the decimal digits of a value below 10^5, without leading zeros, from the last digit
-// back, two at a time.
-char* WriteDecimalDigits(char* out, unsigned value) {
-  const int count = value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : value < 10000 ? 4 : 5;
-  char* const end = out + count;
-  char* digit = end;
-  while (value >= 100) {
-    digit -= 2;
-    std::memcpy(digit, kDigitPairs + 2 * (value % 100), 2);
-    value /= 100;
-  }
-  if (value >= 10) {
-    std::memcpy(digit - 2, kDigitPairs + 2 * value, 2);
-  } else {
-    digit[-1] = static_cast<char>('0' + value);
-  }
-  return end;
 }
 
 // The digit count once trailing zeros are dropped; the first digit always stays.
@@ -147,13 +126,9 @@ char* WriteRealLayout(char* out, char sign, const char* digits, int count, int p
 
 char* WriteIntegerText(char* out, std::int16_t value) {
   *out++ = value < 0 ? '-' : ' ';
-  // In an int because the magnitude of -32768 does not fit in 16 bits.
-  return WriteDecimalDigits(out,
-                            static_cast<unsigned>(value < 0 ? -static_cast<int>(value) : value));
-}
-
-char* WriteLineNumberText(char* out, std::uint16_t value) {
-  return WriteDecimalDigits(out, value);
+  // The magnitude is taken in an int: that of -32768 does not fit in a std::int16_t.
+  return WriteDecimalDigits(
+      out, static_cast<std::uint16_t>(value < 0 ? -static_cast<int>(value) : value));
 }
 
 char* WriteHexText(char* out, std::uint16_t value) {

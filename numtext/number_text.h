@@ -7,8 +7,10 @@
 #ifndef TOKTXT_NUMTEXT_NUMBER_TEXT_H_
 #define TOKTXT_NUMTEXT_NUMBER_TEXT_H_
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -20,7 +22,8 @@ namespace toktxt {
 inline constexpr std::size_t kNumberTextRoom = 48;
 char* WriteIntegerText(char* out, std::int16_t value);
 // A line number, unsigned: its digits alone, without sign position, at most 5 of them.
-char* WriteLineNumberText(char* out, std::uint16_t value);
+// Inline: every listing line starts with one.
+inline char* WriteLineNumberText(char* out, std::uint16_t value);
 char* WriteHexText(char* out, std::uint16_t value);
 char* WriteOctalText(char* out, std::uint16_t value);
 char* WriteSingleText(char* out, float value);
@@ -46,6 +49,42 @@ Digits16 SixteenDigits(double magnitude);
 // notation when it fits in `limit` digits on both sides of the point, else in exponent notation
 // with `letter` ('E' or 'D'). The result begins with `sign`. `limit` is at most 16.
 std::string RealLayout(char sign, std::string_view digits, int point, int limit, char letter);
+
+namespace number_text_internal {
+
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the decimal digits of `value`, without leading zeros, from the last digit back, two at
+// a time.
+inline char* WriteDecimalDigits(char* out, std::uint16_t value) {
+  const unsigned count = value < 10      ? 1
+                         : value < 100   ? 2
+                         : value < 1000  ? 3
+                         : value < 10000 ? 4
+                                         : 5;
+  char* digit = out + count;
+  unsigned rest = value;
+  while (rest >= 100) {
+    digit -= 2;
+    std::memcpy(digit, kDigitPairs + 2 * (rest % 100), 2);
+    rest /= 100;
+  }
+  if (rest >= 10) {
+    std::memcpy(digit - 2, kDigitPairs + 2 * rest, 2);
+  } else {
+    digit[-1] = static_cast<char>('0' + rest);
+  }
+  return out + count;
+}
+
+}  // namespace number_text_internal
+
+inline char* WriteLineNumberText(char* out, std::uint16_t value) {
+  return number_text_internal::WriteDecimalDigits(out, value);
+}
 
 }  // namespace toktxt
 
