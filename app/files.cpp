@@ -20,10 +20,6 @@ bool DirectoryOf(const std::string& name) {
   return stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-}  // namespace
-
-namespace {
-
 bool IsKindOfProgram(std::uint8_t first) {
   return first == format::kTokenizedKind || first == format::kProtectedKind;
 }

@@ -124,26 +124,27 @@ Conversion InStoredPositions(Conversion conversion, const UndoneProgram& undone)
   return conversion;
 }
 
+// A program refused for its kind byte (or the want of one): no listing, nothing decoded.
+Conversion Refused(Outcome outcome, std::size_t position) {
+  Conversion result;
+  result.outcome = outcome;
+  result.position = position;
+  return result;
+}
+
 }  // namespace
 
 Conversion Convert(std::span<const std::uint8_t> program, const Options& options) {
   // The kind byte.
   if (program.empty()) {
-    Conversion result;
-    result.outcome = Outcome::kEmpty;
-    result.position = 1;
-    return result;
+    return Refused(Outcome::kEmpty, 1);
   }
   const std::uint8_t kind = program[0];
   if (kind == format::kProtectedKind && !options.decipher) {
-    Conversion result;
-    result.outcome = Outcome::kProtected;
-    return result;
+    return Refused(Outcome::kProtected, 0);
   }
   if (kind != format::kTokenizedKind && kind != format::kProtectedKind) {
-    Conversion result;
-    result.outcome = Outcome::kNotTokenized;
-    return result;
+    return Refused(Outcome::kNotTokenized, 0);
   }
 
   std::vector<std::uint8_t> stored_deciphered;

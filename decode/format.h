@@ -105,6 +105,15 @@ constexpr bool IsRefusedToken(std::uint8_t byte) {
   return byte == kRefusedToken0D || byte == kRefusedToken10 || byte == kRefusedToken1B;
 }
 
+// The link of the end mark, and a link stored as 0D 0A: a low byte 0A behind an inserted CR, or
+// a link that merely is 0x0A0D.
+constexpr bool IsEndMark(std::uint8_t link_low, std::uint8_t link_high) {
+  return link_low == 0 && link_high == 0;
+}
+constexpr bool IsCrLf(std::uint8_t low, std::uint8_t high) {
+  return low == kCarriageReturn && high == kLineFeed;
+}
+
 // Constant tokens.
 inline constexpr std::uint8_t kOctalToken = 0x0B;
 inline constexpr std::uint8_t kHexToken = 0x0C;

@@ -10,7 +10,6 @@
 #include "decode/format.h"
 #include "decode/keywords.h"
 #include "decode/lines.h"
-#include "numtext/number_text.h"
 
 namespace toktxt {
 namespace {
@@ -326,22 +325,14 @@ inline std::uint16_t SizeAndAction(const ByteRule& rule) {
 // the record is there in full, it is not the end mark, its link is not 0D 0A, and no line chain
 // is followed. Writes the line end, the number and one blank at `out` and returns the end of
 // them; returns null for any other header, which is left to TakeLineHeader.
-char* WriteLineStart(const std::uint8_t* data, std::size_t left, bool chain, char* out) {
+char* WriteLineEndAndStart(const std::uint8_t* data, std::size_t left, bool chain, char* out) {
   // The 0x00 and the four bytes of the header.
-  if (left < 5 || chain) {
-    return nullptr;
-  }
-  const std::uint8_t link_low = data[1];
-  const std::uint8_t link_high = data[2];
-  if ((link_low == 0 && link_high == 0) ||
-      (link_low == format::kCarriageReturn && link_high == format::kLineFeed)) {
+  if (left < 5 || chain || format::IsEndMark(data[1], data[2]) ||
+      format::IsCrLf(data[1], data[2])) {
     return nullptr;
   }
   std::memcpy(out, "\r\n", 2);
-  char* const end =
-      WriteLineNumberText(out + 2, static_cast<std::uint16_t>(data[4] << 8 | data[3]));
-  *end = ' ';
-  return end + 1;
+  return WriteLineStart(out + 2, data[3], data[4]);
 }
 
 // Copies the run of bytes with a fixed text (keywords, digits, one-byte constants and plain
@@ -380,7 +371,7 @@ bool CopyTextRun(DecodingState& state, const RunTable& rules) {
           // write it.
           char* const line_start =
               rule.action == Action::kEndOfLine && block == 0
-                  ? WriteLineStart(in, static_cast<std::size_t>(data + size - in), chain, out)
+                  ? WriteLineEndAndStart(in, static_cast<std::size_t>(data + size - in), chain, out)
                   : nullptr;
           if (line_start == nullptr) {
             stop_rule = &rule;

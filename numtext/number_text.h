@@ -1,9 +1,9 @@
 // The text forms of numbers in a listing: 16-bit integers, octal and hexadecimal values, and
 // single- and double-precision reals with GW-BASIC's digit rules.
 //
-// Every decimal form but the line number starts with one sign position: a blank for values that are
-// not negative,
-// "-" for negative ones. Callers that want the bare digits drop that first character.
+// Every decimal form but the line number starts with one sign position: a blank for values that
+// are not negative, "-" for negative ones. Callers that want the bare digits drop that first
+// character.
 #ifndef TOKTXT_NUMTEXT_NUMBER_TEXT_H_
 #define TOKTXT_NUMTEXT_NUMBER_TEXT_H_
 
