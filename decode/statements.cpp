@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "decode/constants.h"
 #include "decode/format.h"
@@ -177,21 +180,89 @@ constexpr RunTable MakeRunTable(const std::array<ByteRule, 256>& one_byte, bool 
   return table;
 }
 
-// The block of the byte after each byte value. In blocks 1 to 3 the byte is a second byte (0x81
-// to 0xFC while the run goes on), which chooses block 0; in block 4 the operands that would
-// choose another block end the run. A table of the byte alone, not of the block before, so that
-// no step waits on the one before it; it measured faster than working the block out with
-// compares and masks, which takes more instructions per byte.
-constexpr std::array<std::uint16_t, 256> MakeNextBlocks() {
+// The block of the byte after each byte value, as the byte offset of the block in the run table.
+// In blocks 1 to 3 the byte is a second byte (0x81 to 0xFC while the run goes on), which chooses
+// block 0; in block 4 the operands that would choose another block end the run. The block depends
+// on the byte alone, not on the block the byte was read in, so that the rule of every byte of a
+// run is known from the byte and the one before it, ahead of the run (RuleOffsets).
+constexpr std::array<std::uint16_t, 256> MakeNextBlockOffsets() {
   std::array<std::uint16_t, 256> blocks{};
   for (unsigned prefix = 0; prefix < kPrefixCount; ++prefix) {
-    blocks[format::kPrefixFD + prefix] = static_cast<std::uint16_t>((prefix + 1) * kBlockSize);
+    blocks[format::kPrefixFD + prefix] =
+        static_cast<std::uint16_t>((prefix + 1) * kBlockSize * sizeof(ByteRule));
   }
-  blocks[format::kByteToken] = kOperandBlock;
-  blocks[format::kColon] = kColonBlock;
+  blocks[format::kByteToken] = kOperandBlock * sizeof(ByteRule);
+  blocks[format::kColon] = kColonBlock * sizeof(ByteRule);
   return blocks;
 }
-constexpr std::array<std::uint16_t, 256> kNextBlocks = MakeNextBlocks();
+constexpr std::array<std::uint16_t, 256> kNextBlockOffsets = MakeNextBlockOffsets();
+static_assert(sizeof(RunTable) <= 0x10000, "rule offsets are 16 bits");
+
+// The offsets in the run table of the rules of a window of program bytes, made ahead of the text
+// runs that read them: the offset of the byte at index i is that of its rule in the block that
+// the byte at i - 1 chooses. Offsets depend on the two bytes alone, so a window serves every run
+// that passes through it. The first byte of a run is read in block 0 whatever stands before it:
+// the run sets its offset with ReadInFirstBlock.
+class RuleOffsets {
+ public:
+  static constexpr std::size_t kSize = 1024;
+
+  // The offset of the byte at `index` of `program` (index >= 1); the window is made anew when
+  // `index` lies outside it. The offsets of the window are those up to index `end()`.
+  std::uint16_t* At(std::span<const std::uint8_t> program, std::size_t index) {
+    if (index < start_ || index >= end_) {
+      Make(program, index);
+    }
+    return offsets_ + (index - start_);
+  }
+  std::size_t end() const { return end_; }
+
+  // Sets the offset at `offset` to that of its byte `byte` in block 0.
+  static void ReadInFirstBlock(std::uint16_t* offset, std::uint8_t byte) {
+    *offset = static_cast<std::uint16_t>(byte * sizeof(ByteRule));
+  }
+
+ private:
+  void Make(std::span<const std::uint8_t> program, std::size_t start) {
+    start_ = start;
+    end_ = std::min(program.size(), start + kSize);
+    const std::uint8_t* const bytes = program.data();
+    std::size_t index = start;
+#if defined(__SSE2__)
+    // 16 bytes at a time: the block that the byte before chooses, 1 to 3 for the prefixes FD to
+    // FF, 4 for the one-byte constant token and 5 for a colon, in the high byte of each 16-bit
+    // lane, the byte in the low one, then the lane multiplied by the size of a rule.
+    static_assert(kOperandBlock == 4 * kBlockSize && kColonBlock == 5 * kBlockSize);
+    static_assert(format::kPrefixFD == 0xFD && format::kPrefixFF == 0xFF);
+    static_assert(sizeof(ByteRule) == 16);
+    const __m128i below_prefixes = _mm_set1_epi8(static_cast<char>(format::kPrefixFD - 1));
+    const __m128i byte_token = _mm_set1_epi8(static_cast<char>(format::kByteToken));
+    const __m128i operand_block = _mm_set1_epi8(4);
+    const __m128i colon = _mm_set1_epi8(static_cast<char>(format::kColon));
+    const __m128i colon_block = _mm_set1_epi8(5);
+    for (; index + 16 <= end_; index += 16) {
+      const __m128i current = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + index));
+      const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + index - 1));
+      __m128i block = _mm_subs_epu8(before, below_prefixes);
+      block = _mm_or_si128(block, _mm_and_si128(_mm_cmpeq_epi8(before, byte_token), operand_block));
+      block = _mm_or_si128(block, _mm_and_si128(_mm_cmpeq_epi8(before, colon), colon_block));
+      std::uint16_t* const out = offsets_ + (index - start);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                       _mm_slli_epi16(_mm_unpacklo_epi8(current, block), 4));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8),
+                       _mm_slli_epi16(_mm_unpackhi_epi8(current, block), 4));
+    }
+#endif
+    for (; index < end_; ++index) {
+      offsets_[index - start] = static_cast<std::uint16_t>(kNextBlockOffsets[bytes[index - 1]] +
+                                                           bytes[index] * sizeof(ByteRule));
+    }
+  }
+
+  std::size_t start_ = 0;
+  std::size_t end_ = 0;  // empty until the first window is made
+  std::uint16_t offsets_[kSize];
+};
 
 // The rules of one listing form: the bytes one at a time, and in text runs.
 struct RuleSet {
@@ -321,6 +392,51 @@ inline std::uint16_t SizeAndAction(const ByteRule& rule) {
   return pair;
 }
 
+const ByteRule& RuleAt(const char* table, std::uint16_t offset) {
+  return *reinterpret_cast<const ByteRule*>(table + offset);
+}
+
+// The longest text that CopyTexts writes: its copies are of 8 bytes, which measured faster than
+// 16 (the copies overlap, and the listing's stores set the speed). Only RANDOMIZE and the
+// colon's form of it are longer among the keywords, and they are written by the caller.
+inline constexpr std::uint16_t kShortText = 8;
+
+// Writes the texts of the rules at `offsets` on, up to `stop` or the first rule that is no text
+// or a text longer than kShortText, at `out`; returns where it stopped. Four rules a round while
+// four are left: the loop's own test is then made once for four bytes.
+inline std::uint16_t* CopyTexts(const char* table, std::uint16_t* offsets,
+                                std::uint16_t* const stop, char*& out) {
+  const auto copy = [&](std::uint16_t offset) {
+    const ByteRule& rule = RuleAt(table, offset);
+    const std::uint16_t size_and_action = SizeAndAction(rule);
+    if (size_and_action > kShortText) [[unlikely]] {
+      return false;
+    }
+    std::memcpy(out, &rule, kShortText);
+    out += size_and_action;
+    return true;
+  };
+  while (stop - offsets >= 4) {
+    if (!copy(offsets[0])) {
+      return offsets;
+    }
+    if (!copy(offsets[1])) {
+      return offsets + 1;
+    }
+    if (!copy(offsets[2])) {
+      return offsets + 2;
+    }
+    if (!copy(offsets[3])) {
+      return offsets + 3;
+    }
+    offsets += 4;
+  }
+  while (offsets < stop && copy(*offsets)) {
+    ++offsets;
+  }
+  return offsets;
+}
+
 // The header of the record behind a line end at `data[0]`, when the run can write it itself:
 // the record is there in full, it is not the end mark, its link is not 0D 0A, and no line chain
 // is followed. Writes the line end, the number and one blank at `out` and returns the end of
@@ -337,73 +453,90 @@ char* WriteLineEndAndStart(const std::uint8_t* data, std::size_t left, bool chai
 
 // Copies the run of bytes with a fixed text (keywords, digits, one-byte constants and plain
 // characters) that starts at the read position: the common case, and the one that sets the
-// speed. The bytes are taken straight from UnreadBytes, in order, each once. String literals
-// that close on their line are copied within the run, and so are line ends and the headers of
-// the lines behind them. Returns false when the run took the end mark.
-bool CopyTextRun(DecodingState& state, const RunTable& rules) {
+// speed. The bytes are taken straight from the program, in order, each once, their rules found
+// by the offsets that `offsets` made ahead. String literals that close on their line are copied
+// within the run, and so are line ends and the headers of the lines behind them. Returns false
+// when the run took the end mark.
+bool CopyTextRun(DecodingState& state, const RunTable& rules, RuleOffsets& offsets) {
   // Room is asked for in batches: 64 bytes of input write at most 64 rules of 16 bytes, and a
   // line end with the header behind it takes 5 bytes for at most 8 of text.
-  constexpr std::size_t kBatch = 64;
+  constexpr std::size_t kBatch = 240;
   constexpr std::size_t kBatchRoom = (kBatch + 4) * sizeof(ByteRule);
   static_assert(kBatchRoom <= ListingText::kLargestRoom);
   const bool chain = state.chain != nullptr;
+  const std::span<const std::uint8_t> program = state.program_text;
+  const std::uint8_t* const data = program.data();
+  const std::size_t size = program.size();
+  const char* const table = reinterpret_cast<const char*>(rules.data());
   for (;;) {
-    const std::span<const std::uint8_t> bytes = UnreadBytes(state);
-    const std::uint8_t* const data = bytes.data();
-    const std::size_t size = bytes.size();
-    std::size_t next = 0;  // index in `bytes` of the next byte
-    // The block of the byte at `next`; the run starts with a token, read in block 0.
-    std::size_t block = 0;
+    std::size_t next = ReadPosition(state) - 1;  // index in `program` of the next byte
+    bool first_block = true;  // the byte at `next` is read in block 0, not in the one before's
     const ByteRule* stop_rule = nullptr;  // the rule of the byte that ended the run
+    std::size_t stop_block = 0;           // the offset of the block it was read in
     while (next < size) {
+      std::uint16_t* const batch = offsets.At(program, next);
+      if (first_block) {
+        RuleOffsets::ReadInFirstBlock(batch, data[next]);
+        first_block = false;
+      }
       char* const start = state.listing.Room(kBatchRoom);
       char* out = start;
-      const std::size_t stop = std::min(size, next + kBatch);
-      // The bytes are walked by pointer, `in` standing for `next`.
-      const std::uint8_t* in = data + next;
-      const std::uint8_t* const in_stop = data + stop;
-      while (in < in_stop) {
-        const std::uint8_t byte = *in;
-        const ByteRule& rule = rules[block + byte];
-        const std::uint16_t size_and_action = SizeAndAction(rule);
-        if (size_and_action > 0xFF) [[unlikely]] {
-          // A line end (only ever in block 0) and the header behind it, when the run can
-          // write it.
-          char* const line_start =
-              rule.action == Action::kEndOfLine && block == 0
-                  ? WriteLineEndAndStart(in, static_cast<std::size_t>(data + size - in), chain, out)
-                  : nullptr;
-          if (line_start == nullptr) {
-            stop_rule = &rule;
-            break;
-          }
-          out = line_start;
-          in += 5;
-          ++state.lines;
-          state.quote_count = 0;
+      const std::size_t batch_end = std::min(offsets.end(), next + kBatch);
+      std::uint16_t* offset = batch;
+      std::uint16_t* const offset_stop = batch + (batch_end - next);
+      std::size_t behind_header = 0;  // set when a header took the run to the batch's end
+      while ((offset = CopyTexts(table, offset, offset_stop, out)) < offset_stop) {
+        const ByteRule& rule = RuleAt(table, *offset);
+        if (rule.action == Action::kText) {  // a long text
+          std::memcpy(out, &rule, sizeof rule);
+          out += rule.size;
+          ++offset;
           continue;
         }
-        std::memcpy(out, &rule, sizeof rule);
-        out += size_and_action;
-        block = kNextBlocks[byte];
-        ++in;
-      }
-      next = static_cast<std::size_t>(in - data);
-      state.listing.Advance(static_cast<std::size_t>(out - start));
-      if (stop_rule != nullptr) {
-        if (stop_rule->action != Action::kQuote || block != 0) {
+        // A line end (only ever in block 0) and the header behind it, when the run can write it.
+        const std::size_t at = next + static_cast<std::size_t>(offset - batch);
+        char* const line_start =
+            rule.action == Action::kEndOfLine && *offset < kBlockSize * sizeof(ByteRule)
+                ? WriteLineEndAndStart(data + at, size - at, chain, out)
+                : nullptr;
+        if (line_start == nullptr) {
+          stop_rule = &rule;
+          stop_block = *offset & ~(kBlockSize * sizeof(ByteRule) - 1);
           break;
         }
-        const std::size_t behind = CopyClosedLiteral(state, bytes, next);
+        out = line_start;
+        ++state.lines;
+        state.quote_count = 0;
+        const std::size_t behind = at + 5;
+        if (behind >= batch_end) {
+          behind_header = behind;  // the next batch starts with the byte behind the header
+          first_block = true;
+          break;
+        }
+        offset = batch + (behind - next);
+        RuleOffsets::ReadInFirstBlock(offset, data[behind]);
+      }
+      next = behind_header != 0 ? behind_header : next + static_cast<std::size_t>(offset - batch);
+      state.listing.Advance(static_cast<std::size_t>(out - start));
+      if (stop_rule != nullptr) {
+        if (stop_rule->action != Action::kQuote || stop_block != 0) {
+          break;
+        }
+        const std::size_t behind = CopyClosedLiteral(state, program.subspan(next), 0) + next;
         if (behind == next) {
           break;
         }
+        // The byte behind the closing quote is read in block 0, as its offset has it.
         next = behind;
         stop_rule = nullptr;
       }
     }
-    // The prefix, one-byte constant token or colon that chose the block is taken again elsewhere.
-    Skip(state, next - (block != 0));
+    // The block of the byte at `next`: the prefix, one-byte constant token or colon that chose
+    // a block other than 0 is taken again elsewhere.
+    const std::size_t block = stop_rule != nullptr       ? stop_block
+                              : first_block || next == 0 ? 0
+                                                         : kNextBlockOffsets[data[next - 1]];
+    Skip(state, next - (block != 0) - (ReadPosition(state) - 1));
     if (stop_rule == nullptr || block != 0 || stop_rule->action != Action::kEndOfLine) {
       return true;
     }
@@ -590,7 +723,8 @@ void DecodeStatements(DecodingState& state) {
   const RunTable& run_rules = state.character_map != nullptr
                                   ? MappedRunRules(state, rule_set.run_rules)
                                   : rule_set.run_rules;
-  while (CopyTextRun(state, run_rules)) {
+  RuleOffsets offsets;
+  while (CopyTextRun(state, run_rules, offsets)) {
     if (!TakeToken(state, rule_set.rules) && !TakeLineHeader(state)) {
       return;
     }
