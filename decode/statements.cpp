@@ -5,8 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
+// The rule offsets are made with vector instructions on x86-64, with the GCC and clang builtins.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TOKTXT_X86_VECTORS 1
+#include <immintrin.h>
+#else
+#define TOKTXT_X86_VECTORS 0
 #endif
 
 #include "decode/constants.h"
@@ -198,6 +202,63 @@ constexpr std::array<std::uint16_t, 256> MakeNextBlockOffsets() {
 constexpr std::array<std::uint16_t, 256> kNextBlockOffsets = MakeNextBlockOffsets();
 static_assert(sizeof(RunTable) <= 0x10000, "rule offsets are 16 bits");
 
+#if TOKTXT_X86_VECTORS
+// The rule offsets of the bytes from `index` on, up to `end` or a little before it, in vectors;
+// returns the index of the first byte left. Each lane: the block that the byte before chooses
+// (1 to 3 for the prefixes FD to FF, 4 for the one-byte constant token, 5 for a colon) in its
+// high byte, the byte in its low one, multiplied by the size of a rule. SSE2 is in every x86-64.
+static_assert(kOperandBlock == 4 * kBlockSize && kColonBlock == 5 * kBlockSize);
+static_assert(format::kPrefixFD == 0xFD && format::kPrefixFF == 0xFF);
+static_assert(sizeof(ByteRule) == 16);
+
+std::size_t MakeOffsets16(const std::uint8_t* bytes, std::size_t index, std::size_t end,
+                          std::uint16_t* out) {
+  const __m128i below_prefixes = _mm_set1_epi8(static_cast<char>(format::kPrefixFD - 1));
+  const __m128i byte_token = _mm_set1_epi8(static_cast<char>(format::kByteToken));
+  const __m128i colon = _mm_set1_epi8(static_cast<char>(format::kColon));
+  for (; index + 16 <= end; index += 16) {
+    const __m128i current = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + index));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + index - 1));
+    __m128i block = _mm_subs_epu8(before, below_prefixes);
+    block =
+        _mm_or_si128(block, _mm_and_si128(_mm_cmpeq_epi8(before, byte_token), _mm_set1_epi8(4)));
+    block = _mm_or_si128(block, _mm_and_si128(_mm_cmpeq_epi8(before, colon), _mm_set1_epi8(5)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + index),
+                     _mm_slli_epi16(_mm_unpacklo_epi8(current, block), 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + index + 8),
+                     _mm_slli_epi16(_mm_unpackhi_epi8(current, block), 4));
+  }
+  return index;
+}
+
+// The same with AVX2, 32 bytes at a time, where the processor has it.
+__attribute__((target("avx2"))) std::size_t MakeOffsets32(const std::uint8_t* bytes,
+                                                          std::size_t index, std::size_t end,
+                                                          std::uint16_t* out) {
+  const __m256i below_prefixes = _mm256_set1_epi8(static_cast<char>(format::kPrefixFD - 1));
+  const __m256i byte_token = _mm256_set1_epi8(static_cast<char>(format::kByteToken));
+  const __m256i colon = _mm256_set1_epi8(static_cast<char>(format::kColon));
+  for (; index + 32 <= end; index += 32) {
+    const __m256i current = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + index));
+    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + index - 1));
+    __m256i block = _mm256_subs_epu8(before, below_prefixes);
+    block = _mm256_or_si256(
+        block, _mm256_and_si256(_mm256_cmpeq_epi8(before, byte_token), _mm256_set1_epi8(4)));
+    block = _mm256_or_si256(
+        block, _mm256_and_si256(_mm256_cmpeq_epi8(before, colon), _mm256_set1_epi8(5)));
+    // The unpacks work within the 128-bit halves: the quarters are put in the order 0, 2, 1, 3
+    // first, so that the low unpack takes bytes 0 to 15 and the high one 16 to 31.
+    const __m256i bytes_ordered = _mm256_permute4x64_epi64(current, 0xD8);
+    const __m256i blocks_ordered = _mm256_permute4x64_epi64(block, 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + index),
+                        _mm256_slli_epi16(_mm256_unpacklo_epi8(bytes_ordered, blocks_ordered), 4));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + index + 16),
+                        _mm256_slli_epi16(_mm256_unpackhi_epi8(bytes_ordered, blocks_ordered), 4));
+  }
+  return MakeOffsets16(bytes, index, end, out);
+}
+#endif
+
 // The offsets in the run table of the rules of a window of program bytes, made ahead of the text
 // runs that read them: the offset of the byte at index i is that of its rule in the block that
 // the byte at i - 1 chooses. Offsets depend on the two bytes alone, so a window serves every run
@@ -227,38 +288,21 @@ class RuleOffsets {
     start_ = start;
     end_ = std::min(program.size(), start + kSize);
     const std::uint8_t* const bytes = program.data();
+    std::uint16_t* const out = offsets_ - start;  // indexed by the bytes' own indices
     std::size_t index = start;
-#if defined(__SSE2__)
-    // 16 bytes at a time: the block that the byte before chooses, 1 to 3 for the prefixes FD to
-    // FF, 4 for the one-byte constant token and 5 for a colon, in the high byte of each 16-bit
-    // lane, the byte in the low one, then the lane multiplied by the size of a rule.
-    static_assert(kOperandBlock == 4 * kBlockSize && kColonBlock == 5 * kBlockSize);
-    static_assert(format::kPrefixFD == 0xFD && format::kPrefixFF == 0xFF);
-    static_assert(sizeof(ByteRule) == 16);
-    const __m128i below_prefixes = _mm_set1_epi8(static_cast<char>(format::kPrefixFD - 1));
-    const __m128i byte_token = _mm_set1_epi8(static_cast<char>(format::kByteToken));
-    const __m128i operand_block = _mm_set1_epi8(4);
-    const __m128i colon = _mm_set1_epi8(static_cast<char>(format::kColon));
-    const __m128i colon_block = _mm_set1_epi8(5);
-    for (; index + 16 <= end_; index += 16) {
-      const __m128i current = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + index));
-      const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + index - 1));
-      __m128i block = _mm_subs_epu8(before, below_prefixes);
-      block = _mm_or_si128(block, _mm_and_si128(_mm_cmpeq_epi8(before, byte_token), operand_block));
-      block = _mm_or_si128(block, _mm_and_si128(_mm_cmpeq_epi8(before, colon), colon_block));
-      std::uint16_t* const out = offsets_ + (index - start);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                       _mm_slli_epi16(_mm_unpacklo_epi8(current, block), 4));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8),
-                       _mm_slli_epi16(_mm_unpackhi_epi8(current, block), 4));
-    }
+#if TOKTXT_X86_VECTORS
+    index = wide_vectors_ ? MakeOffsets32(bytes, index, end_, out)
+                          : MakeOffsets16(bytes, index, end_, out);
 #endif
     for (; index < end_; ++index) {
-      offsets_[index - start] = static_cast<std::uint16_t>(kNextBlockOffsets[bytes[index - 1]] +
-                                                           bytes[index] * sizeof(ByteRule));
+      out[index] = static_cast<std::uint16_t>(kNextBlockOffsets[bytes[index - 1]] +
+                                              bytes[index] * sizeof(ByteRule));
     }
   }
 
+#if TOKTXT_X86_VECTORS
+  const bool wide_vectors_ = __builtin_cpu_supports("avx2");
+#endif
   std::size_t start_ = 0;
   std::size_t end_ = 0;  // empty until the first window is made
   std::uint16_t offsets_[kSize];
