@@ -146,6 +146,26 @@ constexpr ByteRule AfterColon(const ByteRule& rule) {
   return behind;
 }
 
+// In the run table the eighth byte of a rule is its size mark: the size of a text shorter than
+// 8 bytes, so that the run finds a short text and its size in one load (CopyTexts), and above 7
+// for every other rule: a longer text, whose eighth character it is, or an action.
+inline constexpr std::size_t kSizeMark = 7;
+
+// False for a text of 8 bytes or more whose eighth byte would read as a size mark.
+constexpr bool TakesSizeMark(const ByteRule& rule) {
+  return rule.action != Action::kText || rule.size <= kSizeMark ||
+         static_cast<std::uint8_t>(rule.text[kSizeMark]) > kSizeMark;
+}
+
+constexpr ByteRule WithSizeMark(ByteRule rule) {
+  if (rule.action != Action::kText) {
+    rule.text[kSizeMark] = static_cast<char>(0xFF);
+  } else if (rule.size <= kSizeMark) {
+    rule.text[kSizeMark] = static_cast<char>(rule.size);
+  }
+  return rule;
+}
+
 constexpr RunTable MakeRunTable(const std::array<ByteRule, 256>& one_byte, bool gwbasic) {
   RunTable table{};
   for (unsigned byte = 0; byte < 256; ++byte) {
@@ -180,6 +200,12 @@ constexpr RunTable MakeRunTable(const std::array<ByteRule, 256>& one_byte, bool 
       table[(prefix + 1) * kBlockSize + second] =
           text.empty() ? ActionRule(Action::kPrefix) : TextRule(text);
     }
+  }
+  for (ByteRule& rule : table) {
+    if (!TakesSizeMark(rule)) {
+      throw "a keyword text whose eighth byte reads as a size mark";  // stops the compile
+    }
+    rule = WithSizeMark(rule);
   }
   return table;
 }
@@ -351,9 +377,11 @@ const RunTable& MappedRunRules(DecodingState& state, const RunTable& unmapped) {
     for (unsigned byte = 0; byte < 256; ++byte) {
       const bool fits = map[byte].size() <= sizeof ByteRule::text;
       carried[byte] = fits ? TextRule(map[byte]) : ActionRule(Action::kCarried);
-      if (rules[byte].action == Action::kCarried && fits) {
-        rules[byte] = carried[byte];
-        rules[kColonBlock + byte] = AfterColon(rules[byte]);
+      if (rules[byte].action == Action::kCarried && fits && TakesSizeMark(carried[byte])) {
+        rules[byte] = WithSizeMark(carried[byte]);
+        const ByteRule behind_colon = AfterColon(rules[byte]);
+        rules[kColonBlock + byte] =
+            WithSizeMark(TakesSizeMark(behind_colon) ? behind_colon : ActionRule(Action::kColon));
       }
     }
   }
@@ -440,24 +468,25 @@ const ByteRule& RuleAt(const char* table, std::uint16_t offset) {
   return *reinterpret_cast<const ByteRule*>(table + offset);
 }
 
-// The longest text that CopyTexts writes: its copies are of 8 bytes, which measured faster than
-// 16 (the copies overlap, and the listing's stores set the speed). Only RANDOMIZE and the
-// colon's form of it are longer among the keywords, and they are written by the caller.
-inline constexpr std::uint16_t kShortText = 8;
-
 // Writes the texts of the rules at `offsets` on, up to `stop` or the first rule that is no text
-// or a text longer than kShortText, at `out`; returns where it stopped. Four rules a round while
-// four are left: the loop's own test is then made once for four bytes.
+// shorter than 8 bytes, at `out`; returns where it stopped. Each text is one copy of 8 bytes of
+// its rule, text and size mark read in one load: that measured faster than copies of 16 bytes
+// (the copies overlap, and the listing's stores set the speed). Among the keywords only RANDOMIZE
+// and texts behind a colon reach 8 bytes; the caller writes them. Four rules a round while four
+// are left: the loop's own test is then made once for four bytes.
 inline std::uint16_t* CopyTexts(const char* table, std::uint16_t* offsets,
                                 std::uint16_t* const stop, char*& out) {
+  static_assert(kSizeMark == 7);
   const auto copy = [&](std::uint16_t offset) {
-    const ByteRule& rule = RuleAt(table, offset);
-    const std::uint16_t size_and_action = SizeAndAction(rule);
-    if (size_and_action > kShortText) [[unlikely]] {
+    std::uint64_t text;
+    std::memcpy(&text, table + offset, sizeof text);
+    const auto size = static_cast<std::size_t>(
+        std::endian::native == std::endian::little ? text >> 56 : text & 0xFF);
+    if (size > kSizeMark) [[unlikely]] {
       return false;
     }
-    std::memcpy(out, &rule, kShortText);
-    out += size_and_action;
+    std::memcpy(out, &text, sizeof text);
+    out += size;
     return true;
   };
   while (stop - offsets >= 4) {

@@ -205,5 +205,33 @@ TEST(DecodeStatements, CharacterMapAppliesToCarriedBytesOnly) {
   EXPECT_EQ(conversion.listing, "10 PRINT\t<a>\"<91><a>\"DATA<f9>:REM <a><f9>\r\n");
 }
 
+TEST(DecodeStatements, MappedTextsOfEveryLengthAreWrittenWhole) {
+  // Texts of a map reach past the 8 bytes that the run copies at a time, past the 14 of a rule,
+  // and may hold bytes below 8 where the run keeps a text's size; each is written whole, also
+  // behind a colon, and between keywords.
+  const std::string texts[] = {
+      "1234567",
+      "12345678",
+      "1234567\x01",
+      "123456\x02",
+      "\x03\x03\x03\x03\x03\x03\x03\x03\x03",
+      "abcdefghijklmnopq",
+      "",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(::testing::PrintToString(text));
+    CharacterMap map;
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+      map[byte] = std::string(1, static_cast<char>(byte));
+    }
+    map['A'] = text;
+    const Bytes statements = Keyword("RANDOMIZE") + Raw({'A', 0x3A, 'A', 0x3A}) +
+                             Keyword("RANDOMIZE") + Raw({'A', 'A', 0x22, 'A', 0x22, 'A'});
+    EXPECT_EQ(ConvertLine(statements, {.character_map = &map}).listing,
+              "10 RANDOMIZE" + text + ":" + text + ":RANDOMIZE" + text + text + "\"" + text + "\"" +
+                  text + "\r\n");
+  }
+}
+
 }  // namespace
 }  // namespace toktxt
