@@ -229,10 +229,11 @@ constexpr std::array<std::uint16_t, 256> kNextBlockOffsets = MakeNextBlockOffset
 static_assert(sizeof(RunTable) <= 0x10000, "rule offsets are 16 bits");
 
 #if TOKTXT_X86_VECTORS
-// The rule offsets of the bytes from `index` on, up to `end` or a little before it, in vectors;
-// returns the index of the first byte left. Each lane: the block that the byte before chooses
-// (1 to 3 for the prefixes FD to FF, 4 for the one-byte constant token, 5 for a colon) in its
-// high byte, the byte in its low one, multiplied by the size of a rule. SSE2 is in every x86-64.
+// The rule offsets of `bytes[index]` on, up to `bytes[end]` or a little before it, into `out`
+// at the same indices, in vectors; returns the index of the first byte left. `bytes[-1]` is
+// read too. Each lane: the block that the byte before chooses (1 to 3 for the prefixes FD to FF,
+// 4 for the one-byte constant token, 5 for a colon) in its high byte, the byte in its low one,
+// multiplied by the size of a rule. SSE2 is in every x86-64.
 static_assert(kOperandBlock == 4 * kBlockSize && kColonBlock == 5 * kBlockSize);
 static_assert(format::kPrefixFD == 0xFD && format::kPrefixFF == 0xFF);
 static_assert(sizeof(ByteRule) == 16);
@@ -259,8 +260,8 @@ std::size_t MakeOffsets16(const std::uint8_t* bytes, std::size_t index, std::siz
 
 // The same with AVX2, 32 bytes at a time, where the processor has it.
 __attribute__((target("avx2"))) std::size_t MakeOffsets32(const std::uint8_t* bytes,
-                                                          std::size_t index, std::size_t end,
-                                                          std::uint16_t* out) {
+                                                          std::size_t end, std::uint16_t* out) {
+  std::size_t index = 0;
   const __m256i below_prefixes = _mm256_set1_epi8(static_cast<char>(format::kPrefixFD - 1));
   const __m256i byte_token = _mm256_set1_epi8(static_cast<char>(format::kByteToken));
   const __m256i colon = _mm256_set1_epi8(static_cast<char>(format::kColon));
@@ -313,16 +314,17 @@ class RuleOffsets {
   void Make(std::span<const std::uint8_t> program, std::size_t start) {
     start_ = start;
     end_ = std::min(program.size(), start + kSize);
-    const std::uint8_t* const bytes = program.data();
-    std::uint16_t* const out = offsets_ - start;  // indexed by the bytes' own indices
-    std::size_t index = start;
+    // The window's bytes, indexed from 0; the one before the first is there (start >= 1).
+    const std::uint8_t* const bytes = program.data() + start;
+    const std::size_t count = end_ - start;
+    std::size_t index = 0;
 #if TOKTXT_X86_VECTORS
-    index = wide_vectors_ ? MakeOffsets32(bytes, index, end_, out)
-                          : MakeOffsets16(bytes, index, end_, out);
+    index = wide_vectors_ ? MakeOffsets32(bytes, count, offsets_)
+                          : MakeOffsets16(bytes, 0, count, offsets_);
 #endif
-    for (; index < end_; ++index) {
-      out[index] = static_cast<std::uint16_t>(kNextBlockOffsets[bytes[index - 1]] +
-                                              bytes[index] * sizeof(ByteRule));
+    for (; index < count; ++index) {
+      offsets_[index] = static_cast<std::uint16_t>(kNextBlockOffsets[*(bytes + index - 1)] +
+                                                   bytes[index] * sizeof(ByteRule));
     }
   }
 
@@ -425,19 +427,53 @@ void EndLine(DecodingState& state) {
   ++state.lines;
 }
 
+// The index of the first double quote or 0x00 among the 32 bytes at `bytes`, of `left` bytes in
+// all, or -1 when neither is among them or fewer than 32 are left (most literals are short: one
+// test of 32 bytes finds their end).
+inline int FirstQuoteOrLineEnd32(const std::uint8_t* bytes, std::size_t left) {
+#if TOKTXT_X86_VECTORS
+  if (left < 32) {
+    return -1;
+  }
+  const __m128i quote = _mm_set1_epi8(static_cast<char>(format::kQuote));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16));
+  const auto mask_of = [&](__m128i part) {
+    return static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(part, quote), _mm_cmpeq_epi8(part, zero))));
+  };
+  const std::uint32_t mask = mask_of(low) | mask_of(high) << 16;
+  return mask == 0 ? -1 : std::countr_zero(mask);
+#else
+  (void)bytes;
+  (void)left;
+  return -1;
+#endif
+}
+
 // The string literal whose opening quote is `bytes[quote]`, when it closes before the line
 // ends: writes it, both quotes included, and returns the index behind its closing quote. Returns
 // `quote` when the line or the program ends first, which is left to CopyLiteral.
 std::size_t CopyClosedLiteral(DecodingState& state, std::span<const std::uint8_t> bytes,
                               std::size_t quote) {
   const std::uint8_t* const begin = bytes.data() + quote + 1;
-  const void* const close = std::memchr(begin, format::kQuote, bytes.size() - quote - 1);
-  if (close == nullptr) {
-    return quote;
-  }
-  const auto length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(close) - begin);
-  if (std::memchr(begin, format::kEndOfLine, length) != nullptr) {
-    return quote;
+  const std::size_t left = bytes.size() - quote - 1;
+  std::size_t length = 0;  // of the text between the quotes
+  if (const int first = FirstQuoteOrLineEnd32(begin, left); first >= 0) {
+    if (begin[first] != format::kQuote) {
+      return quote;
+    }
+    length = static_cast<std::size_t>(first);
+  } else {
+    const void* const close = std::memchr(begin, format::kQuote, left);
+    if (close == nullptr) {
+      return quote;
+    }
+    length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(close) - begin);
+    if (std::memchr(begin, format::kEndOfLine, length) != nullptr) {
+      return quote;
+    }
   }
   constexpr std::size_t kShortCopy = 32;
   if (state.character_map == nullptr && length + 2 <= kShortCopy &&
@@ -450,18 +486,6 @@ std::size_t CopyClosedLiteral(DecodingState& state, std::span<const std::uint8_t
   }
   state.quote_count += 2;
   return quote + length + 2;
-}
-
-// The size and the action of a rule in one load, the size in the low byte. The action of a
-// text is 0, so the value is the size alone exactly for texts.
-inline std::uint16_t SizeAndAction(const ByteRule& rule) {
-  static_assert(offsetof(ByteRule, action) == offsetof(ByteRule, size) + 1);
-  std::uint16_t pair;
-  std::memcpy(&pair, &rule.size, sizeof pair);
-  if constexpr (std::endian::native == std::endian::big) {
-    pair = static_cast<std::uint16_t>(pair >> 8 | pair << 8);
-  }
-  return pair;
 }
 
 const ByteRule& RuleAt(const char* table, std::uint16_t offset) {
