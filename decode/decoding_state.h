@@ -2,8 +2,9 @@
 //
 // Every routine takes its input through the readers at the end of this file, in file order,
 // each byte once: NextByte and TakeByteIf one byte at a time, UnreadBytes and Skip for the
-// runs of bytes that the statement decoder copies in one go. They are the only code that
-// touches the read position. The listing is appended to through Write (text the converter
+// runs of bytes that the statement decoder copies in one go (its text run also looks ahead in
+// the program text, to find the rules of the bytes before it takes them). They are the only
+// code that moves the read position. The listing is appended to through Write (text the converter
 // makes: keywords, numbers, line ends) or WriteCarried (bytes carried over from the program:
 // plain characters, string literals, DATA items, comments), which a character map may
 // translate.

@@ -555,8 +555,8 @@ char* WriteLineEndAndStart(const std::uint8_t* data, std::size_t left, bool chai
 // within the run, and so are line ends and the headers of the lines behind them. Returns false
 // when the run took the end mark.
 bool CopyTextRun(DecodingState& state, const RunTable& rules, RuleOffsets& offsets) {
-  // Room is asked for in batches: 64 bytes of input write at most 64 rules of 16 bytes, and a
-  // line end with the header behind it takes 5 bytes for at most 8 of text.
+  // Room is asked for in batches: each byte of input writes at most one copy of a rule, 16 bytes,
+  // and a line end with the header behind it takes 5 bytes for at most 8 of text.
   constexpr std::size_t kBatch = 240;
   constexpr std::size_t kBatchRoom = (kBatch + 4) * sizeof(ByteRule);
   static_assert(kBatchRoom <= ListingText::kLargestRoom);
