@@ -85,6 +85,8 @@ TEST_F(KeyWait, WaitsForOneKeyAndRestoresTheTerminal) {
     }
     ReadUntil(terminal, seen, "\x01");  // drains output meanwhile
   }
+  // The line end that the tool wrote just before it ended may still wait in the terminal.
+  ReadUntil(terminal, seen, "Hit any key to return to system\r\n");
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
   termios after;
