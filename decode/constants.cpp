@@ -109,21 +109,31 @@ double MbfDoubleValue(const std::array<std::uint8_t, 8>& bytes) {
   return std::bit_cast<double>(((std::uint64_t{exponent} + 894) << 52) + fraction);
 }
 
-void DecodeOctalConstant(DecodingState& state) {
-  const std::uint16_t value = NextWord(state);
-  Write(state, "&O");
-  WriteNumber(state, WriteOctalText, value, 0);
+char* WriteWordConstant(char* out, std::uint8_t token, std::uint16_t value) {
+  switch (token) {
+    case format::kOctalToken:
+      std::memcpy(out, "&O", 2);
+      return WriteOctalText(out + 2, value);
+    case format::kHexToken:
+      std::memcpy(out, "&H", 2);
+      return WriteHexText(out + 2, value);
+    case format::kLineNumberToken:
+      // Unsigned: 32768 to 65535 are line numbers too, written as in a line header.
+      return WriteLineNumberText(out, value);
+    default: {
+      // Two's complement: 00 80 is -32768, FF FF is -1. A negative value keeps its minus sign
+      // in the sign position; a value that is not negative is its digits alone, without the
+      // blank of the sign position.
+      const auto integer = static_cast<std::int16_t>(value);
+      return integer < 0 ? WriteIntegerText(out, integer) : WriteLineNumberText(out, value);
+    }
+  }
 }
 
-void DecodeHexConstant(DecodingState& state) {
+void DecodeWordConstant(DecodingState& state, std::uint8_t token) {
   const std::uint16_t value = NextWord(state);
-  Write(state, "&H");
-  WriteNumber(state, WriteHexText, value, 0);
-}
-
-void DecodeLineNumberConstant(DecodingState& state) {
-  // Unsigned: 32768 to 65535 are line numbers too, written as in a line header.
-  WriteNumber(state, WriteLineNumberText, NextWord(state), 0);
+  char* const out = state.listing.Room(kNumberTextRoom);
+  state.listing.Advance(static_cast<std::size_t>(WriteWordConstant(out, token, value) - out));
 }
 
 void DecodeByteConstant(DecodingState& state) {
@@ -135,12 +145,6 @@ void DecodeDigitConstant(DecodingState& state, std::uint8_t token) {
   // One digit, the whole decimal text of 0 to 9 after its sign position.
   const char digit = static_cast<char>('0' + (token - format::kFirstDigitToken));
   state.listing.Append(digit);
-}
-
-void DecodeIntegerConstant(DecodingState& state) {
-  // Two's complement: 00 80 is -32768, FF FF is -1. A negative value keeps its minus sign.
-  const auto value = static_cast<std::int16_t>(NextWord(state));
-  WriteNumber(state, WriteIntegerText, value, value < 0 ? 0 : 1);
 }
 
 void DecodeSingleConstant(DecodingState& state) {
@@ -170,19 +174,13 @@ void DecodeDoubleConstant(DecodingState& state) {
 void DecodeConstant(DecodingState& state, std::uint8_t token) {
   switch (token) {
     case format::kOctalToken:
-      DecodeOctalConstant(state);
-      break;
     case format::kHexToken:
-      DecodeHexConstant(state);
-      break;
     case format::kLineNumberToken:
-      DecodeLineNumberConstant(state);
+    case format::kIntegerToken:
+      DecodeWordConstant(state, token);
       break;
     case format::kByteToken:
       DecodeByteConstant(state);
-      break;
-    case format::kIntegerToken:
-      DecodeIntegerConstant(state);
       break;
     case format::kSingleToken:
       DecodeSingleConstant(state);

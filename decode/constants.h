@@ -14,12 +14,13 @@ namespace toktxt {
 // 0x1C..0x1F (see format.h).
 void DecodeConstant(DecodingState& state, std::uint8_t token);
 
-void DecodeOctalConstant(DecodingState& state);                      // 0B lo hi -> &O17
-void DecodeHexConstant(DecodingState& state);                        // 0C lo hi -> &HA
-void DecodeLineNumberConstant(DecodingState& state);                 // 0E lo hi -> 1000
+// The text of the two-byte constant `token` (format::IsWordConstant) whose operand is `value`, at
+// `out`, which has room for kNumberTextRoom bytes; returns its end. At most 8 bytes:
+// 0B -> &O17, 0C -> &HA, 0E -> 1000, 1C -> -32768..32767.
+char* WriteWordConstant(char* out, std::uint8_t token, std::uint16_t value);
+void DecodeWordConstant(DecodingState& state, std::uint8_t token);   // lo hi, the token taken
 void DecodeByteConstant(DecodingState& state);                       // 0F b -> 0..255
 void DecodeDigitConstant(DecodingState& state, std::uint8_t token);  // 11..1A -> 0..9
-void DecodeIntegerConstant(DecodingState& state);                    // 1C lo hi -> -32768..32767
 void DecodeSingleConstant(DecodingState& state);                     // 1D + 4 bytes -> 1.5!
 void DecodeDoubleConstant(DecodingState& state);                     // 1E/1F + 8 bytes -> 1.5#
 

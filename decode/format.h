@@ -125,6 +125,11 @@ inline constexpr std::uint8_t kIntegerToken = 0x1C;
 inline constexpr std::uint8_t kSingleToken = 0x1D;
 inline constexpr std::uint8_t kDoubleToken = 0x1E;
 inline constexpr std::uint8_t kDoubleToken2 = 0x1F;
+// The constants of two operand bytes, low byte first.
+constexpr bool IsWordConstant(std::uint8_t token) {
+  return token == kOctalToken || token == kHexToken || token == kLineNumberToken ||
+         token == kIntegerToken;
+}
 
 }  // namespace toktxt::format
 

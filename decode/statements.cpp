@@ -17,6 +17,7 @@
 #include "decode/format.h"
 #include "decode/keywords.h"
 #include "decode/lines.h"
+#include "numtext/number_text.h"
 
 namespace toktxt {
 namespace {
@@ -552,14 +553,18 @@ char* WriteLineEndAndStart(const std::uint8_t* data, std::size_t left, bool chai
 // characters) that starts at the read position: the common case, and the one that sets the
 // speed. The bytes are taken straight from the program, in order, each once, their rules found
 // by the offsets that `offsets` made ahead. String literals that close on their line are copied
-// within the run, and so are line ends and the headers of the lines behind them. Returns false
-// when the run took the end mark.
+// within the run, and so are line ends with the headers of the lines behind them, and the
+// constants of two bytes (line numbers, integers, hexadecimal and octal). Returns false when the
+// run took the end mark.
 bool CopyTextRun(DecodingState& state, const RunTable& rules, RuleOffsets& offsets) {
-  // Room is asked for in batches: each byte of input writes at most one copy of a rule, 16 bytes,
-  // and a line end with the header behind it takes 5 bytes for at most 8 of text.
+  // Room is asked for in batches: each byte of input writes at most one copy of a rule, 16 bytes;
+  // a line end with the header behind it takes 5 bytes for at most 8 of text, a constant of two
+  // bytes 3 for at most 8, which are written with kNumberTextRoom bytes of room: the batch's room
+  // has 4 rules more than it has bytes.
   constexpr std::size_t kBatch = 240;
   constexpr std::size_t kBatchRoom = (kBatch + 4) * sizeof(ByteRule);
   static_assert(kBatchRoom <= ListingText::kLargestRoom);
+  static_assert(5 * sizeof(ByteRule) >= kNumberTextRoom, "room of a constant at the batch's end");
   const bool chain = state.chain != nullptr;
   const std::span<const std::uint8_t> program = state.program_text;
   const std::uint8_t* const data = program.data();
@@ -581,7 +586,7 @@ bool CopyTextRun(DecodingState& state, const RunTable& rules, RuleOffsets& offse
       const std::size_t batch_end = std::min(offsets.end(), next + kBatch);
       std::uint16_t* offset = batch;
       std::uint16_t* const offset_stop = batch + (batch_end - next);
-      std::size_t behind_header = 0;  // set when a header took the run to the batch's end
+      std::size_t resume = 0;  // set when a header or constant took the run to the batch's end
       while ((offset = CopyTexts(table, offset, offset_stop, out)) < offset_stop) {
         const ByteRule& rule = RuleAt(table, *offset);
         if (rule.action == Action::kText) {  // a long text
@@ -590,30 +595,41 @@ bool CopyTextRun(DecodingState& state, const RunTable& rules, RuleOffsets& offse
           ++offset;
           continue;
         }
-        // A line end (only ever in block 0) and the header behind it, when the run can write it.
+        // In block 0: a line end and the header behind it, or a constant of two bytes, when the
+        // run can write them. The byte behind them is read in block 0.
         const std::size_t at = next + static_cast<std::size_t>(offset - batch);
-        char* const line_start =
-            rule.action == Action::kEndOfLine && *offset < kBlockSize * sizeof(ByteRule)
-                ? WriteLineEndAndStart(data + at, size - at, chain, out)
-                : nullptr;
-        if (line_start == nullptr) {
+        const bool first_block_rule = *offset < kBlockSize * sizeof(ByteRule);
+        char* written = nullptr;
+        std::size_t taken = 0;
+        if (first_block_rule && rule.action == Action::kEndOfLine) {
+          written = WriteLineEndAndStart(data + at, size - at, chain, out);
+          taken = 5;
+          if (written != nullptr) {
+            ++state.lines;
+            state.quote_count = 0;
+          }
+        } else if (first_block_rule && rule.action == Action::kConstant &&
+                   format::IsWordConstant(data[at]) && size - at >= 3) {
+          written = WriteWordConstant(out, data[at],
+                                      static_cast<std::uint16_t>(data[at + 2] << 8 | data[at + 1]));
+          taken = 3;
+        }
+        if (written == nullptr) {
           stop_rule = &rule;
           stop_block = *offset & ~(kBlockSize * sizeof(ByteRule) - 1);
           break;
         }
-        out = line_start;
-        ++state.lines;
-        state.quote_count = 0;
-        const std::size_t behind = at + 5;
+        out = written;
+        const std::size_t behind = at + taken;
         if (behind >= batch_end) {
-          behind_header = behind;  // the next batch starts with the byte behind the header
+          resume = behind;  // the next batch starts with the byte behind them
           first_block = true;
           break;
         }
         offset = batch + (behind - next);
         RuleOffsets::ReadInFirstBlock(offset, data[behind]);
       }
-      next = behind_header != 0 ? behind_header : next + static_cast<std::size_t>(offset - batch);
+      next = resume != 0 ? resume : next + static_cast<std::size_t>(offset - batch);
       state.listing.Advance(static_cast<std::size_t>(out - start));
       if (stop_rule != nullptr) {
         if (stop_rule->action != Action::kQuote || stop_block != 0) {

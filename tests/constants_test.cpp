@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "decode/decoding_state.h"
+#include "program_builder.h"
+#include "toktxt/convert.h"
 
 namespace {
 
@@ -104,6 +106,24 @@ TEST(ConstantsTest, AppendsTextAndReadsExactlyItsOperands) {
     EXPECT_EQ(c.bytes.size() + 1, state.read_position);  // at the colon
     EXPECT_FALSE(state.corrupt_seen);
     EXPECT_EQ(1u, state.quote_count);
+  }
+}
+
+TEST(ConstantsTest, ReadTheSameWithinALineOfAProgram) {
+  using toktxt::testing::operator+;
+  // The statement decoder writes some constants itself, inside its runs of text: every constant
+  // reads the same there, between other bytes, and behind a colon and a keyword.
+  for (const TextCase& c : kTextCases) {
+    SCOPED_TRACE(::testing::Message() << "token " << std::hex << +c.bytes[0]);
+    const toktxt::testing::Bytes constant(c.bytes.begin(), c.bytes.end());
+    const toktxt::testing::Bytes statements = toktxt::testing::Raw({'A', 0xEB}) + constant +
+                                              toktxt::testing::Raw({0x3A, 0x91}) + constant +
+                                              constant + toktxt::testing::Raw({'B'});
+    const toktxt::Conversion conversion =
+        toktxt::Convert(toktxt::testing::Program().Line(10, statements).Build(), {});
+    EXPECT_EQ(conversion.outcome, toktxt::Outcome::kConverted);
+    EXPECT_EQ(conversion.listing,
+              std::string("10 A*") + c.text + ":PRINT" + c.text + c.text + "B\r\n");
   }
 }
 

@@ -178,6 +178,8 @@ TEST(DecodeStatements, EndOfInputKeepsWhatWasWritten) {
       {Raw({'A', 0x3A}), "10 A"},  // the colon waits for the byte after it
       {Raw({'A', 0xFE}), "10 A"},  // so does a prefix keyword
       {Raw({'A', 0x1D, 0, 0}), "10 A"},
+      {Raw({'A', 0x0E, 0x10}), "10 A"},  // so do constants of two bytes
+      {Raw({'A', 0x1C}), "10 A"},
       {Raw({0x8F, 0x20, 'x', 'y'}), "10 REM xy"},
       {Raw({0x22, 'x'}), "10 \"x"},
   };
