@@ -11,6 +11,8 @@
 # the two in alternating order so that a change in the machine's load falls on both. The
 # listings of the two ways are compared once.
 set -euo pipefail
+# shellcheck source=bench/wall_clock.sh
+source "$(cd "$(dirname "$0")" && pwd)/wall_clock.sh"
 
 if [[ $# -lt 1 || $# -gt 3 ]]; then
   echo "usage: $0 BUILD_DIR [FOLDER] [RUNS]" >&2
@@ -41,16 +43,6 @@ if [[ ${#programs[@]} -eq 0 ]]; then
   echo "$0: no .BAS files in $folder" >&2
   exit 1
 fi
-
-# Wall time in microseconds, read without starting a process when bash has EPOCHREALTIME.
-now() {
-  if [[ -n ${EPOCHREALTIME:-} ]]; then
-    local t=${EPOCHREALTIME/[.,]/}
-    echo "$t"
-  else
-    echo $(($(date +%s%N) / 1000))
-  fi
-}
 
 # Refused or failing programs count as much as converted ones: the exit status is not looked at.
 batch_run() {

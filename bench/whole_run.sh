@@ -11,6 +11,8 @@
 # that a change in the machine's load falls on both; the script prints both wall times, the time
 # per run and the ratio.
 set -euo pipefail
+# shellcheck source=bench/wall_clock.sh
+source "$(cd "$(dirname "$0")" && pwd)/wall_clock.sh"
 
 if [[ $# -lt 1 || $# -gt 3 ]]; then
   echo "usage: $0 BUILD_DIR [PROGRAM] [RUNS]" >&2
@@ -70,16 +72,6 @@ if ! "$toktxt" "$program" "$listing" /p >/dev/null; then
   exit 1
 fi
 cat "$program" >"$copy"
-
-# Wall time in microseconds, read without starting a process when bash has EPOCHREALTIME.
-now() {
-  if [[ -n ${EPOCHREALTIME:-} ]]; then
-    local t=${EPOCHREALTIME/[.,]/}
-    echo "$t"
-  else
-    echo $(($(date +%s%N) / 1000))
-  fi
-}
 
 blocks=10
 per_block=$(((runs + blocks - 1) / blocks))

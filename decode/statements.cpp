@@ -574,7 +574,7 @@ bool CopyTextRun(DecodingState& state, const RunTable& rules, RuleOffsets& offse
     std::size_t next = ReadPosition(state) - 1;  // index in `program` of the next byte
     bool first_block = true;  // the byte at `next` is read in block 0, not in the one before's
     const ByteRule* stop_rule = nullptr;  // the rule of the byte that ended the run
-    std::size_t stop_block = 0;           // the offset of the block it was read in
+    bool stop_in_first_block = false;     // it was read in block 0
     while (next < size) {
       std::uint16_t* const batch = offsets.At(program, next);
       if (first_block) {
@@ -616,7 +616,7 @@ bool CopyTextRun(DecodingState& state, const RunTable& rules, RuleOffsets& offse
         }
         if (written == nullptr) {
           stop_rule = &rule;
-          stop_block = *offset & ~(kBlockSize * sizeof(ByteRule) - 1);
+          stop_in_first_block = first_block_rule;
           break;
         }
         out = written;
@@ -632,7 +632,7 @@ bool CopyTextRun(DecodingState& state, const RunTable& rules, RuleOffsets& offse
       next = resume != 0 ? resume : next + static_cast<std::size_t>(offset - batch);
       state.listing.Advance(static_cast<std::size_t>(out - start));
       if (stop_rule != nullptr) {
-        if (stop_rule->action != Action::kQuote || stop_block != 0) {
+        if (stop_rule->action != Action::kQuote || !stop_in_first_block) {
           break;
         }
         const std::size_t behind = CopyClosedLiteral(state, program.subspan(next), 0) + next;
@@ -644,13 +644,13 @@ bool CopyTextRun(DecodingState& state, const RunTable& rules, RuleOffsets& offse
         stop_rule = nullptr;
       }
     }
-    // The block of the byte at `next`: the prefix, one-byte constant token or colon that chose
-    // a block other than 0 is taken again elsewhere.
-    const std::size_t block = stop_rule != nullptr       ? stop_block
-                              : first_block || next == 0 ? 0
-                                                         : kNextBlockOffsets[data[next - 1]];
-    Skip(state, next - (block != 0) - (ReadPosition(state) - 1));
-    if (stop_rule == nullptr || block != 0 || stop_rule->action != Action::kEndOfLine) {
+    // The prefix, one-byte constant token or colon that chose a block other than 0 for the byte
+    // at `next` is taken again elsewhere.
+    const bool chosen_block =
+        stop_rule != nullptr ? !stop_in_first_block
+                             : !first_block && next != 0 && kNextBlockOffsets[data[next - 1]] != 0;
+    Skip(state, next - (chosen_block ? 1 : 0) - (ReadPosition(state) - 1));
+    if (stop_rule == nullptr || chosen_block || stop_rule->action != Action::kEndOfLine) {
       return true;
     }
     // A line end, and the header of the record behind it: the run goes on after it.

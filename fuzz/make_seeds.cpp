@@ -64,18 +64,6 @@ class SeedWriter {
   int count_ = 0;
 };
 
-// The bytes of a file that went through a text conversion: a CR before every LF.
-Bytes WithCarriageReturns(const Bytes& program) {
-  Bytes damaged;
-  for (const std::uint8_t byte : program) {
-    if (byte == 0x0A) {
-      damaged.push_back(0x0D);
-    }
-    damaged.push_back(byte);
-  }
-  return damaged;
-}
-
 Bytes Truncated(const Bytes& program, std::size_t size) {
   return Bytes(program.begin(), program.begin() + static_cast<std::ptrdiff_t>(size));
 }
@@ -273,13 +261,13 @@ void WriteDamageSeeds(SeedWriter& seeds) {
       Program().Line(10, end).Record(Raw({0x1E, 0x12, 0x28, 0x0D, 0x0A}) + end + Raw({0})).Build());
 
   // The whole sample program after a text conversion.
-  seeds.Write("damaged-sample", kPlain, WithCarriageReturns(testing::DemoProgram()));
-  seeds.Write("damaged-sample-fixed", kFixMode, WithCarriageReturns(testing::DemoProgram()));
+  seeds.Write("damaged-sample", kPlain, testing::Damage(testing::DemoProgram()));
+  seeds.Write("damaged-sample-fixed", kFixMode, testing::Damage(testing::DemoProgram()));
   seeds.Write("damaged-protected-sample-fixed", kFixMode | kDecipher,
-              WithCarriageReturns(testing::Protect(testing::DemoProgram())));
+              testing::Damage(testing::Protect(testing::DemoProgram())));
 
   // The integer 0x100A stored 1C 0A 10: damaged, the 0x10 is refused unless fix mode undoes it.
-  const Bytes integer = WithCarriageReturns(
+  const Bytes integer = testing::Damage(
       Program().Line(20, Text("X") + Keyword("=") + Integer(0x100A)).Line(30, end).Build());
   seeds.Write("damaged-integer", kPlain, integer);
   seeds.Write("damaged-integer-fixed", kFixMode, integer);

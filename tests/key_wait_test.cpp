@@ -56,17 +56,30 @@ class KeyWait : public testing::ToolTest {
     }
     return true;
   }
+
+  // A run of the tool on the terminal that has shown the key wait's prompt.
+  struct Prompted {
+    pid_t pid = -1;
+    int terminal = -1;
+    termios before{};  // the terminal's settings before the tool changed them
+    std::string seen;  // what the terminal has shown
+  };
+  // Starts the run and reads the terminal up to the prompt; fails the test if that goes wrong.
+  void StartAtThePrompt(Prompted& run) {
+    run.pid = StartOnTerminal(run.terminal);
+    ASSERT_GE(run.pid, 0);
+    ASSERT_EQ(tcgetattr(run.terminal, &run.before), 0);
+    EXPECT_TRUE(ReadUntil(run.terminal, run.seen, "Hit any key to return to system")) << run.seen;
+  }
 };
 
 TEST_F(KeyWait, WaitsForOneKeyAndRestoresTheTerminal) {
-  int terminal = -1;
-  const pid_t pid = StartOnTerminal(terminal);
-  ASSERT_GE(pid, 0);
-  termios before;
-  ASSERT_EQ(tcgetattr(terminal, &before), 0);
-
-  std::string seen;
-  EXPECT_TRUE(ReadUntil(terminal, seen, "Hit any key to return to system")) << seen;
+  Prompted run;
+  ASSERT_NO_FATAL_FAILURE(StartAtThePrompt(run));
+  const pid_t pid = run.pid;
+  const int terminal = run.terminal;
+  const termios& before = run.before;
+  std::string& seen = run.seen;
   // Still waiting after the pause in which typed-ahead keys are thrown away.
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   int status = 0;
@@ -114,13 +127,11 @@ TEST_F(KeyWait, WaitsForOneKeyAndRestoresTheTerminal) {
 
 TEST_F(KeyWait, ASignalRestoresTheTerminalAndEndsTheRun) {
   for (const int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
-    int terminal = -1;
-    const pid_t pid = StartOnTerminal(terminal);
-    ASSERT_GE(pid, 0);
-    termios before;
-    ASSERT_EQ(tcgetattr(terminal, &before), 0);
-    std::string seen;
-    EXPECT_TRUE(ReadUntil(terminal, seen, "Hit any key to return to system")) << seen;
+    Prompted run;
+    ASSERT_NO_FATAL_FAILURE(StartAtThePrompt(run));
+    const pid_t pid = run.pid;
+    const int terminal = run.terminal;
+    const termios& before = run.before;
     // Signalled once the terminal is set for the key.
     termios waiting = before;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
