@@ -32,6 +32,8 @@ using testing::Text;
 using testing::operator+;
 
 const char* const kListing = "10 PRINT \"A\"\r\n20 END\r\n";
+// Set for the hooked build: the run stops itself just before it renames the listing into place.
+const char* const kStopBeforeRename = "TOKTXT_TEST_STOP_BEFORE_RENAME";
 
 Bytes SmallProgram() {
   return Program().Line(10, Keyword("PRINT") + Text(" \"A\"")).Line(20, Keyword("END")).Build();
@@ -70,10 +72,10 @@ class FileSafety : public testing::ToolTest {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  // Starts the tool in the directory; `prepare` runs in the child just before the tool starts.
+  // Starts `tool` in the directory; `prepare` runs in the child just before the tool starts.
   template <typename Prepare>
-  pid_t Start(const std::vector<std::string>& args, Prepare prepare) const {
-    const std::string tool = testing::ToolPath();
+  pid_t Start(const std::vector<std::string>& args, Prepare prepare,
+              const std::string& tool = testing::ToolPath()) const {
     std::vector<char*> argv = Arguments(tool, args);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -238,11 +240,16 @@ TEST_F(FileSafety, AReplacedListingKeepsItsPermissionsAndLinks) {
                                                "NEW.ASC", "OLD.ASC", "TARGET.ASC"}));
 }
 
-TEST_F(FileSafety, RefusedTokenRemovesTheListingAndTheTemporaryFile) {
+TEST_F(FileSafety, RefusedTokenRemovesTheTemporaryFileAndKeepsTheOldListing) {
   Input("E.BAS", Program().Line(10, Keyword("END")).Line(20, testing::Raw({0x1B})).Build());
   testing::WriteFile(dir() / "E.ASC", "old listing");
   EXPECT_EQ(Run({"E.BAS"}).out, Lines({"Error in file", "Position: 13 "}));
-  EXPECT_EQ(Files(), std::vector<std::string>{"E.BAS"});
+  EXPECT_EQ(Files(), (std::vector<std::string>{"E.ASC", "E.BAS"}));
+  EXPECT_EQ(FileAt("E.ASC"), "old listing");
+  // Behind a link that leads nowhere, the file that the run created goes again.
+  std::filesystem::create_symlink("MADE.ASC", dir() / "DANGLING.ASC");
+  EXPECT_EQ(Run({"E.BAS", "DANGLING.ASC"}).status, 1);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"DANGLING.ASC", "E.ASC", "E.BAS"}));
 }
 
 TEST_F(FileSafety, StreamsThatAreTheProgramAreNotWritten) {
@@ -285,14 +292,17 @@ TEST_F(FileSafety, ASignalBeforeTheRenameLeavesTheOldListing) {
   for (const auto& c : cases) {
     const std::string old = "old listing " + std::to_string(c.signal_number);
     testing::WriteFile(dir() / "GAME.ASC", old);
-    const pid_t pid = Start({"GAME.BAS"}, [&c] {
-      setenv("TOKTXT_TEST_STOP_BEFORE_RENAME", "1", 1);
-      const rlimit no_core = {0, 0};
-      setrlimit(RLIMIT_CORE, &no_core);
-      if (c.ignored) {
-        signal(c.signal_number, SIG_IGN);
-      }
-    });
+    const pid_t pid = Start(
+        {"GAME.BAS"},
+        [&c] {
+          setenv(kStopBeforeRename, "1", 1);
+          const rlimit no_core = {0, 0};
+          setrlimit(RLIMIT_CORE, &no_core);
+          if (c.ignored) {
+            signal(c.signal_number, SIG_IGN);
+          }
+        },
+        testing::HookedToolPath());
     ASSERT_GT(pid, 0);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
@@ -317,6 +327,23 @@ TEST_F(FileSafety, ASignalBeforeTheRenameLeavesTheOldListing) {
     }
     EXPECT_EQ(Temporaries(), std::vector<std::string>{}) << "signal " << c.signal_number;
   }
+}
+
+// The released tool has no such hook: configuration is the command line alone.
+TEST_F(FileSafety, TheReleasedToolReadsNoEnvironmentVariable) {
+  std::string listing;
+  Input("GAME.BAS", LongProgram(20, 'G', listing));
+  const pid_t pid = Start({"GAME.BAS"}, [] { setenv(kStopBeforeRename, "1", 1); });
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+  if (WIFSTOPPED(status)) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "the released tool stopped before the rename";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(FileAt("GAME.ASC"), listing);
 }
 
 TEST_F(FileSafety, RunsSideBySideLeaveOneWholeListing) {
