@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,7 @@ using testing::Bytes;
 using testing::Keyword;
 using testing::Lines;
 using testing::Program;
+using testing::Raw;
 using testing::RunResult;
 using testing::Text;
 using testing::operator+;
@@ -63,13 +66,51 @@ mode_t CurrentUmask() {
 
 class FileSafety : public testing::ToolTest {
  protected:
-  // Runs a shell command in the test directory, with `$T` standing for the tool. Returns its exit
-  // status.
-  int Shell(const std::string& command) const {
+  // Runs a shell command in the test directory, with `$T` standing for the tool. With a file size
+  // limit, the shell and the tool run under it, with SIGXFSZ ignored so that a write beyond it
+  // fails with EFBIG. Returns its exit status.
+  int Shell(const std::string& command, rlim_t file_size_limit = 0) const {
     const std::string script =
         "cd '" + dir().string() + "' && T='" + testing::ToolPath() + "' && " + command;
-    const int status = std::system(script.c_str());
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (file_size_limit != 0) {
+        const rlimit limit = {file_size_limit, file_size_limit};
+        signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) {
+      return -1;
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Every file in the directory, with the sha1 of its bytes, its permission bits and its link
+  // count. Temporary files count too.
+  std::map<std::string, std::string> Fingerprints() const {
+    std::map<std::string, std::string> fingerprints;
+    for (const std::string& name : Files()) {
+      struct stat status;
+      if (lstat((dir() / name).c_str(), &status) != 0) {
+        continue;
+      }
+      std::string fingerprint = "mode " + std::to_string(status.st_mode) + ", links " +
+                                std::to_string(status.st_nlink) + ", sha1 ";
+      const std::string command = "sha1sum < '" + (dir() / name).string() + "'";
+      if (FILE* sum = popen(command.c_str(), "r")) {
+        char digest[41] = {};
+        if (std::fread(digest, 1, 40, sum) == 40) {
+          fingerprint += digest;
+        }
+        pclose(sum);
+      }
+      fingerprints[name] = fingerprint;
+    }
+    return fingerprints;
   }
 
   // Starts `tool` in the directory; `prepare` runs in the child just before the tool starts.
@@ -104,6 +145,110 @@ class FileSafety : public testing::ToolTest {
     return names;
   }
 };
+
+// Every program and every old listing under the commands that once wrote into them or lost them:
+// the sha1, permission bits and link count of every file there before a command are the same
+// after it, and the files it made are exactly these.
+TEST_F(FileSafety, NoProgramOrOldListingIsChanged) {
+  std::string long_listing;
+  const Bytes long_program = LongProgram(1000, 'L', long_listing);
+  const Bytes big = Raw({0xFF}) + Bytes(69999, 'x');
+  const std::string a_listing = "10 PRINT \"A\"\r\n20 END\r\n";
+  const std::string b_listing = "10 END\r\n";
+  const std::string c_listing = "30 STOP\r\n";
+  const std::string cut_listing = "10 END\r\n20 STOP\r\n";
+  const std::string old_listing(85 * 1024, 'o');
+  const std::string cut_short = FailureReport("Illegal function call", Step::kDecode);
+  const std::string size_limit = FailureReport("Device I/O error", Step::kWriteOutput);
+  constexpr rlim_t kLimit = 40 * 1024;
+  const struct {
+    std::string command;     // run by the shell, $T the tool
+    rlim_t file_size_limit;  // 0: none
+    int status;
+    std::map<std::string, std::string> made;  // every file the command made, and its bytes
+  } cases[] = {
+      {"$T A.BAS --bogus >> A.BAS 2>err", 0, 1, {{"err", Lines({"Unknown option: --bogus"})}}},
+      {"$T A.BAS /u:99999 >> A.BAS 2>err", 0, 1, {{"err", Lines({"Unknown code page: 99999"})}}},
+      {"$T A.BAS B.BAS C.BAS >> B.BAS 2>err",
+       0,
+       0,
+       {{"A.ASC", a_listing},
+        {"B.ASC", b_listing},
+        {"C.ASC", c_listing},
+        {"err", Lines({"A.BAS converted into A.ASC", "B.BAS converted into B.ASC",
+                       "C.BAS converted into C.ASC"})}}},
+      {"$T BIG.BAS >> BIG.BAS 2>err",
+       0,
+       1,
+       {{"err", FailureReport("Illegal function call", Step::kReadInput)}}},
+      {"$T A.TXT B.BAS >> B.BAS 2>err",
+       0,
+       1,
+       {{"B.ASC", b_listing},
+        {"err", Lines({"A.TXT: no Binary GWBasic file", "B.BAS converted into B.ASC"})}}},
+      {"$T - < A.BAS >> A.BAS 2>err", 0, 1, {{"err", Lines({"Output file is the input file"})}}},
+      {"$T A.BAS - 2>> A.BAS >out", 0, 0, {{"out", a_listing}}},
+      {"$T A.BAS - >> A.BAS 2>> B.BAS", 0, 1, {}},
+      // A stream that is another tokenized program, open for writing only.
+      {"$T A.BAS >> B.BAS 2>err",
+       0,
+       0,
+       {{"A.ASC", a_listing}, {"err", Lines({"A.BAS converted into A.ASC"})}}},
+      {"$T A.BAS - >> B.BAS 2>err", 0, 1, {{"err", Lines({"Output file is a tokenized program"})}}},
+      // Closed streams: the messages are lost, never written into a listing.
+      {"$T game.bas game.v2.bas >&-", 0, 1, {{"game.ASC", a_listing}}},
+      {"$T A.BAS <&- >&- 2>&-", 0, 0, {{"A.ASC", a_listing}}},
+      {"$T A.BAS - >&- 2>err", 0, 0, {{"err", Lines({"A.BAS converted into -"})}}},
+      // A refused token, a cut-short program, a file size limit: the old listing stays; where
+      // there was none, the lines that could be read or that fitted are kept.
+      {"$T BAD.BAS OLD.ASC >out", 0, 1, {{"out", Lines({"Error in file", "Position: 13 "})}}},
+      {"$T BAD.BAS >out", 0, 1, {{"out", Lines({"Error in file", "Position: 13 "})}}},
+      {"$T CUT.BAS OLD.ASC >out", 0, 1, {{"out", cut_short}}},
+      {"$T CUT.BAS >out", 0, 1, {{"CUT.ASC", cut_listing}, {"out", cut_short}}},
+      {"$T LONG.BAS OLD.ASC >out", kLimit, 1, {{"out", size_limit}}},
+      {"$T LONG.BAS NEW.ASC >out",
+       kLimit,
+       1,
+       {{"NEW.ASC", long_listing.substr(0, kLimit)}, {"out", size_limit}}},
+      {"$T LONG.BAS NEW.ASC >out",
+       0,
+       0,
+       {{"NEW.ASC", long_listing}, {"out", Lines({"LONG.BAS converted into NEW.ASC"})}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    for (const std::string& name : Files()) {
+      std::filesystem::remove(dir() / name);
+    }
+    Input("A.BAS", SmallProgram());
+    Input("B.BAS", Program().Line(10, Keyword("END")).Build());
+    Input("C.BAS", Program().Line(30, Keyword("STOP")).Build());
+    Input("game.bas", SmallProgram());
+    Input("game.v2.bas", Program().Line(10, Keyword("END")).Build());
+    Input("BIG.BAS", big);
+    Input("A.TXT", std::string("10 PRINT \"A\"\r\n"));
+    Input("BAD.BAS", Program().Line(10, Keyword("END")).Line(20, Raw({0x1B})).Build());
+    Input("CUT.BAS", Program().Line(10, Keyword("END")).Line(20, Keyword("STOP")).WithoutEndMark());
+    Input("LONG.BAS", long_program);
+    testing::WriteFile(dir() / "OLD.ASC", old_listing);
+    ASSERT_EQ(chmod((dir() / "OLD.ASC").c_str(), 0640), 0);
+    std::filesystem::create_hard_link(dir() / "OLD.ASC", dir() / "OLD.LNK");
+    const std::map<std::string, std::string> before = Fingerprints();
+
+    EXPECT_EQ(Shell(c.command, c.file_size_limit), c.status);
+
+    std::map<std::string, std::string> after = Fingerprints();
+    for (const auto& [name, fingerprint] : before) {
+      EXPECT_EQ(after[name], fingerprint) << name << " was changed";
+      after.erase(name);
+    }
+    std::map<std::string, std::string> made;
+    for (const auto& [name, fingerprint] : after) {
+      made[name] = testing::ReadFile(dir() / name);
+    }
+    EXPECT_EQ(made, c.made);
+  }
+}
 
 // The checks of the opened output, made directly: from the command line, a name that already
 // stands for a program makes a batch run, so these checks are what keeps the program safe when
@@ -380,6 +525,47 @@ TEST_F(FileSafety, RunsSideBySideLeaveOneWholeListing) {
         << " bytes, neither A's nor B's";
     EXPECT_EQ(Files(), (std::vector<std::string>{"A.BAS", "B.BAS", "OUT.ASC"}));
   }
+}
+
+// Batch runs of one folder side by side: each run refuses only the listings that it wrote itself,
+// whatever files the other runs put under those names meanwhile.
+TEST_F(FileSafety, BatchRunsSideBySideRefuseNoProgramOfTheirOwn) {
+  constexpr unsigned kPrograms = 60;
+  constexpr int kRounds = 4;
+  constexpr int kRuns = 3;
+  std::vector<std::string> names;
+  std::map<std::string, std::string> listings;  // by listing name
+  for (unsigned i = 0; i < kPrograms; ++i) {
+    std::string stem = "P";
+    stem += std::to_string(100 + i);
+    names.push_back(stem + ".BAS");
+    std::string& listing = listings[stem + ".ASC"];
+    Input(names.back(), LongProgram(1 + i % 7, static_cast<char>('a' + i % 26), listing));
+  }
+  for (int round = 0; round < kRounds; ++round) {
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    std::vector<pid_t> runs;
+    for (int run = 0; run < kRuns; ++run) {
+      runs.push_back(Start(names, [&start] {
+        close(start[1]);
+        char byte;
+        while (read(start[0], &byte, 1) > 0) {
+        }
+      }));
+    }
+    close(start[0]);
+    close(start[1]);
+    for (const pid_t pid : runs) {
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+    }
+    for (const auto& [name, listing] : listings) {
+      EXPECT_EQ(FileAt(name), listing) << "round " << round;
+    }
+  }
+  EXPECT_EQ(Temporaries(), std::vector<std::string>{});
 }
 
 TEST_F(FileSafety, AReaderThatGoesAwayEndsTheRunBySigpipe) {
