@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -248,6 +249,48 @@ TEST_F(FileSafety, NoProgramOrOldListingIsChanged) {
     }
     EXPECT_EQ(made, c.made);
   }
+}
+
+// A small file system that fills while the listing is written: a tmpfs mounted in a mount namespace
+// of its own, which goes with the shell that made it. Where none can be had, the test is skipped.
+TEST_F(FileSafety, AFullFileSystemLeavesTheOldListing) {
+  std::string listing;
+  Input("LONG.BAS", LongProgram(1000, 'L', listing));
+  const std::string old(85 * 1024, 'o');
+  testing::WriteFile(dir() / "OLD.ASC", old);
+  std::filesystem::create_directory(dir() / "fs");
+  std::filesystem::create_directory(dir() / "after");
+  // 160 KB: the program and the old listing leave about 24 KB, less than the listing needs.
+  const std::string script =
+      "mount -t tmpfs -o size=160k toktxt-test fs || exit 77; cp LONG.BAS OLD.ASC fs/ && "
+      "{ $T fs/LONG.BAS fs/OLD.ASC > out-old; echo $? > status-old; "
+      "$T fs/LONG.BAS fs/NEW.ASC > out-new; echo $? > status-new; cp -a fs/. after/; }";
+  const int status = Shell(
+      "if unshare -rm true 2> /dev/null; then U='unshare -rm'; elif unshare -m true 2> /dev/null; "
+      "then U='unshare -m'; else exit 77; fi; export T; $U sh -c '" +
+      script + "' 2> /dev/null");
+  if (status == 77) {
+    GTEST_SKIP() << "no tmpfs could be mounted in a mount namespace (unshare -rm or -m)";
+  }
+  ASSERT_EQ(status, 0);
+  const std::string disk_full = FailureReport("Disk full", Step::kWriteOutput);
+  EXPECT_EQ(FileAt("status-old"), "1\n");
+  EXPECT_EQ(FileAt("out-old"), disk_full);
+  EXPECT_TRUE(FileAt("after/OLD.ASC") == old) << "the old listing was changed";
+  // Where there was no listing, the lines that fitted are kept.
+  EXPECT_EQ(FileAt("status-new"), "1\n");
+  EXPECT_EQ(FileAt("out-new"), disk_full);
+  const std::optional<std::string> part = FileAt("after/NEW.ASC");
+  ASSERT_TRUE(part.has_value());
+  EXPECT_GT(part->size(), 0u);
+  EXPECT_LT(part->size(), listing.size());
+  EXPECT_TRUE(*part == listing.substr(0, part->size())) << "not the start of the listing";
+  std::vector<std::string> after;
+  for (const auto& entry : std::filesystem::directory_iterator(dir() / "after")) {
+    after.push_back(entry.path().filename().string());
+  }
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, (std::vector<std::string>{"LONG.BAS", "NEW.ASC", "OLD.ASC"}));
 }
 
 // The checks of the opened output, made directly: from the command line, a name that already
