@@ -1,5 +1,6 @@
 #include "app/console.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
 
@@ -7,9 +8,26 @@
 #include <ctime>
 #include <string>
 
+#include "app/files.h"
 #include "app/signal_cleanup.h"
 
 namespace toktxt {
+
+Console::Stream Console::Inspect(int fd) {
+  Console::Stream stream;
+  struct stat status;
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    stream.regular = true;
+    stream.holds_program = HoldsProgram(fd);
+    stream.device = status.st_dev;
+    stream.inode = status.st_ino;
+  }
+  return stream;
+}
+
+Console::Console() : output_(Inspect(STDOUT_FILENO)), error_(Inspect(STDERR_FILENO)) {
+  ChooseStream();
+}
 
 void Console::UseStandardError() {
   listing_on_standard_output_ = true;
@@ -17,24 +35,30 @@ void Console::UseStandardError() {
 }
 
 void Console::AvoidFile(dev_t device, ino_t inode) {
-  avoid_file_ = true;
-  avoided_device_ = device;
-  avoided_inode_ = inode;
+  avoided_.emplace_back(device, inode);
   ChooseStream();
 }
 
+bool Console::Avoided(const Stream& stream) const {
+  if (!stream.regular) {
+    return false;
+  }
+  if (stream.holds_program) {
+    return true;
+  }
+  for (const auto& [device, inode] : avoided_) {
+    if (stream.device == device && stream.inode == inode) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void Console::ChooseStream() {
-  const auto is_avoided = [this](int fd) {
-    struct stat status;
-    return avoid_file_ && fstat(fd, &status) == 0 && status.st_dev == avoided_device_ &&
-           status.st_ino == avoided_inode_;
-  };
-  if (listing_on_standard_output_) {
-    fd_ = is_avoided(STDERR_FILENO) ? -1 : STDERR_FILENO;
-  } else if (!is_avoided(STDOUT_FILENO)) {
+  if (!listing_on_standard_output_ && !Avoided(output_)) {
     fd_ = STDOUT_FILENO;
   } else {
-    fd_ = is_avoided(STDERR_FILENO) ? -1 : STDERR_FILENO;
+    fd_ = Avoided(error_) ? -1 : STDERR_FILENO;
   }
 }
 
@@ -80,6 +104,24 @@ void WaitForKey(Console& console) {
     ForgetRestoreTerminalOnSignal();
   }
   console.Raw("\r\n");
+}
+
+void OpenClosedStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+      continue;
+    }
+    // The lowest free descriptor is `fd`, since those below it are open by now.
+    int opened = open("/dev/null", O_RDWR | O_NOCTTY);
+    if (opened < 0) {
+      // No /dev/null (a bare chroot): a descriptor that takes no read and no write holds the place.
+      opened = open("/", O_PATH | O_DIRECTORY);
+    }
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
 }
 
 }  // namespace toktxt

@@ -6,30 +6,50 @@
 #include <unistd.h>
 
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace toktxt {
 
 // Where messages go: standard output, or standard error when the listing goes to standard output.
-// A stream that is the program file itself (standard output appended to it, say) is never
-// written: the messages then take the other stream, or none when that one is the program too.
+// A stream that holds a program is never written: one that is a program file of the run (standard
+// output appended to it, say), or any regular file whose first byte is that of a tokenized or
+// protected program. The messages then take the other stream, or none when that one holds a
+// program too. The streams are looked at when the console is made; the program files are named
+// to it, all of them, before the first message of a run.
 class Console {
  public:
+  Console();
   void UseStandardError();
-  // The program file of the run, identified by device and inode; replaces an earlier one.
+  // A program file of the run, identified by device and inode; added to those named before.
   void AvoidFile(dev_t device, ino_t inode);
   // A whole message line; the line end is CR LF.
   void Line(std::string_view text);
   void Raw(std::string_view bytes);
 
  private:
+  // Standard output or standard error as it was when the console was made.
+  struct Stream {
+    bool regular = false;        // a regular file, which may be a program file of the run
+    bool holds_program = false;  // its first byte is a program's kind byte
+    dev_t device = 0;
+    ino_t inode = 0;
+  };
+
+  static Stream Inspect(int fd);
+  bool Avoided(const Stream& stream) const;
   void ChooseStream();
 
   bool listing_on_standard_output_ = false;
-  bool avoid_file_ = false;
-  dev_t avoided_device_ = 0;
-  ino_t avoided_inode_ = 0;
+  std::vector<std::pair<dev_t, ino_t>> avoided_;
+  Stream output_;
+  Stream error_;
   int fd_ = STDOUT_FILENO;  // -1: nowhere
 };
+
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that no file the run
+// opens later is taken for a console stream. Called first, before any file is opened.
+void OpenClosedStandardStreams();
 
 // On an interactive console: the prompt, a short pause, typed-ahead keys thrown away, one key
 // read without echo; the terminal settings are restored afterwards, and also when a signal

@@ -65,6 +65,11 @@ ProgramFile LoadStandardInput();
 // in any case, or its first byte is the kind byte of a tokenized or protected program.
 bool IsProgramFile(const std::string& name);
 
+// Whether the open descriptor `fd` is a regular file whose first byte is the kind byte of a
+// tokenized or protected program. A descriptor open for writing only (a shell's ">>") is read
+// through /proc/self/fd when that is there; a file that cannot be read counts as none.
+bool HoldsProgram(int fd);
+
 }  // namespace toktxt
 
 #endif  // TOKTXT_APP_FILES_H_

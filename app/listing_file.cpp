@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -16,9 +17,11 @@
 namespace toktxt {
 namespace {
 
-// Set only by the tests: the run stops itself (SIGSTOP) with the whole listing in the temporary
-// file, just before the rename, so that a test can end it there with a signal.
+#ifdef TOKTXT_TEST_HOOKS
+// Only in the build made for the tests: the run stops itself (SIGSTOP) with the whole listing in
+// the temporary file, just before the rename, so that a test can end it there with a signal.
 constexpr char kStopBeforeRename[] = "TOKTXT_TEST_STOP_BEFORE_RENAME";
+#endif
 
 // The temporary name keeps this much of the output's name, so that it stays a valid name.
 constexpr std::size_t kLongestNameKept = 200;
@@ -95,10 +98,13 @@ ListingFile::ListingFile(const std::string& name, const ProgramFile& program) : 
   if (name == "-") {
     target_ = Target::kStandardOutput;
     struct stat standard_output;
-    if (fstat(STDOUT_FILENO, &standard_output) == 0 && standard_output.st_dev == program.device &&
-        standard_output.st_ino == program.inode) {
+    if (fstat(STDOUT_FILENO, &standard_output) == 0 && S_ISREG(standard_output.st_mode) &&
+        standard_output.st_dev == program.device && standard_output.st_ino == program.inode) {
       target_ = Target::kRefused;
       refusal_ = "Output file is the input file";
+    } else if (HoldsProgram(STDOUT_FILENO)) {
+      target_ = Target::kRefused;
+      refusal_ = "Output file is a tokenized program";
     }
     return;
   }
@@ -149,6 +155,7 @@ void ListingFile::OpenOutput(const ProgramFile& program) {
     if (output_.get() < 0) {
       FailOpening(errno);
     }
+    created_ = true;
   }
 
   // Step 2: the checks, on the open file.
@@ -206,6 +213,10 @@ void ListingFile::PrepareReplacement() {
 #else
   folder_.Reset(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 #endif
+  struct stat folder_status;
+  if (folder_.get() >= 0 && fstat(folder_.get(), &folder_status) == 0) {
+    place_ = ListingPlace{folder_status.st_dev, folder_status.st_ino, base_name_};
+  }
 
   // Step 4: the temporary file, or, for an existing file that cannot be replaced (a folder that
   // takes no new file, a name that no longer leads to the opened file), writing in place.
@@ -229,10 +240,7 @@ void ListingFile::PrepareReplacement() {
   if (output_.get() < 0) {
     FailOpening(error);
   }
-  target_ = Target::kDirect;
-  if (ftruncate(output_.get(), 0) != 0) {
-    FailOpening(errno);
-  }
+  target_ = Target::kDirect;  // emptied by the first write
 }
 
 bool ListingFile::NameStillOpened() const {
@@ -274,10 +282,16 @@ void ListingFile::RemoveTemporary() {
   temporary_exists_ = false;
 }
 
+bool ListingFile::ReplacesAFile() const {
+  return output_.get() >= 0 && S_ISREG(opened_.st_mode) && !created_;
+}
+
 void ListingFile::Rename() {
+#ifdef TOKTXT_TEST_HOOKS
   if (std::getenv(kStopBeforeRename) != nullptr) {
     raise(SIGSTOP);
   }
+#endif
   int error = 0;
   {
     const EndingSignalsHeld held;
@@ -294,21 +308,69 @@ void ListingFile::Rename() {
   }
 }
 
+bool ListingFile::PutUnderFreeName() {
+  bool put = false;
+  {
+    const EndingSignalsHeld held;
+    const int folder = folder_.get();
+    const char* from = temporary_name_.c_str();
+    const char* to = base_name_.c_str();
+    if (created_) {
+      // The name leads to the empty file that this run created: replaced.
+      put = renameat(folder, from, folder, to) == 0;
+    } else if (renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0) {
+      put = true;
+    } else if (errno == EINVAL || errno == ENOSYS) {
+      // A file system that cannot rename without replacing: a second link, which fails as well
+      // when the name is taken, then the temporary name goes.
+      put = linkat(folder, from, folder, to, 0) == 0 && unlinkat(folder, from, 0) == 0;
+    }
+    if (put) {
+      ForgetRemoveOnSignal();
+      temporary_exists_ = false;
+    }
+  }
+  RemoveTemporary();  // a temporary file that found no free name, if any
+  return put;
+}
+
+bool ListingFile::KeepWhatWasWritten() {
+  switch (target_) {
+    case Target::kRefused:
+      return false;
+    case Target::kStandardOutput:
+      return true;
+    case Target::kDirect:
+      output_.Close();
+      return true;
+    case Target::kReplacement:
+      if (ReplacesAFile() || !temporary_exists_) {
+        RemoveTemporary();
+        return false;
+      }
+      temporary_.Close();
+      return PutUnderFreeName();
+  }
+  return false;
+}
+
 void ListingFile::Write(std::string_view bytes) {
   int fd = STDOUT_FILENO;
   if (target_ == Target::kDirect) {
     fd = output_.get();
+    if (!emptied_ && S_ISREG(opened_.st_mode)) {
+      if (ftruncate(fd, 0) != 0) {
+        FailOpening(errno);
+      }
+      emptied_ = true;
+    }
   } else if (target_ == Target::kReplacement) {
     fd = temporary_.get();
   } else if (target_ == Target::kRefused) {
     return;
   }
   if (const int error = WriteAll(fd, bytes); error != 0) {
-    // What was written stays, as after any failure while the listing is written.
-    try {
-      Close();
-    } catch (const RunTimeFailure&) {
-    }
+    KeepWhatWasWritten();
     FailWriting(error);
   }
 }
@@ -329,15 +391,24 @@ void ListingFile::Close() {
       if (!temporary_exists_) {
         return;
       }
-      // A failed close (a write refused late) still keeps what was written.
-      const int error = temporary_.Close();
-      Rename();
-      output_.Close();
-      if (error != 0) {
+      // A failed close (a write refused late) leaves a listing that may not be whole.
+      if (const int error = temporary_.Close(); error != 0) {
+        KeepWhatWasWritten();
         FailWriting(error);
       }
+      Rename();
+      output_.Close();
       return;
   }
+}
+
+bool ListingFile::KeepPart(std::string_view bytes) {
+  if (target_ == Target::kRefused || ReplacesAFile()) {
+    RemoveTemporary();
+    return false;
+  }
+  Write(bytes);
+  return KeepWhatWasWritten();
 }
 
 void ListingFile::Delete() {
@@ -345,12 +416,10 @@ void ListingFile::Delete() {
     return;
   }
   RemoveTemporary();
-  if (output_.get() >= 0) {
-    output_.Close();
-    struct stat now;
-    if (S_ISREG(opened_.st_mode) && stat(name_.c_str(), &now) == 0 && SameFile(now, opened_)) {
-      unlink(name_.c_str());
-    }
+  output_.Close();
+  if (created_ && folder_.get() >= 0 && NameStillOpened()) {
+    // The file that this run created behind a dangling link goes again.
+    unlinkat(folder_.get(), base_name_.c_str(), 0);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <compare>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,16 +13,29 @@
 
 namespace toktxt {
 
+// Where a listing is put: its folder, by device and inode, and its file name in that folder.
+struct ListingPlace {
+  dev_t folder_device = 0;
+  ino_t folder_inode = 0;
+  std::string name;
+
+  auto operator<=>(const ListingPlace&) const = default;
+};
+
 // The listing of one program, written to the output `name`, or to standard output for "-".
 //
 // The checks look at the file that was opened, not at its name, so a name changed meanwhile
 // cannot lead the listing onto the program: the output is opened without being created or
 // emptied, and the open file is refused when it is the program itself or another tokenized
-// program. A regular file is then never written in place: the listing goes to a new temporary
-// file beside it (".NAME.XXXXXX", the replaced file's permission bits), which is renamed onto the
-// name when the listing is kept. A run that ends early, by "Error in file" or by a signal, leaves
-// the old file as it was, and runs side by side leave one whole listing. Any other output (a
-// terminal, a pipe, a device) is written directly.
+// program (for "-", when standard output is such a file). A regular file is then never written
+// in place: the listing goes to a new temporary file beside it (".NAME.XXXXXX", the replaced
+// file's permission bits), and only a whole listing (Close) is renamed onto the name. A run that
+// ends any other way (Delete after "Error in file", KeepPart or a failed write after a run-time
+// failure, a signal) removes the temporary file and leaves a file that was there as it was;
+// runs side by side leave one whole listing. Where no file of the name was there, KeepPart and a
+// failed write keep the listing so far under the name, unless a file took the name meanwhile.
+// Any other output (a terminal, a pipe, a device) is written directly; so is an existing file in
+// a folder that takes no new file, emptied only when the listing is written.
 //
 // One ListingFile at a time has a temporary file (the one that a signal removes); the objects
 // are otherwise independent, one per program of a run.
@@ -37,13 +51,18 @@ class ListingFile {
   // Why the listing must not be written to the output: "Output file is the input file" or
   // "Output file is a tokenized program". Nothing was changed; the object is then done with.
   std::optional<std::string_view> refusal() const { return refusal_; }
+  // The folder and the name that the listing gets; none for standard output and devices.
+  const std::optional<ListingPlace>& place() const { return place_; }
 
-  // Throws RunTimeFailure when a write fails, after keeping what was written, as Close does.
+  // Throws RunTimeFailure when a write fails, after keeping what was written where no file of
+  // the name was there, as KeepPart does.
   void Write(std::string_view bytes);
-  // Keeps the listing: closes it and puts it in the place of the output.
+  // Keeps the whole listing: closes it and puts it in the place of the output.
   void Close();
-  // No listing: the temporary file goes, and so does the output name, if it still stands for the
-  // regular file that was opened (a device, or a file put in its place meanwhile, is left alone).
+  // A listing cut short by a run-time failure: written and kept only where no file of the name
+  // was there (and directly to standard output or a device). Returns whether it was kept.
+  bool KeepPart(std::string_view bytes);
+  // No listing: the temporary file goes; a file that was there stays as it was.
   void Delete();
 
  private:
@@ -59,15 +78,26 @@ class ListingFile {
   void PrepareReplacement();
   int CreateTemporary();
   bool NameStillOpened() const;
+  // Whether a file of the output's name was there before the run.
+  bool ReplacesAFile() const;
+  // After a failed write: what was written stays where it may (as KeepPart says). Returns
+  // whether it stayed.
+  bool KeepWhatWasWritten();
+  // The closed temporary file under the output name, unless a file took that name meanwhile;
+  // else it goes. Returns whether it was put there.
+  bool PutUnderFreeName();
   void RemoveTemporary();
   void Rename();
 
   std::string name_;
   Target target_ = Target::kDirect;
   std::optional<std::string_view> refusal_;
+  std::optional<ListingPlace> place_;
   // The output as opened and checked; none when it did not exist.
   FileDescriptor output_{-1};
   struct stat opened_ = {};
+  bool created_ = false;  // the output was created by the open (the file of a dangling link)
+  bool emptied_ = false;  // a regular file written directly has lost its old contents
   // The replacement: the output's folder, the output's name in it, the temporary file.
   FileDescriptor folder_{-1};
   std::string base_name_;

@@ -82,22 +82,21 @@ class ProgramMessages {
   std::string prefix_;
 };
 
-// The listings a run has written, by file identity: no program's listing replaces another's.
+// The listings a run has written, by folder and name as the run wrote them: no program's listing
+// replaces another's. The file that stands under such a name later may be another process's.
 class WrittenListings {
  public:
-  bool Holds(const std::string& name) const {
-    struct stat status;
-    return stat(name.c_str(), &status) == 0 && files_.contains({status.st_dev, status.st_ino});
+  bool Holds(const ListingFile& listing) const {
+    return listing.place() && places_.contains(*listing.place());
   }
-  void Add(const std::string& name) {
-    struct stat status;
-    if (stat(name.c_str(), &status) == 0) {
-      files_.insert({status.st_dev, status.st_ino});
+  void Add(const ListingFile& listing) {
+    if (listing.place()) {
+      places_.insert(*listing.place());
     }
   }
 
  private:
-  std::set<std::pair<dev_t, ino_t>> files_;
+  std::set<ListingPlace> places_;
 };
 
 // The run of one program, from its settled names to the closing report. Returns the exit status.
@@ -123,7 +122,7 @@ int ConvertProgram(const ProgramNames& names, const Options& options, ProgramMes
     messages.Line(*refusal);
     return 1;
   }
-  if (names.output != "-" && written.Holds(names.output)) {
+  if (written.Holds(listing)) {
     messages.Line("Output file is the listing of another program");
     return 1;
   }
@@ -132,14 +131,16 @@ int ConvertProgram(const ProgramNames& names, const Options& options, ProgramMes
     messages.Lines(RefusedTokenReport(conversion, options.fix_mode));
     return 1;
   }
-  listing.Write(conversion.listing);
-  listing.Close();
-  if (names.output != "-") {
-    written.Add(names.output);
-  }
   if (conversion.outcome == Outcome::kEndOfInput) {
+    // The lines before the missing byte, where they replace no file.
+    if (listing.KeepPart(conversion.listing)) {
+      written.Add(listing);
+    }
     throw RunTimeFailure{"Illegal function call", Step::kDecode};
   }
+  listing.Write(conversion.listing);
+  listing.Close();
+  written.Add(listing);
 
   const std::vector<std::string> report =
       ClosingReport(names.input, names.output, conversion, options.fix_mode);
@@ -166,6 +167,19 @@ int RunProgram(const ProgramNames& names, const Options& options, ProgramMessage
 // listing must never replace. Every name is then a program, listed under its default name.
 bool IsBatchRun(const std::vector<std::string>& names) {
   return names.size() >= 3 || (names.size() == 2 && IsProgramFile(names[1]));
+}
+
+// Names every existing program file of the run to the console, and standard input when a program
+// is read from it.
+void AvoidProgramFiles(const std::vector<ProgramNames>& programs, Console& console) {
+  for (const ProgramNames& program : programs) {
+    struct stat status;
+    const int result = program.standard_input ? fstat(STDIN_FILENO, &status)
+                                              : stat(program.input.c_str(), &status);
+    if (result == 0) {
+      console.AvoidFile(status.st_dev, status.st_ino);
+    }
+  }
 }
 
 int Run(int argc, char** argv) {
@@ -207,6 +221,9 @@ int Run(int argc, char** argv) {
     }
   }
 
+  // Every program file of the run is known before the first message, so that none is written.
+  AvoidProgramFiles(programs, console);
+
   // Step 3: an unknown option, then the code page, before any program is touched.
   if (!line.unknown_option.empty()) {
     console.Line("Unknown option: " + line.unknown_option);
@@ -244,5 +261,6 @@ int Run(int argc, char** argv) {
 }  // namespace toktxt
 
 int main(int argc, char** argv) {
+  toktxt::OpenClosedStandardStreams();
   return toktxt::Run(argc, argv);
 }

@@ -209,12 +209,15 @@ TEST_F(EndToEnd, HeaderRefusals) {
 
 TEST_F(EndToEnd, RefusedTokenLeavesNoListing) {
   Input("E.BAS", Program().Line(10, Keyword("PRINT")).Line(20, Raw({'A', 0x0D, 0x0A})).Build());
-  testing::WriteFile(dir() / "E.ASC", "old listing");
   const RunResult run = Run({"E.BAS"});
   EXPECT_EQ(run.status, 1);
   // Line 20's statements start at 12; the 0x0D token at 13 was the last byte taken.
   EXPECT_EQ(run.out, Lines({"Error in file", "Position: 14 "}));
   EXPECT_EQ(FileAt("E.ASC"), std::nullopt);
+  // An old listing is replaced only by a whole one.
+  testing::WriteFile(dir() / "E.ASC", "old listing");
+  EXPECT_EQ(Run({"E.BAS"}).out, run.out);
+  EXPECT_EQ(FileAt("E.ASC"), "old listing");
 }
 
 TEST_F(EndToEnd, EndOfInputKeepsTheLinesBefore) {

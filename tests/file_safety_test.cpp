@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,11 +30,14 @@ using testing::Bytes;
 using testing::Keyword;
 using testing::Lines;
 using testing::Program;
+using testing::Raw;
 using testing::RunResult;
 using testing::Text;
 using testing::operator+;
 
 const char* const kListing = "10 PRINT \"A\"\r\n20 END\r\n";
+// Set for the hooked build: the run stops itself just before it renames the listing into place.
+const char* const kStopBeforeRename = "TOKTXT_TEST_STOP_BEFORE_RENAME";
 
 Bytes SmallProgram() {
   return Program().Line(10, Keyword("PRINT") + Text(" \"A\"")).Line(20, Keyword("END")).Build();
@@ -61,19 +67,57 @@ mode_t CurrentUmask() {
 
 class FileSafety : public testing::ToolTest {
  protected:
-  // Runs a shell command in the test directory, with `$T` standing for the tool. Returns its exit
-  // status.
-  int Shell(const std::string& command) const {
+  // Runs a shell command in the test directory, with `$T` standing for the tool. With a file size
+  // limit, the shell and the tool run under it, with SIGXFSZ ignored so that a write beyond it
+  // fails with EFBIG. Returns its exit status.
+  int Shell(const std::string& command, rlim_t file_size_limit = 0) const {
     const std::string script =
         "cd '" + dir().string() + "' && T='" + testing::ToolPath() + "' && " + command;
-    const int status = std::system(script.c_str());
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (file_size_limit != 0) {
+        const rlimit limit = {file_size_limit, file_size_limit};
+        signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) {
+      return -1;
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  // Starts the tool in the directory; `prepare` runs in the child just before the tool starts.
+  // Every file in the directory, with the sha1 of its bytes, its permission bits and its link
+  // count. Temporary files count too.
+  std::map<std::string, std::string> Fingerprints() const {
+    std::map<std::string, std::string> fingerprints;
+    for (const std::string& name : Files()) {
+      struct stat status;
+      if (lstat((dir() / name).c_str(), &status) != 0) {
+        continue;
+      }
+      std::string fingerprint = "mode " + std::to_string(status.st_mode) + ", links " +
+                                std::to_string(status.st_nlink) + ", sha1 ";
+      const std::string command = "sha1sum < '" + (dir() / name).string() + "'";
+      if (FILE* sum = popen(command.c_str(), "r")) {
+        char digest[41] = {};
+        if (std::fread(digest, 1, 40, sum) == 40) {
+          fingerprint += digest;
+        }
+        pclose(sum);
+      }
+      fingerprints[name] = fingerprint;
+    }
+    return fingerprints;
+  }
+
+  // Starts `tool` in the directory; `prepare` runs in the child just before the tool starts.
   template <typename Prepare>
-  pid_t Start(const std::vector<std::string>& args, Prepare prepare) const {
-    const std::string tool = testing::ToolPath();
+  pid_t Start(const std::vector<std::string>& args, Prepare prepare,
+              const std::string& tool = testing::ToolPath()) const {
     std::vector<char*> argv = Arguments(tool, args);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -102,6 +146,152 @@ class FileSafety : public testing::ToolTest {
     return names;
   }
 };
+
+// Every program and every old listing under the commands that once wrote into them or lost them:
+// the sha1, permission bits and link count of every file there before a command are the same
+// after it, and the files it made are exactly these.
+TEST_F(FileSafety, NoProgramOrOldListingIsChanged) {
+  std::string long_listing;
+  const Bytes long_program = LongProgram(1000, 'L', long_listing);
+  const Bytes big = Raw({0xFF}) + Bytes(69999, 'x');
+  const std::string a_listing = "10 PRINT \"A\"\r\n20 END\r\n";
+  const std::string b_listing = "10 END\r\n";
+  const std::string c_listing = "30 STOP\r\n";
+  const std::string cut_listing = "10 END\r\n20 STOP\r\n";
+  const std::string old_listing(85 * 1024, 'o');
+  const std::string cut_short = FailureReport("Illegal function call", Step::kDecode);
+  const std::string size_limit = FailureReport("Device I/O error", Step::kWriteOutput);
+  constexpr rlim_t kLimit = 40 * 1024;
+  const struct {
+    std::string command;     // run by the shell, $T the tool
+    rlim_t file_size_limit;  // 0: none
+    int status;
+    std::map<std::string, std::string> made;  // every file the command made, and its bytes
+  } cases[] = {
+      {"$T A.BAS --bogus >> A.BAS 2>err", 0, 1, {{"err", Lines({"Unknown option: --bogus"})}}},
+      {"$T A.BAS /u:99999 >> A.BAS 2>err", 0, 1, {{"err", Lines({"Unknown code page: 99999"})}}},
+      {"$T A.BAS B.BAS C.BAS >> B.BAS 2>err",
+       0,
+       0,
+       {{"A.ASC", a_listing},
+        {"B.ASC", b_listing},
+        {"C.ASC", c_listing},
+        {"err", Lines({"A.BAS converted into A.ASC", "B.BAS converted into B.ASC",
+                       "C.BAS converted into C.ASC"})}}},
+      {"$T BIG.BAS >> BIG.BAS 2>err",
+       0,
+       1,
+       {{"err", FailureReport("Illegal function call", Step::kReadInput)}}},
+      {"$T A.TXT B.BAS >> B.BAS 2>err",
+       0,
+       1,
+       {{"B.ASC", b_listing},
+        {"err", Lines({"A.TXT: no Binary GWBasic file", "B.BAS converted into B.ASC"})}}},
+      {"$T - < A.BAS >> A.BAS 2>err", 0, 1, {{"err", Lines({"Output file is the input file"})}}},
+      {"$T A.BAS - 2>> A.BAS >out", 0, 0, {{"out", a_listing}}},
+      {"$T A.BAS - >> A.BAS 2>> B.BAS", 0, 1, {}},
+      // A stream that is another tokenized program, open for writing only.
+      {"$T A.BAS >> B.BAS 2>err",
+       0,
+       0,
+       {{"A.ASC", a_listing}, {"err", Lines({"A.BAS converted into A.ASC"})}}},
+      {"$T A.BAS - >> B.BAS 2>err", 0, 1, {{"err", Lines({"Output file is a tokenized program"})}}},
+      // Closed streams: the messages are lost, never written into a listing.
+      {"$T game.bas game.v2.bas >&-", 0, 1, {{"game.ASC", a_listing}}},
+      {"$T A.BAS <&- >&- 2>&-", 0, 0, {{"A.ASC", a_listing}}},
+      {"$T A.BAS - >&- 2>err", 0, 0, {{"err", Lines({"A.BAS converted into -"})}}},
+      // A refused token, a cut-short program, a file size limit: the old listing stays; where
+      // there was none, the lines that could be read or that fitted are kept.
+      {"$T BAD.BAS OLD.ASC >out", 0, 1, {{"out", Lines({"Error in file", "Position: 13 "})}}},
+      {"$T BAD.BAS >out", 0, 1, {{"out", Lines({"Error in file", "Position: 13 "})}}},
+      {"$T CUT.BAS OLD.ASC >out", 0, 1, {{"out", cut_short}}},
+      {"$T CUT.BAS >out", 0, 1, {{"CUT.ASC", cut_listing}, {"out", cut_short}}},
+      {"$T LONG.BAS OLD.ASC >out", kLimit, 1, {{"out", size_limit}}},
+      {"$T LONG.BAS NEW.ASC >out",
+       kLimit,
+       1,
+       {{"NEW.ASC", long_listing.substr(0, kLimit)}, {"out", size_limit}}},
+      {"$T LONG.BAS NEW.ASC >out",
+       0,
+       0,
+       {{"NEW.ASC", long_listing}, {"out", Lines({"LONG.BAS converted into NEW.ASC"})}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    for (const std::string& name : Files()) {
+      std::filesystem::remove(dir() / name);
+    }
+    Input("A.BAS", SmallProgram());
+    Input("B.BAS", Program().Line(10, Keyword("END")).Build());
+    Input("C.BAS", Program().Line(30, Keyword("STOP")).Build());
+    Input("game.bas", SmallProgram());
+    Input("game.v2.bas", Program().Line(10, Keyword("END")).Build());
+    Input("BIG.BAS", big);
+    Input("A.TXT", std::string("10 PRINT \"A\"\r\n"));
+    Input("BAD.BAS", Program().Line(10, Keyword("END")).Line(20, Raw({0x1B})).Build());
+    Input("CUT.BAS", Program().Line(10, Keyword("END")).Line(20, Keyword("STOP")).WithoutEndMark());
+    Input("LONG.BAS", long_program);
+    testing::WriteFile(dir() / "OLD.ASC", old_listing);
+    ASSERT_EQ(chmod((dir() / "OLD.ASC").c_str(), 0640), 0);
+    std::filesystem::create_hard_link(dir() / "OLD.ASC", dir() / "OLD.LNK");
+    const std::map<std::string, std::string> before = Fingerprints();
+
+    EXPECT_EQ(Shell(c.command, c.file_size_limit), c.status);
+
+    std::map<std::string, std::string> after = Fingerprints();
+    for (const auto& [name, fingerprint] : before) {
+      EXPECT_EQ(after[name], fingerprint) << name << " was changed";
+      after.erase(name);
+    }
+    std::map<std::string, std::string> made;
+    for (const auto& [name, fingerprint] : after) {
+      made[name] = testing::ReadFile(dir() / name);
+    }
+    EXPECT_EQ(made, c.made);
+  }
+}
+
+// A small file system that fills while the listing is written: a tmpfs mounted in a mount namespace
+// of its own, which goes with the shell that made it. Where none can be had, the test is skipped.
+TEST_F(FileSafety, AFullFileSystemLeavesTheOldListing) {
+  std::string listing;
+  Input("LONG.BAS", LongProgram(1000, 'L', listing));
+  const std::string old(85 * 1024, 'o');
+  testing::WriteFile(dir() / "OLD.ASC", old);
+  std::filesystem::create_directory(dir() / "fs");
+  std::filesystem::create_directory(dir() / "after");
+  // 160 KB: the program and the old listing leave about 24 KB, less than the listing needs.
+  const std::string script =
+      "mount -t tmpfs -o size=160k toktxt-test fs || exit 77; cp LONG.BAS OLD.ASC fs/ && "
+      "{ $T fs/LONG.BAS fs/OLD.ASC > out-old; echo $? > status-old; "
+      "$T fs/LONG.BAS fs/NEW.ASC > out-new; echo $? > status-new; cp -a fs/. after/; }";
+  const int status = Shell(
+      "if unshare -rm true 2> /dev/null; then U='unshare -rm'; elif unshare -m true 2> /dev/null; "
+      "then U='unshare -m'; else exit 77; fi; export T; $U sh -c '" +
+      script + "' 2> /dev/null");
+  if (status == 77) {
+    GTEST_SKIP() << "no tmpfs could be mounted in a mount namespace (unshare -rm or -m)";
+  }
+  ASSERT_EQ(status, 0);
+  const std::string disk_full = FailureReport("Disk full", Step::kWriteOutput);
+  EXPECT_EQ(FileAt("status-old"), "1\n");
+  EXPECT_EQ(FileAt("out-old"), disk_full);
+  EXPECT_TRUE(FileAt("after/OLD.ASC") == old) << "the old listing was changed";
+  // Where there was no listing, the lines that fitted are kept.
+  EXPECT_EQ(FileAt("status-new"), "1\n");
+  EXPECT_EQ(FileAt("out-new"), disk_full);
+  const std::optional<std::string> part = FileAt("after/NEW.ASC");
+  ASSERT_TRUE(part.has_value());
+  EXPECT_GT(part->size(), 0u);
+  EXPECT_LT(part->size(), listing.size());
+  EXPECT_TRUE(*part == listing.substr(0, part->size())) << "not the start of the listing";
+  std::vector<std::string> after;
+  for (const auto& entry : std::filesystem::directory_iterator(dir() / "after")) {
+    after.push_back(entry.path().filename().string());
+  }
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, (std::vector<std::string>{"LONG.BAS", "NEW.ASC", "OLD.ASC"}));
+}
 
 // The checks of the opened output, made directly: from the command line, a name that already
 // stands for a program makes a batch run, so these checks are what keeps the program safe when
@@ -238,11 +428,16 @@ TEST_F(FileSafety, AReplacedListingKeepsItsPermissionsAndLinks) {
                                                "NEW.ASC", "OLD.ASC", "TARGET.ASC"}));
 }
 
-TEST_F(FileSafety, RefusedTokenRemovesTheListingAndTheTemporaryFile) {
+TEST_F(FileSafety, RefusedTokenRemovesTheTemporaryFileAndKeepsTheOldListing) {
   Input("E.BAS", Program().Line(10, Keyword("END")).Line(20, testing::Raw({0x1B})).Build());
   testing::WriteFile(dir() / "E.ASC", "old listing");
   EXPECT_EQ(Run({"E.BAS"}).out, Lines({"Error in file", "Position: 13 "}));
-  EXPECT_EQ(Files(), std::vector<std::string>{"E.BAS"});
+  EXPECT_EQ(Files(), (std::vector<std::string>{"E.ASC", "E.BAS"}));
+  EXPECT_EQ(FileAt("E.ASC"), "old listing");
+  // Behind a link that leads nowhere, the file that the run created goes again.
+  std::filesystem::create_symlink("MADE.ASC", dir() / "DANGLING.ASC");
+  EXPECT_EQ(Run({"E.BAS", "DANGLING.ASC"}).status, 1);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"DANGLING.ASC", "E.ASC", "E.BAS"}));
 }
 
 TEST_F(FileSafety, StreamsThatAreTheProgramAreNotWritten) {
@@ -285,14 +480,17 @@ TEST_F(FileSafety, ASignalBeforeTheRenameLeavesTheOldListing) {
   for (const auto& c : cases) {
     const std::string old = "old listing " + std::to_string(c.signal_number);
     testing::WriteFile(dir() / "GAME.ASC", old);
-    const pid_t pid = Start({"GAME.BAS"}, [&c] {
-      setenv("TOKTXT_TEST_STOP_BEFORE_RENAME", "1", 1);
-      const rlimit no_core = {0, 0};
-      setrlimit(RLIMIT_CORE, &no_core);
-      if (c.ignored) {
-        signal(c.signal_number, SIG_IGN);
-      }
-    });
+    const pid_t pid = Start(
+        {"GAME.BAS"},
+        [&c] {
+          setenv(kStopBeforeRename, "1", 1);
+          const rlimit no_core = {0, 0};
+          setrlimit(RLIMIT_CORE, &no_core);
+          if (c.ignored) {
+            signal(c.signal_number, SIG_IGN);
+          }
+        },
+        testing::HookedToolPath());
     ASSERT_GT(pid, 0);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
@@ -317,6 +515,23 @@ TEST_F(FileSafety, ASignalBeforeTheRenameLeavesTheOldListing) {
     }
     EXPECT_EQ(Temporaries(), std::vector<std::string>{}) << "signal " << c.signal_number;
   }
+}
+
+// The released tool has no such hook: configuration is the command line alone.
+TEST_F(FileSafety, TheReleasedToolReadsNoEnvironmentVariable) {
+  std::string listing;
+  Input("GAME.BAS", LongProgram(20, 'G', listing));
+  const pid_t pid = Start({"GAME.BAS"}, [] { setenv(kStopBeforeRename, "1", 1); });
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+  if (WIFSTOPPED(status)) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "the released tool stopped before the rename";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(FileAt("GAME.ASC"), listing);
 }
 
 TEST_F(FileSafety, RunsSideBySideLeaveOneWholeListing) {
@@ -353,6 +568,47 @@ TEST_F(FileSafety, RunsSideBySideLeaveOneWholeListing) {
         << " bytes, neither A's nor B's";
     EXPECT_EQ(Files(), (std::vector<std::string>{"A.BAS", "B.BAS", "OUT.ASC"}));
   }
+}
+
+// Batch runs of one folder side by side: each run refuses only the listings that it wrote itself,
+// whatever files the other runs put under those names meanwhile.
+TEST_F(FileSafety, BatchRunsSideBySideRefuseNoProgramOfTheirOwn) {
+  constexpr unsigned kPrograms = 60;
+  constexpr int kRounds = 4;
+  constexpr int kRuns = 3;
+  std::vector<std::string> names;
+  std::map<std::string, std::string> listings;  // by listing name
+  for (unsigned i = 0; i < kPrograms; ++i) {
+    std::string stem = "P";
+    stem += std::to_string(100 + i);
+    names.push_back(stem + ".BAS");
+    std::string& listing = listings[stem + ".ASC"];
+    Input(names.back(), LongProgram(1 + i % 7, static_cast<char>('a' + i % 26), listing));
+  }
+  for (int round = 0; round < kRounds; ++round) {
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    std::vector<pid_t> runs;
+    for (int run = 0; run < kRuns; ++run) {
+      runs.push_back(Start(names, [&start] {
+        close(start[1]);
+        char byte;
+        while (read(start[0], &byte, 1) > 0) {
+        }
+      }));
+    }
+    close(start[0]);
+    close(start[1]);
+    for (const pid_t pid : runs) {
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+    }
+    for (const auto& [name, listing] : listings) {
+      EXPECT_EQ(FileAt(name), listing) << "round " << round;
+    }
+  }
+  EXPECT_EQ(Temporaries(), std::vector<std::string>{});
 }
 
 TEST_F(FileSafety, AReaderThatGoesAwayEndsTheRunBySigpipe) {

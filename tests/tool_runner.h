@@ -42,6 +42,11 @@ inline std::string ToolPath() {
   return path != nullptr ? path : TOKTXT_BINARY_PATH;
 }
 
+// The tool built with the hooks that only the tests use (a run that stops before its rename).
+inline std::string HookedToolPath() {
+  return TOKTXT_HOOKED_BINARY_PATH;
+}
+
 inline std::filesystem::path SourcePath() {
   return TOKTXT_SOURCE_PATH;
 }
