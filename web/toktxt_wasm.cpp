@@ -28,10 +28,10 @@ namespace toktxt {
 namespace {
 
 struct WebConversion {
-  std::string outcome;  // the outcome's name in toktxt.js
-  std::string listing;  // what the tool writes into the listing file; empty when it leaves none
-  std::string report;   // the console bytes, CR LF lines
-  std::size_t lines = 0;     // Conversion::lines
+  std::string outcome;    // the outcome's name in toktxt.js
+  std::string listing;    // what the tool writes into the listing file; empty when it leaves none
+  std::string report;     // the console bytes, CR LF lines
+  std::size_t lines = 0;  // Conversion::lines
   std::size_t position = 0;  // Conversion::position: for a refused token, one past its last byte
   // With kSpans: three numbers a span of the listing, its offset, length and SpanKind.
   std::vector<std::uint32_t> spans;
