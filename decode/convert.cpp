@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "decode/annotate.h"
 #include "decode/decipher.h"
 #include "decode/decoding_state.h"
 #include "decode/format.h"
@@ -75,12 +76,18 @@ std::span<const std::uint8_t> Readable(std::span<const std::uint8_t> file,
 struct Decoded {
   Conversion conversion;
   bool chain_holds = false;  // the records decoded to the end mark, every link in its place
+  std::vector<Span> spans;   // with `annotate`: the parts of the listing
 };
 
 // Decodes the line records of `text`, whose kind byte has been accepted; with `check_chain`,
-// also follows the line chain.
-Decoded Decode(std::span<const std::uint8_t> text, const Options& options, bool check_chain) {
+// also follows the line chain; with `annotate`, also tells the parts of the listing.
+Decoded Decode(std::span<const std::uint8_t> text, const Options& options, bool check_chain,
+               bool annotate = false) {
   DecodingState state;
+  SpanRecorder recorder;
+  if (annotate) {
+    state.spans = &recorder;
+  }
   state.program_text = text;
   state.read_position = 2;
   state.gwbasic = options.gwbasic;
@@ -102,6 +109,10 @@ Decoded Decode(std::span<const std::uint8_t> text, const Options& options, bool 
   } catch (const RefusedToken&) {
     result.outcome = Outcome::kRefusedToken;
     state.listing.Clear();
+    recorder.Clear();
+  }
+  if (annotate) {
+    decoded.spans = recorder.Spans(state.listing.size());
   }
   decoded.chain_holds = result.outcome == Outcome::kConverted && chain.holds();
   result.position = state.read_position;
@@ -132,9 +143,26 @@ Conversion Refused(Outcome outcome, std::size_t position) {
   return result;
 }
 
+// The conversion of `decoded`, its spans handed to `spans` when they are asked for.
+Conversion Chosen(Decoded&& decoded, std::vector<Span>* spans) {
+  if (spans != nullptr) {
+    *spans = std::move(decoded.spans);
+  }
+  return std::move(decoded.conversion);
+}
+
 }  // namespace
 
 Conversion Convert(std::span<const std::uint8_t> program, const Options& options) {
+  return ConvertAnnotated(program, options, nullptr);
+}
+
+Conversion ConvertAnnotated(std::span<const std::uint8_t> program, const Options& options,
+                            std::vector<Span>* spans) {
+  if (spans != nullptr) {
+    spans->clear();
+  }
+  const bool annotate = spans != nullptr;
   // The kind byte.
   if (program.empty()) {
     return Refused(Outcome::kEmpty, 1);
@@ -150,7 +178,7 @@ Conversion Convert(std::span<const std::uint8_t> program, const Options& options
   std::vector<std::uint8_t> stored_deciphered;
   const std::span<const std::uint8_t> stored = Readable(program, stored_deciphered);
   if (!MayBeConverted(program)) {
-    return Decode(stored, options, false).conversion;
+    return Chosen(Decode(stored, options, false, annotate), spans);
   }
 
   // Every LF stands behind a CR. The conversion damaged the bytes as stored, so a protected
@@ -159,22 +187,22 @@ Conversion Convert(std::span<const std::uint8_t> program, const Options& options
   std::vector<std::uint8_t> undone_deciphered;
   const std::span<const std::uint8_t> undone_text = Readable(undone.bytes, undone_deciphered);
   if (!options.fix_mode) {
-    Decoded as_stored = Decode(stored, options, true);
+    Decoded as_stored = Decode(stored, options, true, annotate);
     as_stored.conversion.damaged =
         !as_stored.chain_holds && Decode(undone_text, options, true).chain_holds;
-    return as_stored.conversion;
+    return Chosen(std::move(as_stored), spans);
   }
-  Decoded repaired = Decode(undone_text, options, true);
+  Decoded repaired = Decode(undone_text, options, true, annotate);
   if (repaired.chain_holds) {
     // Both chains may hold when only the first record held a 0D 0A: the repair asked for wins.
     repaired.conversion.damaged = !Decode(stored, options, true).chain_holds;
-    return InStoredPositions(std::move(repaired.conversion), undone);
+    return InStoredPositions(Chosen(std::move(repaired), spans), undone);
   }
-  Decoded as_stored = Decode(stored, options, true);
+  Decoded as_stored = Decode(stored, options, true, annotate);
   if (as_stored.chain_holds) {
-    return as_stored.conversion;
+    return Chosen(std::move(as_stored), spans);
   }
-  return InStoredPositions(std::move(repaired.conversion), undone);
+  return InStoredPositions(Chosen(std::move(repaired), spans), undone);
 }
 
 }  // namespace toktxt

@@ -7,7 +7,8 @@
 // code that moves the read position. The listing is appended to through Write (text the converter
 // makes: keywords, numbers, line ends) or WriteCarried (bytes carried over from the program:
 // plain characters, string literals, DATA items, comments), which a character map may
-// translate.
+// translate. While a listing is annotated, the decoder marks with MarkSpan where each part of
+// it starts and what it is.
 #ifndef TOKTXT_DECODE_DECODING_STATE_H_
 #define TOKTXT_DECODE_DECODING_STATE_H_
 
@@ -19,7 +20,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "toktxt/annotate.h"
 #include "toktxt/convert.h"
 
 namespace toktxt {
@@ -66,6 +69,9 @@ class ListingText {
     *Room(1) = c;
     ++end_;
   }
+
+  // The bytes of text written so far.
+  std::size_t size() const { return text_.size() + static_cast<std::size_t>(end_ - buffer_); }
 
   // Room for `count` bytes of text in all, asked for once, so that the text is not moved as it
   // grows. The memory is not filled.
@@ -134,6 +140,28 @@ class LineChain {
   bool holds_ = true;
 };
 
+// The parts of an annotated listing as the decoder marks them: where each starts and what it
+// is. A part ends where the next one starts; Spans makes them whole (annotate.cpp).
+class SpanRecorder {
+ public:
+  // A part of kind `kind` starts at listing byte `offset`. A part marked at the same offset
+  // before it is empty, and is replaced.
+  void Mark(std::size_t offset, SpanKind kind) {
+    if (!starts_.empty() && starts_.back().offset == offset) {
+      starts_.back().kind = kind;
+    } else {
+      starts_.push_back(Span{offset, 0, kind});
+    }
+  }
+  void Clear() { starts_.clear(); }
+  // The spans of a listing of `size` bytes, neighbours of one kind joined (but line numbers and
+  // line-number references, each of which stands for one line).
+  std::vector<Span> Spans(std::size_t size) const;
+
+ private:
+  std::vector<Span> starts_;  // lengths not yet known
+};
+
 struct DecodingState {
   std::span<const std::uint8_t> program_text;
   std::size_t read_position = 1;  // 1-based position of the next byte to take
@@ -147,6 +175,9 @@ struct DecodingState {
   // The text-run rules of the character map, made when the first line needs them.
   std::unique_ptr<MappedRunTable, MappedRunTableDeleter> mapped_run_table;
   LineChain* chain = nullptr;  // null: the links are not checked
+  // Null: no spans are kept, and text runs copy what they can (Convert). Else every byte is
+  // decoded one at a time and its part of the listing marked.
+  SpanRecorder* spans = nullptr;
   ListingText listing;
 };
 
@@ -189,6 +220,13 @@ inline std::size_t ReadPosition(const DecodingState& state) {
 
 inline void Write(DecodingState& state, std::string_view text) {
   state.listing.Append(text);
+}
+
+// The next text written starts a part of kind `kind`, when the listing is annotated.
+inline void MarkSpan(DecodingState& state, SpanKind kind) {
+  if (state.spans != nullptr) {
+    state.spans->Mark(state.listing.size(), kind);
+  }
 }
 
 inline void WriteLineEnd(DecodingState& state) {

@@ -32,8 +32,14 @@ bool TakeLineHeader(DecodingState& state) {
   }
   // Steps 6 and 7: the unsigned number and one blank.
   char* const out = state.listing.Room(8);
-  state.listing.Advance(
-      static_cast<std::size_t>(WriteLineStart(out, number_low, number_high) - out));
+  const std::size_t written =
+      static_cast<std::size_t>(WriteLineStart(out, number_low, number_high) - out);
+  if (state.spans != nullptr) {
+    const std::size_t start = state.listing.size();
+    state.spans->Mark(start, SpanKind::kLineNumber);
+    state.spans->Mark(start + written - 1, SpanKind::kText);
+  }
+  state.listing.Advance(written);
   // Step 8: the statements start outside any string literal.
   state.quote_count = 0;
   return true;

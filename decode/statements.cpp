@@ -424,6 +424,7 @@ void WriteCarriedBytes(DecodingState& state, std::span<const std::uint8_t> bytes
 
 // Ends the listing line of a record whose statements were all taken.
 void EndLine(DecodingState& state) {
+  MarkSpan(state, SpanKind::kText);
   WriteLineEnd(state);
   ++state.lines;
 }
@@ -764,6 +765,34 @@ void WriteCommentAfterColon(DecodingState& state) {
   }
 }
 
+// Marks the start of what the byte `byte` of rule action `action` writes, for an annotated
+// listing. A DATA statement's items and a line end are marked where they start.
+void MarkToken(DecodingState& state, std::uint8_t byte, Action action) {
+  SpanKind kind = SpanKind::kText;
+  switch (action) {
+    case Action::kText:  // a keyword, or a plain character in a listing without a character map
+      kind = byte > format::kLastPrintable ? SpanKind::kKeyword : SpanKind::kText;
+      break;
+    case Action::kQuote:
+      kind = SpanKind::kString;
+      break;
+    case Action::kRem:
+      kind = SpanKind::kComment;
+      break;
+    case Action::kData:
+    case Action::kPrefix:
+    case Action::kWhile:
+      kind = SpanKind::kKeyword;
+      break;
+    case Action::kConstant:
+      kind = byte == format::kLineNumberToken ? SpanKind::kLineReference : SpanKind::kConstant;
+      break;
+    default:
+      break;
+  }
+  MarkSpan(state, kind);
+}
+
 // Takes the token at the read position, which the text run left, and what belongs to it.
 // Returns false when it ended the line.
 bool TakeToken(DecodingState& state, const std::array<ByteRule, 256>& rules) {
@@ -774,16 +803,21 @@ bool TakeToken(DecodingState& state, const std::array<ByteRule, 256>& rules) {
   while (rule->action == Action::kColon) {
     const std::uint8_t next = NextByte(state);
     if (next == format::kRemToken) {
+      MarkSpan(state, SpanKind::kComment);
       WriteCommentAfterColon(state);
       return false;
     }
     // GW-BASIC stores ELSE behind a colon of its own, which its LIST does not show.
     const bool stored_colon = next == format::kElseToken && state.quote_count % 2 == 0;
     if (!(stored_colon && state.gwbasic)) {
+      MarkSpan(state, SpanKind::kText);
       Write(state, ":");
     }
     byte = next;
     rule = &rules[byte];
+  }
+  if (state.spans != nullptr) {
+    MarkToken(state, byte, rule->action);
   }
   switch (rule->action) {
     case Action::kText:
@@ -806,6 +840,7 @@ bool TakeToken(DecodingState& state, const std::array<ByteRule, 256>& rules) {
     case Action::kData:
       // So do DATA items, up to a colon outside a literal.
       Write(state, KeywordText(byte));
+      MarkSpan(state, SpanKind::kData);
       return CopyData(state);
     case Action::kPrefix:
       WritePrefixKeyword(state, byte);
@@ -836,6 +871,12 @@ void DecodeStatements(DecodingState& state) {
   const RunTable& run_rules = state.character_map != nullptr
                                   ? MappedRunRules(state, rule_set.run_rules)
                                   : rule_set.run_rules;
+  if (state.spans != nullptr) {
+    // An annotated listing: every byte one at a time, so that each part can be marked.
+    while (TakeToken(state, rule_set.rules) || TakeLineHeader(state)) {
+    }
+    return;
+  }
   RuleOffsets offsets;
   while (CopyTextRun(state, run_rules, offsets)) {
     if (!TakeToken(state, rule_set.rules) && !TakeLineHeader(state)) {

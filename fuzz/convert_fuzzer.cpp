@@ -13,7 +13,8 @@
 //           bit 4  gwbasic
 //           bits 5..7 ignored
 //
-// Every conversion is checked against the invariants of the library's results; a violation is
+// Every conversion is checked against the invariants of the library's results, and against the
+// annotated conversion, which decodes one byte at a time without text runs; a violation is
 // reported on standard error and traps, so that libFuzzer keeps the input. Positions are
 // 1-based into the program bytes, as the library counts them; when fix mode dropped CR bytes,
 // the checks of what was read run on the undone bytes, with the positions taken back to them.
@@ -27,9 +28,11 @@
 #include <string_view>
 #include <vector>
 
+#include "decode/annotate.h"
 #include "decode/decipher.h"
 #include "decode/format.h"
 #include "decode/keywords.h"
+#include "toktxt/annotate.h"
 #include "toktxt/character_map.h"
 #include "toktxt/convert.h"
 
@@ -316,9 +319,37 @@ void CheckDecodedOutcome(std::span<const std::uint8_t> text, const Options& opti
   }
 }
 
+// The annotated conversion writes the same listing, decoded one byte at a time, and its spans
+// cover it exactly, in order; a line-number reference is the digits of a line number.
+void CheckSpans(std::span<const std::uint8_t> program, const Options& options,
+                const Conversion& conversion) {
+  std::vector<Span> spans;
+  const Conversion annotated = ConvertAnnotated(program, options, &spans);
+  Require(SameConversion(annotated, conversion),
+          "the annotated conversion is the conversion, listing and all");
+  const std::string_view listing = conversion.listing;
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const Span& span = spans[i];
+    Require(span.offset == end && span.length > 0 && span.length <= listing.size() - end,
+            "the spans cover the listing in order, each one byte at least");
+    end += span.length;
+    Require(i == 0 || spans[i - 1].kind != span.kind || span.kind == SpanKind::kLineNumber ||
+                span.kind == SpanKind::kLineReference,
+            "neighbouring spans of one kind are joined, but line numbers and references");
+    if (span.kind == SpanKind::kLineReference) {
+      const std::string_view text = listing.substr(span.offset, span.length);
+      Require(text.size() <= 5 && text.find_first_not_of("0123456789") == std::string_view::npos,
+              "a line-number reference is the digits of a line number");
+    }
+  }
+  Require(end == listing.size(), "the spans end where the listing ends");
+}
+
 void CheckConversion(std::span<const std::uint8_t> program, const Options& options) {
   const Conversion conversion = Convert(program, options);
   CheckKindOutcome(program, options, conversion);
+  CheckSpans(program, options, conversion);
   const bool decoded = conversion.outcome == Outcome::kConverted ||
                        conversion.outcome == Outcome::kRefusedToken ||
                        conversion.outcome == Outcome::kEndOfInput;

@@ -3,10 +3,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "decode/annotate.h"
 #include "program_builder.h"
+#include "toktxt/annotate.h"
+#include "toktxt/character_map.h"
 #include "toktxt/convert.h"
 #include "tool_runner.h"
 
@@ -115,6 +119,53 @@ TEST_F(Corpus, FixModeRestoresEveryDamagedProgram) {
                             bytes.begin(), bytes.begin() + static_cast<long>(plain.position) - 1))
                 .size() +
             1);
+  }
+}
+
+// The parts of every listing, in both listing forms and with a character map: the spans cover
+// the listing that Convert writes exactly, in order; every line starts with a line-number span
+// and every line-number reference is a line number. The annotated decoding, one byte at a time,
+// writes Convert's listing byte for byte.
+TEST_F(Corpus, SpansCoverEveryListing) {
+  const std::optional<CharacterMap> map = DosCharacterMap(437);
+  ASSERT_TRUE(map.has_value());
+  const Options forms[] = {{.decipher = true},
+                           {.decipher = true, .gwbasic = true},
+                           {.decipher = true, .character_map = &*map}};
+  for (const std::filesystem::path& path : programs_) {
+    SCOPED_TRACE(path.filename().string());
+    const std::vector<std::uint8_t> bytes = ReadProgram(path);
+    for (const Options& options : forms) {
+      SCOPED_TRACE(options.gwbasic                    ? "GW-BASIC's listing form"
+                   : options.character_map != nullptr ? "code page 437"
+                                                      : "as stored");
+      const Conversion converted = Convert(bytes, options);
+      std::vector<Span> spans;
+      const Conversion annotated = ConvertAnnotated(bytes, options, &spans);
+      ASSERT_EQ(annotated.listing, converted.listing);
+      EXPECT_EQ(Annotate(bytes, options), spans);
+      const std::string& listing = converted.listing;
+      std::size_t end = 0;
+      std::size_t line_numbers = 0;
+      for (const Span& span : spans) {
+        ASSERT_EQ(span.offset, end);
+        ASSERT_GT(span.length, 0u);
+        ASSERT_LE(span.offset + span.length, listing.size());
+        end = span.offset + span.length;
+        const std::string text = listing.substr(span.offset, span.length);
+        if (span.kind == SpanKind::kLineNumber) {
+          ++line_numbers;
+          EXPECT_TRUE(span.offset == 0 || listing.compare(span.offset - 2, 2, "\r\n") == 0);
+        }
+        if (span.kind == SpanKind::kLineReference || span.kind == SpanKind::kLineNumber) {
+          ASSERT_TRUE(text.size() <= 5 && text.find_first_not_of("0123456789") == std::string::npos)
+              << text;
+          EXPECT_LE(std::stol(text), 65535) << text;
+        }
+      }
+      EXPECT_EQ(end, listing.size());
+      EXPECT_EQ(line_numbers, converted.lines);
+    }
   }
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the page into OUT_DIR: index.html, page.js, style.css and toktxt.js, the library compiled
-# to WebAssembly with emscripten. The WebAssembly module is embedded in toktxt.js, so the page
+# Builds the page into OUT_DIR: index.html, page.js, style.css, sample.js (samples/DEMO.BAS, for
+# "Try the sample") and toktxt.js, the library compiled to WebAssembly with emscripten. The WebAssembly module is embedded in toktxt.js, so the page
 # works when opened straight from a folder (browsers refuse to load a .wasm file beside a
 # file:// page) and needs no server.
 set -euo pipefail
@@ -34,5 +34,10 @@ em++ -std=c++20 -O2 -Wall -Wextra -Wconversion -Wsign-conversion -Wshadow -Werro
   cat "$web/toktxt_api.js"
   echo "})();"
 } >"$out/toktxt.js"
+# The sample program as a script of its own: the page reads no file that the user did not give it.
+{
+  echo "// sample.js: samples/DEMO.BAS, for the page's \"Try the sample\"."
+  echo "const kSampleProgram = { name: 'DEMO.BAS', base64: '$(base64 -w0 "$root/samples/DEMO.BAS")' };"
+} >"$out/sample.js"
 cp "$web/index.html" "$web/page.js" "$web/style.css" "$out/"
 echo "web page built in $out"

@@ -1,5 +1,7 @@
 // The page: files dropped or chosen are read in the browser and converted by toktxt.convert;
-// nothing is sent anywhere.
+// nothing is sent anywhere. The listing of the row chosen is shown with its parts told apart
+// (the spans of the library's annotation), its line numbers as anchors and its line-number
+// references as links to them.
 (function () {
   'use strict';
 
@@ -8,11 +10,15 @@
   const rows = byId('file-rows');
   const status = byId('status');
   const codePageChoice = byId('option-code-page');
+  const listingView = byId('listing');
   const kDefaultCodePage = 437;
+  const utf8 = new TextDecoder('utf-8');
 
-  // One entry per file, in the order they came: {name, bytes, result, row}.
+  // One entry per file, in the order they came: {name, bytes, result, references, row, ...}.
+  // result: the conversion as the tool makes it, with the spans of its listing.
   const files = [];
   let shown = null;  // the entry whose listing is shown
+  let shownText = '';  // its listing as text, LF line ends
 
   function options(extra) {
     return Object.assign({
@@ -33,6 +39,79 @@
 
   function hasListing(result) {
     return result.outcome === 'converted' || result.outcome === 'end-of-input';
+  }
+
+  // The text of each span of a listing, LF line ends, with its kind. A span holds whole
+  // characters: a character map writes each program byte's character whole.
+  function listingParts(result) {
+    return result.spans.map((span) => ({
+      kind: span.kind,
+      text: utf8.decode(result.listing.subarray(span.offset, span.offset + span.length))
+        .replace(/\r\n/g, '\n'),
+    }));
+  }
+
+  // The program's line numbers, and how many of its line-number references name none of them.
+  function lineReferences(parts) {
+    const lines = new Set(parts.filter((part) => part.kind === 'line-number')
+      .map((part) => Number(part.text)));
+    const missing = parts.filter((part) => part.kind === 'line-reference' &&
+      !lines.has(Number(part.text))).length;
+    return { lines, missing };
+  }
+
+  // One plain sentence on an outcome: what it means, and what to try.
+  function explanation(result, references) {
+    const words = result.report;
+    switch (result.outcome) {
+      case 'converted': {
+        const sentences = [];
+        if (words.includes('ATTENTION: File is corrupt')) {
+          sentences.push('The file looks damaged by a text transfer that put a CR byte before ' +
+            'every LF byte, so the listing may be wrong in places: switch on the repair (/F) ' +
+            'above and look again.');
+        }
+        if (words.includes('ATTENTION: Unknown keyword tokens')) {
+          sentences.push('The program holds keyword tokens that GW-BASIC does not have ' +
+            '(perhaps of another BASIC); they are left out, the rest is listed.');
+        }
+        if (references.missing > 0) {
+          sentences.push('Some GOTO, GOSUB or THEN lines name a line that the program does ' +
+            'not have (marked in the listing): GW-BASIC stops with "Undefined line number" ' +
+            'only when it runs them.');
+        }
+        if (sentences.length === 0) {
+          sentences.push('The whole program was turned into its text listing: read it here, ' +
+            'or download it.');
+        }
+        return sentences.join(' ');
+      }
+      case 'empty':
+        return 'The file is empty (0 bytes): there is no program in it to list; perhaps the ' +
+          'copy or download of it failed.';
+      case 'end-of-input':
+        return 'The file begins as a GW-BASIC program but ends before the program\'s end: ' +
+          result.lines + (result.lines === 1 ? ' complete line was' : ' complete lines were') +
+          ' found, so the file was cut short and the listing stops there; look for a whole ' +
+          'copy of it.';
+      case 'too-long':
+        return 'The file is longer than 65,535 bytes, more than a GW-BASIC program can be: it ' +
+          'is not one saved program.';
+      case 'protected':
+        return 'The program was saved protected (SAVE "NAME",P), which hides its text: switch ' +
+          'on "Decipher protected programs (/P)" above to read it.';
+      case 'not-tokenized':
+        return 'The file is not a tokenized GW-BASIC program: perhaps it is already text ' +
+          '(saved with SAVE "NAME",A; open it in a text editor), or another kind of file.';
+      case 'refused-token':
+        return 'At position ' + (result.position - 1) + ' the file holds a byte that no ' +
+          'GW-BASIC program holds there (marked in the bytes below), so no listing is made: ' +
+          (words.includes('/F switch') ?
+            'the file looks damaged by a text transfer; switch on the repair (/F) above.' :
+            'the file is damaged, or it is not a GW-BASIC program.');
+      default:
+        return '';
+    }
   }
 
   // The listing file's bytes, with the download choices.
@@ -64,49 +143,155 @@
     setTimeout(() => URL.revokeObjectURL(url), 1000);
   }
 
+  // The bytes of the file around the refused byte, 16 a row, the refused one marked. The
+  // positions count from 1, as the tool's report does.
+  function showHexView(entry) {
+    const view = byId('hex-view');
+    view.textContent = '';
+    const result = entry.result;
+    view.hidden = result.outcome !== 'refused-token';
+    if (view.hidden) return;
+    const refused = result.position - 2;  // 0-based: the last byte taken
+    const first = Math.max(0, Math.floor(refused / 16) * 16 - 16);
+    const end = Math.min(entry.bytes.length, first + 48);
+    const caption = document.createElement('p');
+    caption.textContent = 'The bytes around position ' + (refused + 1) + ' (hexadecimal):';
+    const table = document.createElement('pre');
+    table.className = 'hex';
+    for (let row = first; row < end; row += 16) {
+      table.append(String(row + 1).padStart(6, ' ') + ' ');
+      for (let at = row; at < Math.min(end, row + 16); at++) {
+        const text = entry.bytes[at].toString(16).toUpperCase().padStart(2, '0');
+        table.append(' ');
+        if (at === refused) {
+          const mark = document.createElement('mark');
+          mark.className = 'refused';
+          mark.title = 'The byte refused, at position ' + (at + 1);
+          mark.textContent = text;
+          table.append(mark);
+        } else {
+          table.append(text);
+        }
+      }
+      table.append('\n');
+    }
+    view.append(caption, table);
+  }
+
+  // The listing shown as its parts: plain text as text, every other part an element whose class
+  // is its kind; line numbers are anchors (id line-N, the first line of a number), references
+  // links to them or marked missing.
+  function renderListing(parts) {
+    const fragment = document.createDocumentFragment();
+    const { lines } = lineReferences(parts);
+    const anchored = new Set();
+    for (const part of parts) {
+      if (part.kind === 'text') {
+        fragment.append(part.text);
+        continue;
+      }
+      let element;
+      if (part.kind === 'line-reference' && lines.has(Number(part.text))) {
+        element = document.createElement('a');
+        element.href = '#line-' + Number(part.text);
+      } else {
+        element = document.createElement('span');
+        if (part.kind === 'line-reference') {
+          element.classList.add('missing');
+          element.title = 'This program has no line ' + part.text;
+        } else if (part.kind === 'line-number' && !anchored.has(part.text)) {
+          anchored.add(part.text);
+          element.id = 'line-' + Number(part.text);
+        }
+      }
+      element.classList.add(part.kind);
+      element.textContent = part.text;
+      fragment.append(element);
+    }
+    listingView.textContent = '';
+    listingView.append(fragment);
+  }
+
   function showListing(entry) {
-    if (shown !== null) shown.nameButton.setAttribute('aria-pressed', 'false');
+    if (shown !== null) shown.row.removeAttribute('aria-current');
     shown = entry;
-    entry.nameButton.setAttribute('aria-pressed', 'true');
+    entry.row.setAttribute('aria-current', 'true');
     byId('listing-section').hidden = false;
     byId('listing-heading').textContent = 'Listing of ' + entry.name;
     byId('report').textContent = outcomeWords(entry.result.report);
+    byId('explanation').textContent = entry.explanation;
+    byId('copy-status').textContent = '';
+    showHexView(entry);
     const display = toktxt.convert(entry.bytes,
-      options({ name: entry.name, codePage: selectedCodePage() }));
-    byId('listing').textContent = hasListing(display) ?
-      new TextDecoder('utf-8').decode(display.listing).replace(/\r\n/g, '\n') :
-      '(no listing)';
+      options({ name: entry.name, codePage: selectedCodePage(), spans: true }));
+    const listed = hasListing(display);
+    byId('listing-tools').hidden = !listed;
+    if (listed) {
+      const parts = listingParts(display);
+      shownText = parts.map((part) => part.text).join('');
+      renderListing(parts);
+    } else {
+      shownText = '';
+      listingView.textContent = '(no listing)';
+    }
   }
 
   function convertEntry(entry) {
-    entry.result = toktxt.convert(entry.bytes, options({ name: entry.name }));
-    entry.outcomeCell.textContent = outcomeWords(entry.result.report);
+    entry.result = toktxt.convert(entry.bytes, options({ name: entry.name, spans: true }));
+    entry.references = lineReferences(listingParts(entry.result));
+    entry.explanation = explanation(entry.result, entry.references);
+    entry.wordsCell.textContent = outcomeWords(entry.result.report);
+    entry.explanationCell.textContent = entry.explanation;
+    entry.missingCell.textContent = 'References to missing lines: ' + entry.references.missing;
+    entry.missingCell.hidden = entry.references.missing === 0;
     entry.row.dataset.outcome = entry.result.outcome;
     entry.downloadButton.hidden = !hasListing(entry.result);
   }
 
+  // A row per file. The row is one stop of the Tab key: Enter or a click shows its listing, the
+  // arrow keys go to the row above or below.
   function addRow(entry) {
     const row = document.createElement('tr');
-    const nameCell = document.createElement('td');
-    const nameButton = document.createElement('button');
-    nameButton.type = 'button';
-    nameButton.className = 'file-name';
-    nameButton.textContent = entry.name;
-    nameButton.setAttribute('aria-pressed', 'false');
-    nameButton.addEventListener('click', () => showListing(entry));
-    nameCell.appendChild(nameButton);
+    row.tabIndex = 0;
+    const nameCell = document.createElement('th');
+    nameCell.scope = 'row';
+    nameCell.className = 'file-name';
+    nameCell.textContent = entry.name;
     const outcomeCell = document.createElement('td');
     outcomeCell.className = 'outcome';
+    const wordsCell = document.createElement('div');
+    wordsCell.className = 'tool-words';
+    const explanationCell = document.createElement('div');
+    explanationCell.className = 'explanation';
+    const missingCell = document.createElement('div');
+    missingCell.className = 'missing-references';
+    outcomeCell.append(wordsCell, explanationCell, missingCell);
     const downloadCell = document.createElement('td');
     const downloadButton = document.createElement('button');
     downloadButton.type = 'button';
     downloadButton.textContent = 'Download ' + toktxt.listingName(entry.name);
-    downloadButton.addEventListener('click',
-      () => saveFile(toktxt.listingName(entry.name), listingFileBytes(entry), 'text/plain'));
+    downloadButton.addEventListener('click', (event) => {
+      event.stopPropagation();
+      saveFile(toktxt.listingName(entry.name), listingFileBytes(entry), 'text/plain');
+    });
     downloadCell.appendChild(downloadButton);
     row.append(nameCell, outcomeCell, downloadCell);
+    row.addEventListener('click', () => showListing(entry));
+    row.addEventListener('keydown', (event) => {
+      if (event.target !== row) return;
+      if (event.key === 'Enter' || event.key === ' ') {
+        event.preventDefault();
+        showListing(entry);
+      } else if (event.key === 'ArrowDown' && row.nextElementSibling) {
+        event.preventDefault();
+        row.nextElementSibling.focus();
+      } else if (event.key === 'ArrowUp' && row.previousElementSibling) {
+        event.preventDefault();
+        row.previousElementSibling.focus();
+      }
+    });
     rows.appendChild(row);
-    Object.assign(entry, { row, nameButton, outcomeCell, downloadButton });
+    Object.assign(entry, { row, wordsCell, explanationCell, missingCell, downloadButton });
   }
 
   function updateStatus() {
@@ -117,26 +302,49 @@
     byId('download-section').hidden = files.length === 0;
   }
 
+  // Adds files given as {name, bytes}, and shows the first listing among them, else the first.
+  function addEntries(added) {
+    for (const entry of added) {
+      addRow(entry);
+      convertEntry(entry);
+      files.push(entry);
+    }
+    updateStatus();
+    const first = added.find((entry) => hasListing(entry.result)) || added[0];
+    if (first !== undefined) showListing(first);
+  }
+
   async function addFiles(list) {
     await toktxt.ready;
     const added = [];
     for (const file of Array.from(list)) {
-      const entry = { name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) };
-      addRow(entry);
-      convertEntry(entry);
-      files.push(entry);
-      added.push(entry);
+      added.push({ name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) });
     }
-    updateStatus();
-    // The first listing of the files just added, else the first of them.
-    const first = added.find((entry) => hasListing(entry.result)) || added[0];
-    if (first !== undefined) showListing(first);
+    addEntries(added);
+  }
+
+  async function addSample() {
+    await toktxt.ready;
+    const binary = atob(kSampleProgram.base64);
+    const bytes = Uint8Array.from(binary, (c) => c.charCodeAt(0));
+    addEntries([{ name: kSampleProgram.name, bytes }]);
   }
 
   function reconvertAll() {
     for (const entry of files) convertEntry(entry);
     updateStatus();
     if (shown !== null) showListing(shown);
+  }
+
+  // The listing as shown, as plain text with LF line ends, onto the clipboard.
+  async function copyListing() {
+    const copyStatus = byId('copy-status');
+    try {
+      await navigator.clipboard.writeText(shownText);
+      copyStatus.textContent = 'Listing copied.';
+    } catch (error) {
+      copyStatus.textContent = 'The browser did not allow copying: select the listing and copy it.';
+    }
   }
 
   // A zip archive of the listings, stored without compression.
@@ -246,12 +454,14 @@
     if (event.dataTransfer && event.dataTransfer.files.length > 0) addFiles(event.dataTransfer.files);
   });
   fileInput.addEventListener('change', () => addFiles(fileInput.files));
+  byId('try-sample').addEventListener('click', addSample);
   for (const id of ['option-fix', 'option-decipher', 'option-gwbasic']) {
     byId(id).addEventListener('change', reconvertAll);
   }
   codePageChoice.addEventListener('change', () => {
     if (shown !== null) showListing(shown);
   });
+  byId('copy-listing').addEventListener('click', copyListing);
   byId('download-all').addEventListener('click', downloadAll);
   byId('clear').addEventListener('click', clearAll);
 

@@ -7,10 +7,14 @@
 # real programs of CORPUS_DIR (default TOKTXT_CORPUS_DIR, else ../shared/corpus beside the
 # project; skipped with a message when absent) as they are, with /P, with /P /U and with /P /L,
 # and made-up files (a text file, a program damaged by a CR LF transfer with and without /F, an
-# empty, a cut and a too long program, a refused and an unknown token, other code pages). Then
-# two pages run in the browser: one compares toktxt.convert with the tool's listing and console
-# bytes for every case, one drives the page (drop, /P, a row, downloads) and compares what it
-# shows and saves.
+# empty, a cut and a too long program, a refused and an unknown token, a protected program, a
+# program with a reference to a line it does not have, other code pages). Then two pages run in
+# the browser: one compares toktxt.convert with the tool's listing and console bytes for every
+# case, one drives the page (drop, /P, rows by mouse and keyboard, the sample, copy, downloads)
+# and compares what it shows and saves: the listing of every program with its parts, links and
+# missing lines, and a plain sentence for every outcome. Last, screenshots of the page with the
+# sample shown, in the light and the dark scheme, go into OUT_DIR (screenshot-light.png,
+# screenshot-dark.png) for a person to look at.
 set -euo pipefail
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
   echo "usage: web/test.sh OUT_DIR [CORPUS_DIR]" >&2
@@ -31,7 +35,7 @@ work=$(mktemp -d)
 trap '[ -n "${TOKTXT_WEB_KEEP:-}" ] && echo "web: files kept in $work" || rm -rf "$work"' EXIT
 data=$work/page/data.js
 mkdir -p "$work/page" "$work/cases" "$work/made"
-cp "$out"/* "$work/page/"
+cp "$out"/*.html "$out"/*.js "$out"/*.css "$work/page/"
 cp "$web"/test_*.js "$work/page/"
 echo "const kCases = [" >"$data"
 
@@ -79,6 +83,10 @@ head -c 100 "$root/samples/DEMO.BAS" >"$made/cut"
 head -c 70000 /dev/zero | tr '\0' A >"$made/longtext"
 printf '\377\011\200\012\000\221\040\015\000\000\000' >"$made/refused"
 printf '\377\001\200\012\000\221\040\375\220\000\000\000' >"$made/unknown"
+printf '\376\001\200\012\000\221\000\000\000' >"$made/protected"
+# Line 20 GOTO 300 : GOSUB 20, line 30 END: line 300 is missing (links are not followed).
+printf '\377\001\200\024\000\211\040\016\054\001\072\215\040\016\024\000\000' >"$made/missing"
+printf '\001\200\036\000\201\000\000\000' >>"$made/missing"
 add_case DEMO.BAS "$root/samples/DEMO.BAS"
 add_case DEMO.BAS "$root/samples/DEMO.BAS" /p /u
 add_case DEMO.BAS "$root/samples/DEMO.BAS" /u:850
@@ -92,6 +100,10 @@ add_case LONG.BAS "$made/long"
 add_case LONG.TXT "$made/longtext"
 add_case REFUSED.BAS "$made/refused"
 add_case UNKNOWN.BAS "$made/unknown"
+add_case PROTECT.BAS "$made/protected"
+add_case PROTECT.BAS "$made/protected" /p
+add_case MISSING.BAS "$made/missing"
+add_case MISSING.BAS "$made/missing" /p /u
 
 # Step 2: the real programs, one of them also damaged.
 programs=0
@@ -120,11 +132,12 @@ echo "];" >>"$data"
 
 # Step 3: the pages in the browser. The page is the built one, with the test scripts after its
 # own; the API page loads toktxt.js alone.
-flags=(--headless=new --disable-gpu --no-first-run --disable-background-networking
-  --disable-component-update --disable-sync --dump-dom --virtual-time-budget=600000)
+browser_flags=(--headless=new --disable-gpu --no-first-run --disable-background-networking
+  --disable-component-update --disable-sync --virtual-time-budget=600000)
 if [ "$(id -u)" = 0 ]; then
-  flags+=(--no-sandbox)  # Chromium refuses to start as root without it
+  browser_flags+=(--no-sandbox)  # Chromium refuses to start as root without it
 fi
+flags=("${browser_flags[@]}" --dump-dom)
 scripts='<script src="data.js"></script><script src="test_common.js"></script>'
 cat >"$work/page/api.html" <<EOF
 <!doctype html><html><head><meta charset="utf-8"></head><body>
@@ -149,6 +162,26 @@ for page in api page; do
   passed=$((passed + $(grep -c '^ok - ' "$work/$page.results" || true)))
   failed=$((failed + $(grep -c '^not ok - ' "$work/$page.results" || true)))
   grep '^not ok - ' "$work/$page.results" | head -20 || true
+  grep '^# ' "$work/$page.results" | sed 's/^# /web: /' || true
+done
+
+# Step 5: screenshots of the page with the sample shown, light and dark.
+sed 's|<script src="page.js"></script>|&<script src="test_screenshot.js"></script>|' \
+  "$work/page/index.html" >"$work/page/screenshot.html"
+for scheme in light dark; do
+  scheme_flags=()
+  [ "$scheme" = light ] || scheme_flags=(--force-dark-mode)
+  rm -f "$out/screenshot-$scheme.png"
+  "$browser" "${browser_flags[@]}" "${scheme_flags[@]}" --window-size=1400,950 \
+    --user-data-dir="$work/profile-$scheme" --screenshot="$out/screenshot-$scheme.png" \
+    "file://$work/page/screenshot.html" >"$work/screenshot-$scheme.log" 2>&1 || true
+  if [ -s "$out/screenshot-$scheme.png" ]; then
+    echo "web: screenshot of the sample ($scheme scheme) in $out/screenshot-$scheme.png"
+  else
+    echo "not ok - screenshot in the $scheme scheme"
+    tail -5 "$work/screenshot-$scheme.log"
+    failed=$((failed + 1))
+  fi
 done
 
 # Step 4: the zip archive the page saved, checked by an unzip of its own when there is one.

@@ -1,5 +1,7 @@
-// The page, driven as a user drives it: files dropped on it, /P switched on, a row chosen, the
-// listings downloaded. Every outcome shown must be the tool's own words for that file.
+// The page, driven as a user drives it: files dropped on it, /P switched on, rows chosen by mouse
+// and keyboard, the listings read, copied and downloaded, the sample tried. Every outcome shown
+// must be the tool's own words for that file with a plain sentence, every listing the tool's
+// text with its parts told apart.
 'use strict';
 
 (async () => {
@@ -33,18 +35,36 @@
   const caseOf = (name, options) =>
     kCases.find((testCase) => testCase.name === name && same(testCase.options, options));
   const rowsShown = () => Array.from(document.querySelectorAll('#file-rows tr')).map((row) => ({
-    name: row.querySelector('button.file-name').textContent,
-    outcome: row.querySelector('td.outcome').textContent,
+    name: row.querySelector('.file-name').textContent,
+    outcome: row.querySelector('.tool-words').textContent,
+    explanation: row.querySelector('.explanation').textContent,
     row,
   }));
+  // What each outcome's plain sentence must speak of.
+  const kSentences = {
+    'converted': /listing|listed/,
+    'empty': /empty \(0 bytes\)/,
+    'end-of-input': /cut short/,
+    'too-long': /65,535 bytes/,
+    'protected': /\(\/P\)/,
+    'not-tokenized': /not a tokenized GW-BASIC program: perhaps it is already text/,
+    'refused-token': /At position \d+ .*marked/,
+  };
+  const seenOutcomes = new Set();
   const checkRows = (options) => {
     for (const shown of rowsShown()) {
       const testCase = caseOf(shown.name, options);
       if (testCase === undefined) continue;
       check(shown.outcome === words(testCase.report),
         'page shows the outcome of ' + caseTitle(testCase), JSON.stringify(shown.outcome));
+      const outcome = shown.row.dataset.outcome;
+      seenOutcomes.add(outcome);
+      check(kSentences[outcome] !== undefined && kSentences[outcome].test(shown.explanation),
+        'page explains the outcome of ' + caseTitle(testCase), outcome + ': ' + shown.explanation);
     }
   };
+  const listing = document.getElementById('listing');
+  const heading = () => document.getElementById('listing-heading').textContent;
 
   // Step 1: every case without options, all but one dropped on the page, the last chosen.
   const plain = kCases.filter((testCase) => same(testCase.options, {}));
@@ -69,22 +89,135 @@
   decipher.dispatchEvent(new Event('change'));
   checkRows({ decipher: true });
 
-  // Step 3: a row chosen shows its listing in code page 437, as the tool's /U writes it.
-  // The last such case: a real program when there are some.
-  const shownCase = kCases.filter((testCase) =>
-    same(testCase.options, { decipher: true, codePage: 437 })).pop();
-  const shownRow = rowsShown().find((shown) => shown.name === shownCase.name);
-  shownRow.row.querySelector('button.file-name').click();
-  const expectedText = decoder.decode(fromBase64(shownCase.listing)).replace(/\r\n/g, '\n');
-  const listingText = document.getElementById('listing').textContent;
-  check(listingText === expectedText, 'page shows the listing of ' + caseTitle(shownCase),
-    'first difference at character ' + firstDifference(listingText, expectedText));
+  check(Object.keys(kSentences).every((outcome) => seenOutcomes.has(outcome)),
+    'every outcome was shown with its sentence', Array.from(seenOutcomes).join(' '));
+
+  // Step 3: every row chosen shows its listing in code page 437, as the tool's /U writes it,
+  // made of the parts the library tells: plain text as text, every other part an element of
+  // its kind's class. References link to a line number's anchor, or are marked missing and
+  // counted in the row. The last such case is left shown: a real program when there are some.
+  const shownCases = kCases.filter((testCase) =>
+    same(testCase.options, { decipher: true, codePage: 437 }));
+  let shownCase = null;
+  let shownRow = null;
+  const missingLines = [];
+  for (const testCase of shownCases) {
+    shownCase = testCase;
+    shownRow = rowsShown().find((shown) => shown.name === testCase.name);
+    shownRow.row.click();
+    const title = caseTitle(testCase);
+    const expectedText = decoder.decode(fromBase64(testCase.listing)).replace(/\r\n/g, '\n');
+    check(listing.textContent === expectedText, 'page shows the listing of ' + title,
+      'first difference at character ' + firstDifference(listing.textContent, expectedText));
+    const result = toktxt.convert(fromBase64(testCase.input),
+      { decipher: true, codePage: 437, spans: true });
+    const wanted = result.spans.map((span) => span.kind + ' ' + JSON.stringify(
+      decoder.decode(result.listing.subarray(span.offset, span.offset + span.length))
+        .replace(/\r\n/g, '\n')));
+    // Neighbouring text nodes are one span of text.
+    const shownParts = [];
+    for (const node of listing.childNodes) {
+      const kind = node.nodeType === Node.TEXT_NODE ? 'text' :
+        node.classList[node.classList.length - 1];
+      const text = node.textContent;
+      const last = shownParts[shownParts.length - 1];
+      if (kind === 'text' && last !== undefined && last.kind === 'text') last.text += text;
+      else shownParts.push({ kind, text });
+    }
+    const shownSpans = shownParts.map((part) => part.kind + ' ' + JSON.stringify(part.text));
+    const at = shownSpans.findIndex((part, i) => part !== wanted[i]);
+    check(at === -1 && shownSpans.length === wanted.length && wanted.length > 0,
+      'page shows the parts of ' + title, 'part ' + at + ': ' + shownSpans[at] + ' but the ' +
+      'library tells ' + wanted[at] + ' (' + shownSpans.length + ' and ' + wanted.length + ')');
+    const numbers = new Set(Array.from(listing.querySelectorAll('.line-number'),
+      (element) => Number(element.textContent)));
+    let linked = 0;
+    let missing = 0;
+    let wrong = '';
+    for (const reference of listing.querySelectorAll('.line-reference')) {
+      const number = Number(reference.textContent);
+      if (reference.tagName === 'A') {
+        const target = document.getElementById(reference.getAttribute('href').slice(1));
+        if (target === null || !target.classList.contains('line-number') ||
+            !listing.contains(target) || Number(target.textContent) !== number) {
+          wrong += ' ' + number;
+        }
+        linked++;
+      } else {
+        if (!reference.classList.contains('missing') || numbers.has(number)) wrong += ' ' + number;
+        missing++;
+      }
+    }
+    check(wrong === '', 'every reference of ' + title + ' links to its line or is missing',
+      'wrong:' + wrong);
+    const rowCount = shownRow.row.querySelector('.missing-references');
+    check(missing === 0 ? rowCount.hidden :
+      !rowCount.hidden && rowCount.textContent === 'References to missing lines: ' + missing,
+    'the row of ' + title + ' counts its references to missing lines', rowCount.textContent);
+    if (missing > 0) missingLines.push(testCase.name + ' ' + missing);
+    if (testCase.name === 'MISSING.BAS') {
+      check(missing === 1 && linked === 1, 'the made-up program has one reference missing',
+        missing + ' missing, ' + linked + ' linked');
+    }
+  }
+  testResults.push('# references to missing lines: ' + (missingLines.join(', ') || 'none'));
+
+  // The colours of the parts have a contrast of 4.5:1 at least on the listing's background.
+  const luminance = (color) => {
+    const [r, g, b] = color.match(/\d+(\.\d+)?/g).slice(0, 3).map((value) => {
+      const c = Number(value) / 255;
+      return c <= 0.03928 ? c / 12.92 : Math.pow((c + 0.055) / 1.055, 2.4);
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const background = luminance(getComputedStyle(listing).backgroundColor);
+  for (const kind of ['line-number', 'keyword', 'line-reference', 'constant', 'string', 'data',
+    'comment']) {
+    const element = document.querySelector('#legend .' + kind);
+    const style = getComputedStyle(element);
+    const ink = luminance(style.color);
+    const behind = style.backgroundColor === 'rgba(0, 0, 0, 0)' ? background :
+      luminance(style.backgroundColor);
+    const ratio = (Math.max(ink, behind) + 0.05) / (Math.min(ink, behind) + 0.05);
+    check(ratio >= 4.5, 'contrast of ' + kind + ' parts', ratio.toFixed(2));
+  }
+
+  // The keyboard: a row is a stop of the Tab key; Enter shows it, the arrows move between rows.
+  const allRows = rowsShown();
+  allRows[0].row.focus();
+  check(allRows.every((shown) => shown.row.tabIndex === 0) &&
+    document.activeElement === allRows[0].row, 'every row takes the focus');
+  const key = (name) => document.activeElement.dispatchEvent(
+    new KeyboardEvent('keydown', { key: name, bubbles: true, cancelable: true }));
+  key('ArrowDown');
+  check(document.activeElement === allRows[1].row, 'the down arrow goes to the next row');
+  key('Enter');
+  check(heading() === 'Listing of ' + allRows[1].name, 'Enter shows the row focused', heading());
+
+  // A refused token: a hex view of the bytes around it, the refused byte marked.
+  const refusedCase = caseOf('REFUSED.BAS', {});
+  rowsShown().find((shown) => shown.name === 'REFUSED.BAS').row.click();
+  const position = Number(/Position: (\d+)/.exec(words(refusedCase.report))[1]);
+  const refusedByte = fromBase64(refusedCase.input)[position - 2];
+  const mark = document.querySelector('#hex-view mark.refused');
+  check(mark !== null && Number.parseInt(mark.textContent, 16) === refusedByte &&
+    /position \d+/.test(document.getElementById('explanation').textContent),
+  'the refused byte is marked in the hex view', mark === null ? 'no mark' : mark.textContent);
+
+  // Copy as text: the listing shown, LF line ends.
+  shownRow.row.click();
+  let copied = null;
+  Object.defineProperty(navigator, 'clipboard',
+    { value: { writeText: (text) => { copied = text; return Promise.resolve(); } } });
+  document.getElementById('copy-listing').click();
+  await pause();
+  check(copied === listing.textContent && copied.length > 0, 'copy of the listing as text');
 
   // Step 4: one listing with LF line ends, then all of them in one zip archive.
   document.getElementById('line-end-lf').checked = true;
   const deciphered = caseOf(shownCase.name, { decipher: true }) || caseOf(shownCase.name, {});
   const lfListing = decoder.decode(fromBase64(deciphered.listing)).replace(/\r\n/g, '\n');
-  shownRow.row.querySelectorAll('button')[1].click();
+  shownRow.row.querySelector('button').click();
   const lfSaved = decoder.decode(saved[saved.length - 1]);
   check(lfSaved === lfListing, 'download with LF line ends of ' + shownCase.name);
   document.getElementById('line-end-crlf').checked = true;
@@ -108,6 +241,15 @@
     check(member !== undefined && firstDifference(member, fromBase64(testCase.listing)) === -1,
       'zip member ' + testCase.listingName);
   }
+  // The sample: a row of its own, its listing shown at once.
+  document.getElementById('try-sample').click();
+  for (let tries = 0; tries < 1000 && rowsShown().length === plain.length; tries++) await pause();
+  const sampleCase = caseOf('DEMO.BAS', { decipher: true, codePage: 437 });
+  const sampleText = decoder.decode(fromBase64(sampleCase.listing)).replace(/\r\n/g, '\n');
+  check(rowsShown().length === plain.length + 1 && heading() === 'Listing of DEMO.BAS' &&
+    listing.textContent === sampleText && listing.querySelector('a.line-reference') !== null,
+  'the sample is added and shown', rowsShown().length + ' rows, ' + heading());
+
   const zipText = document.createElement('pre');
   zipText.id = 'zip';
   zipText.textContent = btoa(Array.from(zip, (byte) => String.fromCharCode(byte)).join(''));

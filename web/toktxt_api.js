@@ -6,7 +6,10 @@
   // The DOS code pages a listing can be shown in, where this build has their characters.
   const kDosCodePages = [437, 737, 775, 850, 852, 855, 857, 860, 861, 862, 863, 864, 865, 866,
     869, 874];
-  const kFlags = { fix: 1, decipher: 2, gwbasic: 4 };
+  const kFlags = { fix: 1, decipher: 2, gwbasic: 4, spans: 8 };
+  // The names of the library's SpanKind values, in their order.
+  const kSpanKinds = ['line-number', 'keyword', 'line-reference', 'constant', 'string',
+    'comment', 'data', 'text'];
   const encoder = new TextEncoder();
   const decoder = new TextDecoder('utf-8');
   let module = null;
@@ -46,13 +49,18 @@
     codePages: [],
 
     // Converts one file as the tool does. `bytes`: a Uint8Array of the file. `options`:
-    // {fix, decipher, gwbasic, codePage, name}, all optional: /F, /P, /L, /U:nnn (no codePage:
-    // bytes as stored) and the file name the report shows ("PROGRAM.BAS" without one).
-    // Returns {outcome, listing, report}: outcome one of "converted", "empty", "protected",
-    // "not-tokenized", "refused-token", "end-of-input", "too-long"; listing a Uint8Array, the
-    // bytes the tool writes into the listing file (empty when it leaves none); report the
-    // console output of the tool's run without an output name, CR LF lines as the tool writes
-    // them. Throws a RangeError for a code page that this build does not know.
+    // {fix, decipher, gwbasic, codePage, name, spans}, all optional: /F, /P, /L, /U:nnn (no
+    // codePage: bytes as stored), the file name the report shows ("PROGRAM.BAS" without one),
+    // and whether to tell the parts of the listing.
+    // Returns {outcome, listing, report, lines, position, spans}: outcome one of "converted",
+    // "empty", "protected", "not-tokenized", "refused-token", "end-of-input", "too-long";
+    // listing a Uint8Array, the bytes the tool writes into the listing file (empty when it
+    // leaves none); report the console output of the tool's run without an output name, CR LF
+    // lines as the tool writes them; lines the line records decoded completely; position the
+    // read position where decoding stopped (for "refused-token" the one its report prints, one
+    // past the refused byte); spans, with the option spans, the parts of the listing in order,
+    // {offset, length, kind} in bytes of the listing, kind one of kSpanKinds (else an empty
+    // array). Throws a RangeError for a code page that this build does not know.
     convert(bytes, options) {
       requireModule();
       const given = options || {};
@@ -68,11 +76,22 @@
           module._toktxt_convert(address, bytes.length, flags, codePage, nameAddress)));
       if (result === 0) throw new RangeError('Unknown code page: ' + given.codePage);
       try {
+        const spans = [];
+        const spanCount = module._toktxt_span_count(result);
+        const numbers = new Uint32Array(module.HEAPU8.buffer, module._toktxt_spans(result),
+          spanCount * 3);
+        for (let i = 0; i < spanCount; i++) {
+          spans.push({ offset: numbers[3 * i], length: numbers[3 * i + 1],
+            kind: kSpanKinds[numbers[3 * i + 2]] });
+        }
         return {
           outcome: cString(module._toktxt_outcome(result)),
           listing: copyOut(module._toktxt_listing(result), module._toktxt_listing_size(result)),
           report: decoder.decode(
             copyOut(module._toktxt_report(result), module._toktxt_report_size(result))),
+          lines: module._toktxt_lines(result),
+          position: module._toktxt_position(result),
+          spans,
         };
       } finally {
         module._toktxt_release(result);

@@ -1,8 +1,9 @@
 // The WebAssembly face of the library: one conversion per call, with the console lines the
 // command-line tool prints for the same file, through a plain C interface that toktxt.js wraps.
 //
-// A conversion lives on the heap until toktxt_release: JavaScript reads its outcome, listing and
-// report through the accessors, copies them out, and releases it.
+// A conversion lives on the heap until toktxt_release: JavaScript reads its outcome, listing,
+// report and, when asked for, the spans of the listing through the accessors, copies them out,
+// and releases it.
 #include <emscripten/emscripten.h>
 
 #include <cstddef>
@@ -17,7 +18,9 @@
 #include "app/failure.h"
 #include "app/files.h"
 #include "app/report.h"
+#include "decode/annotate.h"
 #include "decode/format.h"
+#include "toktxt/annotate.h"
 #include "toktxt/character_map.h"
 #include "toktxt/convert.h"
 
@@ -25,15 +28,20 @@ namespace toktxt {
 namespace {
 
 struct WebConversion {
-  std::string outcome;  // the outcome's name in toktxt.js
-  std::string listing;  // what the tool writes into the listing file; empty when it leaves none
-  std::string report;   // the console bytes, CR LF lines
+  std::string outcome;    // the outcome's name in toktxt.js
+  std::string listing;    // what the tool writes into the listing file; empty when it leaves none
+  std::string report;     // the console bytes, CR LF lines
+  std::size_t lines = 0;  // Conversion::lines
+  std::size_t position = 0;  // Conversion::position: for a refused token, one past its last byte
+  // With kSpans: three numbers a span of the listing, its offset, length and SpanKind.
+  std::vector<std::uint32_t> spans;
 };
 
 // The flags word of toktxt_convert.
 constexpr int kFix = 1;       // /F
 constexpr int kDecipher = 2;  // /P
 constexpr int kGwbasic = 4;   // /L
+constexpr int kSpans = 8;     // the spans of the listing too
 
 std::string Line(std::string_view text) {
   std::string line(text);
@@ -125,8 +133,20 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_convert(const std::uint8_t* b
   options.decipher = (flags & kDecipher) != 0;
   options.gwbasic = (flags & kGwbasic) != 0;
   options.character_map = character_map ? &*character_map : nullptr;
-  const Conversion conversion = Convert(std::span(bytes, size), options);
-  return new WebConversion(Report(conversion, input_name, options.fix_mode));
+  std::vector<Span> spans;
+  const Conversion conversion =
+      ConvertAnnotated(std::span(bytes, size), options, (flags & kSpans) != 0 ? &spans : nullptr);
+  auto* web = new WebConversion(Report(conversion, input_name, options.fix_mode));
+  web->lines = conversion.lines;
+  web->position = conversion.position;
+  if (!web->listing.empty()) {
+    for (const Span& span : spans) {
+      web->spans.insert(web->spans.end(), {static_cast<std::uint32_t>(span.offset),
+                                           static_cast<std::uint32_t>(span.length),
+                                           static_cast<std::uint32_t>(span.kind)});
+    }
+  }
+  return web;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* toktxt_outcome(const toktxt::WebConversion* conversion) {
@@ -143,6 +163,18 @@ EMSCRIPTEN_KEEPALIVE const char* toktxt_report(const toktxt::WebConversion* conv
 }
 EMSCRIPTEN_KEEPALIVE std::size_t toktxt_report_size(const toktxt::WebConversion* conversion) {
   return conversion->report.size();
+}
+EMSCRIPTEN_KEEPALIVE std::size_t toktxt_lines(const toktxt::WebConversion* conversion) {
+  return conversion->lines;
+}
+EMSCRIPTEN_KEEPALIVE std::size_t toktxt_position(const toktxt::WebConversion* conversion) {
+  return conversion->position;
+}
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* toktxt_spans(const toktxt::WebConversion* conversion) {
+  return conversion->spans.data();
+}
+EMSCRIPTEN_KEEPALIVE std::size_t toktxt_span_count(const toktxt::WebConversion* conversion) {
+  return conversion->spans.size() / 3;
 }
 EMSCRIPTEN_KEEPALIVE void toktxt_release(toktxt::WebConversion* conversion) {
   delete conversion;
