@@ -17,7 +17,10 @@ class Console {
   void UseStandardError();
   // The program file of the run, identified by device and inode; replaces an earlier one.
   void AvoidFile(dev_t device, ino_t inode);
-  // A whole message line; the line end is CR LF.
+  // Lines end in LF alone from now on.
+  void UseLineFeed() { line_end_ = "\n"; }
+  std::string_view line_end() const { return line_end_; }
+  // A whole message line; the line end is CR LF, or LF after UseLineFeed.
   void Line(std::string_view text);
   void Raw(std::string_view bytes);
 
@@ -29,6 +32,7 @@ class Console {
   dev_t avoided_device_ = 0;
   ino_t avoided_inode_ = 0;
   int fd_ = STDOUT_FILENO;  // -1: nowhere
+  std::string_view line_end_ = "\r\n";
 };
 
 // On an interactive console: the prompt, a short pause, typed-ahead keys thrown away, one key

@@ -65,6 +65,10 @@ ProgramFile LoadStandardInput();
 // in any case, or its first byte is the kind byte of a tokenized or protected program.
 bool IsProgramFile(const std::string& name);
 
+// Makes the folders of `path` that are missing, up to the one that holds its last component,
+// each with mode 0777 less the umask. Throws RunTimeFailure when one cannot be made.
+void MakeFolders(const std::string& path);
+
 }  // namespace toktxt
 
 #endif  // TOKTXT_APP_FILES_H_
