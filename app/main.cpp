@@ -327,14 +327,14 @@ int Run(int argc, char** argv) {
   // folders named with -r are walked as their programs are converted.
   WrittenListings written;
   int status = 0;
-  const auto run = [&](const ProgramNames& program) {
+  const auto run = [&](const ProgramNames& program, WrittenListings& listings) {
     ProgramMessages messages(console, batch ? program.input + ": " : std::string());
-    if (RunProgram(program, settings, messages, written, console, interactive && !batch) != 0) {
+    if (RunProgram(program, settings, messages, listings, console, interactive && !batch) != 0) {
       status = 1;
     }
   };
   if (!batch) {
-    run(single);
+    run(single, written);
     return status;
   }
   WalkedFolders walked;
@@ -345,9 +345,15 @@ int Run(int argc, char** argv) {
         program.output = *line.output;
         program.make_folders = false;
       }
-      run(program);
+      run(program, written);
       continue;
     }
+    // In the walk of a folder named alone, programs of two folders never share a listing name
+    // (each folder's listings go to a folder of their own), so the listings written are kept for
+    // the folders from the named one down to the one at hand only: memory stays flat.
+    const bool alone = line.names.size() == 1;
+    std::vector<std::pair<std::size_t, WrittenListings>>
+        by_level;  // the folder's number, its listings
     TreeWalk walk(name, walked);
     for (FoundEntry found; walk.Next(found);) {
       if (found.error != 0) {
@@ -358,7 +364,11 @@ int Run(int argc, char** argv) {
       }
       ProgramNames program = DefaultNames(found.path, found.relative, line.output_dir);
       program.found_by_walk = true;
-      run(program);
+      by_level.resize(found.depth);
+      if (by_level.back().first != found.folder) {
+        by_level.back() = {found.folder, WrittenListings()};
+      }
+      run(program, alone ? by_level.back().second : written);
     }
   }
   return status;

@@ -86,7 +86,7 @@ int TreeWalk::Enter(int fd, std::string relative) {
   }
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return a.key < b.key; });
-  levels_.push_back({folder, std::move(relative), std::move(entries)});
+  levels_.push_back({folder, std::move(relative), std::move(entries), 0, ++folders_entered_});
   return 0;
 }
 
@@ -94,7 +94,7 @@ bool TreeWalk::Next(FoundEntry& found) {
   if (!started_) {
     started_ = true;
     if (first_error_ != 0) {
-      found = {folder_, "", first_error_};
+      found = {folder_, "", first_error_, 0, 0};
       return true;
     }
   }
@@ -109,7 +109,7 @@ bool TreeWalk::Next(FoundEntry& found) {
     std::string relative = level.relative + entry.key;
     std::string().swap(entry.key);  // taken: its memory goes back
     if (!entry.folder) {
-      found = {prefix_ + relative, std::move(relative), 0};
+      found = {prefix_ + relative, std::move(relative), 0, levels_.size(), level.number};
       return true;
     }
     // A folder: opened without following a link put in its place meanwhile.
@@ -122,7 +122,7 @@ bool TreeWalk::Next(FoundEntry& found) {
     }
     if (error != 0) {
       relative.pop_back();
-      found = {prefix_ + relative, std::move(relative), error};
+      found = {prefix_ + relative, std::move(relative), error, levels_.size(), 0};
       return true;
     }
   }

@@ -19,9 +19,11 @@ using WalkedFolders = std::set<std::pair<dev_t, ino_t>>;
 
 // What the walk found next.
 struct FoundEntry {
-  std::string path;      // the folder's name as given, then the path below it
-  std::string relative;  // the path below the folder
-  int error = 0;         // 0: a file; else a folder below that could not be read, and why
+  std::string path;        // the folder's name as given, then the path below it
+  std::string relative;    // the path below the folder
+  int error = 0;           // 0: a file; else a folder below that could not be read, and why
+  std::size_t depth = 0;   // of the file's folder: 1 for the named folder, 2 for one below it
+  std::size_t folder = 0;  // the file's folder, numbered in the order the walk entered them
 };
 
 // The regular files below a folder whose names end in ".BAS" in any case. Symbolic links below
@@ -52,6 +54,7 @@ class TreeWalk {
     std::string relative;  // the path of this folder below the named one, "" or ending in "/"
     std::vector<Entry> entries;
     std::size_t next = 0;
+    std::size_t number;  // in the order the walk entered the folders, from 1
   };
 
   // Reads the folder open at `fd` (taken over) and pushes its level, unless it was walked
@@ -64,6 +67,7 @@ class TreeWalk {
   std::vector<Level> levels_;
   int first_error_ = 0;  // the named folder could not be read
   bool started_ = false;
+  std::size_t folders_entered_ = 0;
 };
 
 }  // namespace toktxt

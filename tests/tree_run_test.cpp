@@ -311,6 +311,26 @@ TEST_F(TreeRun, SlashWordsAndLineEnds) {
   });
 }
 
+// Two programs of one folder with one listing name, a folder sorted between them: the second is
+// refused, beside its folder and in the output folder, and in a walk named with another name.
+TEST_F(TreeRun, OneListingPerProgramAcrossTheWalk) {
+  std::filesystem::create_directories(dir() / "T/A.C");
+  Input("T/A.B.BAS", EndProgram(10));
+  Input("T/A.C/Y.BAS", EndProgram(20));
+  Input("T/A.D.BAS", EndProgram(30));
+  const std::string refused = "T/A.D.BAS: Output file is the listing of another program";
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"-r", "T"}, {"-r", "T", "-d", "OUT"}, {"-r", "T", "T/A.C"}}) {
+    SCOPED_TRACE(words.back());
+    const std::string out_folder = words.back() == "OUT" ? "OUT/" : "T/";
+    const RunResult run = Run(words);
+    EXPECT_EQ(run.out, Lines({"T/A.B.BAS converted into " + out_folder + "A.ASC",
+                              "T/A.C/Y.BAS converted into " + out_folder + "A.C/Y.ASC", refused}));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(FileAt(out_folder + "A.ASC"), EndListing(10));
+  }
+}
+
 // New folders get 0777 less the umask, as mkdir makes them.
 TEST_F(TreeRun, FoldersMadeWithTheUmask) {
   MakeTree();
