@@ -317,8 +317,8 @@ int Run(int argc, char** argv) {
   }
 
   // Step 4: one output name for one program only; a folder with -r stands for many.
-  if (line.output &&
-      (batch && (line.names.size() > 1 || (line.recursive && IsFolder(line.names[0]))))) {
+  if (line.output && batch &&
+      (line.names.size() > 1 || (line.recursive && IsFolder(line.names[0])))) {
     console.Line("Output name for more than one program");
     return 1;
   }
