@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include <utility>
+
 namespace toktxt {
 namespace {
 
@@ -42,7 +44,14 @@ bool IsDashWord(std::string_view word) {
   return word.starts_with('-') && word != "-";
 }
 
-void ApplyOption(CommandLine& line, std::string_view word) {
+void NoteUnknown(CommandLine& line, std::string_view word) {
+  if (line.unknown_option.empty()) {
+    line.unknown_option = word;
+  }
+}
+
+// Returns false when the word is no slash option.
+bool ApplyOption(CommandLine& line, std::string_view word) {
   const std::string option = UpperCase(word);
   if (option == "/F") {
     line.fix_mode = true;
@@ -56,12 +65,39 @@ void ApplyOption(CommandLine& line, std::string_view word) {
     SetCodePage(line, word.substr(3));
   } else if (option == "/?") {
     line.help = true;
+  } else {
+    return false;
   }
+  return true;
 }
 
-void ApplyDashOption(CommandLine& line, std::string_view word) {
+// The value of "--name=VALUE" when `word` has that form with a value that is not empty.
+std::optional<std::string> LongValue(std::string_view word, std::string_view name) {
+  if (word.size() > name.size() + 1 && word.starts_with(name) && word[name.size()] == '=') {
+    return std::string(word.substr(name.size() + 1));
+  }
+  return std::nullopt;
+}
+
+// Returns the number of words after `word` that it took as its value.
+std::size_t ApplyDashOption(CommandLine& line, std::string_view word,
+                            std::span<const std::string_view> rest) {
   constexpr std::string_view kCodePageOption = "--utf8=";
-  if (word == "-f" || word == "--fix") {
+  if ((word == "-o" || word == "-d") && !rest.empty() && !rest.front().empty()) {
+    (word == "-o" ? line.output : line.output_dir) = std::string(rest.front());
+    return 1;
+  }
+  if (std::optional<std::string> value = LongValue(word, "--output")) {
+    line.output = std::move(value);
+  } else if (std::optional<std::string> dir = LongValue(word, "--output-dir")) {
+    line.output_dir = std::move(dir);
+  } else if (word == "-r" || word == "--recursive") {
+    line.recursive = true;
+  } else if (word == "-q" || word == "--quiet") {
+    line.quiet = true;
+  } else if (word == "--lf") {
+    line.lf_line_ends = true;
+  } else if (word == "-f" || word == "--fix") {
     line.fix_mode = true;
   } else if (word == "-p" || word == "--protected") {
     line.decipher = true;
@@ -73,19 +109,23 @@ void ApplyDashOption(CommandLine& line, std::string_view word) {
     line.gwbasic = true;
   } else if (word == "-h" || word == "--help") {
     line.help = true;
+    line.option_help = true;
   } else if (word == "--version") {
     line.version = true;
-  } else if (line.unknown_option.empty()) {
-    line.unknown_option = word;
+  } else {
+    NoteUnknown(line, word);
   }
+  return 0;
 }
 
 }  // namespace
 
-CommandLine ParseCommandLine(std::span<const std::string_view> words) {
+CommandLine ParseCommandLine(std::span<const std::string_view> words,
+                             const std::function<bool(const std::string&)>& path_exists) {
   CommandLine line;
   bool names_only = false;
-  for (const std::string_view word : words) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string_view word = words[i];
     if (word.empty()) {
       continue;
     }
@@ -94,9 +134,15 @@ CommandLine ParseCommandLine(std::span<const std::string_view> words) {
     } else if (word == "--") {
       names_only = true;
     } else if (IsDashWord(word)) {
-      ApplyDashOption(line, word);
+      i += ApplyDashOption(line, word, words.subspan(i + 1));
     } else if (IsOptionWord(word)) {
-      ApplyOption(line, word);
+      if (!ApplyOption(line, word)) {
+        if (path_exists && path_exists(std::string(word))) {
+          line.names.emplace_back(word);
+        } else {
+          NoteUnknown(line, word);
+        }
+      }
     } else {
       line.names.emplace_back(word);
     }

@@ -2,6 +2,7 @@
 #ifndef TOKTXT_APP_COMMAND_LINE_H_
 #define TOKTXT_APP_COMMAND_LINE_H_
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,21 +19,30 @@ struct CommandLine {
   std::string code_page = "437";              // the nnn of /U:nnn or --utf8=nnn, as typed
   std::optional<int> code_page_number = 437;  // nnn read as a number; none when it is not one
   bool gwbasic = false;                       // /L, -l, --gwbasic
+  std::optional<std::string> output;          // -o FILE, --output=FILE
+  std::optional<std::string> output_dir;      // -d DIR, --output-dir=DIR
+  bool recursive = false;                     // -r, --recursive
+  bool quiet = false;                         // -q, --quiet
+  bool lf_line_ends = false;                  // --lf
   bool help = false;                          // --help, -h, /?
+  bool option_help = false;                   // --help, -h: the dash options too
   bool version = false;                       // --version
-  std::string unknown_option;                 // the first dash word that is no option; empty: none
+  std::string unknown_option;                 // the first word that is no option; empty: none
 
   bool operator==(const CommandLine&) const = default;
 };
 
 // Each argument is one word; empty words are left out. Up to a word "--":
 // - a word that begins with "-" and is not "-" alone is a dash option, written in lower case as
-//   listed above; short ones are not combined;
-// - a word that begins with "/" and holds no second "/" is an option word, compared upper-cased;
-//   unknown ones are ignored;
+//   listed above; short ones are not combined; "-o" and "-d" take the word after them as their
+//   value, whatever it is (without one they are unknown);
+// - a word that begins with "/" and holds no second "/" is a slash option, compared upper-cased;
+//   any other such word is a name when `path_exists` says so (an absolute path such as "/cdrom"),
+//   else an unknown option;
 // - every other word is a name.
-// After "--" every word is a name.
-CommandLine ParseCommandLine(std::span<const std::string_view> words);
+// After "--" every word is a name. Without `path_exists`, no path exists.
+CommandLine ParseCommandLine(std::span<const std::string_view> words,
+                             const std::function<bool(const std::string&)>& path_exists = {});
 
 // The output name when none is given: the input name up to the first dot of its last path
 // component (a dot that starts the component does not count), followed by ".ASC".

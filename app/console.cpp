@@ -64,7 +64,7 @@ void Console::ChooseStream() {
 
 void Console::Line(std::string_view text) {
   std::string line(text);
-  line += "\r\n";
+  line += line_end_;
   Raw(line);
 }
 
@@ -85,7 +85,7 @@ void Console::Raw(std::string_view bytes) {
 }
 
 void WaitForKey(Console& console) {
-  console.Raw("\r\nHit any key to return to system");
+  console.Raw(std::string(console.line_end()) + "Hit any key to return to system");
   const timespec pause = {0, 250'000'000};
   nanosleep(&pause, nullptr);
   termios saved;
@@ -103,7 +103,7 @@ void WaitForKey(Console& console) {
     tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     ForgetRestoreTerminalOnSignal();
   }
-  console.Raw("\r\n");
+  console.Raw(console.line_end());
 }
 
 void OpenClosedStandardStreams() {

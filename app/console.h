@@ -23,7 +23,10 @@ class Console {
   void UseStandardError();
   // A program file of the run, identified by device and inode; added to those named before.
   void AvoidFile(dev_t device, ino_t inode);
-  // A whole message line; the line end is CR LF.
+  // Lines end in LF alone from now on.
+  void UseLineFeed() { line_end_ = "\n"; }
+  std::string_view line_end() const { return line_end_; }
+  // A whole message line; the line end is CR LF, or LF after UseLineFeed.
   void Line(std::string_view text);
   void Raw(std::string_view bytes);
 
@@ -45,6 +48,7 @@ class Console {
   Stream output_;
   Stream error_;
   int fd_ = STDOUT_FILENO;  // -1: nowhere
+  std::string_view line_end_ = "\r\n";
 };
 
 // Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that no file the run

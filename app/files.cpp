@@ -145,4 +145,18 @@ bool HoldsProgram(int fd) {
   return got == 1 && IsKindOfProgram(first);
 }
 
+void MakeFolders(const std::string& path) {
+  // Every "/" after the first byte ends a folder's name; the last component is the file.
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    if (path[slash - 1] == '/') {
+      continue;  // "//": the same folder again
+    }
+    const std::string folder = path.substr(0, slash);
+    if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+      throw RunTimeFailure{FailureText(errno, FileAction::kCreating), Step::kOpenOutput};
+    }
+  }
+}
+
 }  // namespace toktxt

@@ -70,6 +70,10 @@ bool IsProgramFile(const std::string& name);
 // through /proc/self/fd when that is there; a file that cannot be read counts as none.
 bool HoldsProgram(int fd);
 
+// Makes the folders of `path` that are missing, up to the one that holds its last component,
+// each with mode 0777 less the umask. Throws RunTimeFailure when one cannot be made.
+void MakeFolders(const std::string& path);
+
 }  // namespace toktxt
 
 #endif  // TOKTXT_APP_FILES_H_

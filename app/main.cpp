@@ -17,6 +17,7 @@
 #include "app/files.h"
 #include "app/listing_file.h"
 #include "app/report.h"
+#include "app/tree_walk.h"
 #include "toktxt/character_map.h"
 #include "toktxt/convert.h"
 
@@ -38,11 +39,42 @@ constexpr std::string_view kUsage[] = {
     "          /l   List keywords and numbers as GW-BASIC itself does",
 };
 
+// What --help prints after the usage screen.
+constexpr std::string_view kOptionHelp[] = {
+    "",
+    "  -f, --fix                  Try to fix corrupted files (/f)",
+    "  -p, --protected            Decode a protected program (/p)",
+    "  -u, --utf8                 Write the listing in UTF-8, code page 437 (/u)",
+    "      --utf8=nnn             The same for code page nnn (/u:nnn)",
+    "  -l, --gwbasic              List as GW-BASIC itself does (/l)",
+    "  -o FILE, --output=FILE     Write the listing of the one program to FILE",
+    "  -d DIR, --output-dir=DIR   Write the listings into DIR, making its folders",
+    "  -r, --recursive            A folder stands for every .BAS file below it",
+    "  -q, --quiet                No closing report for a converted program",
+    "      --lf                   End listing and message lines in LF alone",
+    "  -h, --help                 This screen",
+    "      --version              The version",
+    "  -                          As basfile: standard input; as outfile: standard output",
+    "",
+    "Exit status: 0  every program converted, or this screen or the version shown",
+    "             1  anything else: a program not converted, an unknown option",
+    "           141  the reader of the listing on standard output went away",
+    "         128+N  ended by signal N",
+};
+
 // One program of a run: where it is read from and where its listing goes.
 struct ProgramNames {
-  std::string input;            // as typed
+  std::string input;            // as typed, or as found by the walk
   std::string output;           // "-": standard output
   bool standard_input = false;  // read from standard input
+  bool found_by_walk = false;   // found below a folder: a text file is passed over
+  bool make_folders = false;    // the output's folders are made as needed (-d)
+};
+
+// What holds for every program of a run.
+struct RunSettings {
+  Options options;
+  bool quiet = false;  // no closing report
 };
 
 // The console lines of one program's run. In a batch run each line carries the program's name
@@ -100,8 +132,9 @@ class WrittenListings {
 };
 
 // The run of one program, from its settled names to the closing report. Returns the exit status.
-int ConvertProgram(const ProgramNames& names, const Options& options, ProgramMessages& messages,
-                   WrittenListings& written) {
+int ConvertProgram(const ProgramNames& names, const RunSettings& settings,
+                   ProgramMessages& messages, WrittenListings& written) {
+  const Options& options = settings.options;
   const ProgramFile program =
       names.standard_input ? LoadStandardInput() : LoadProgramText(names.input);
   messages.AvoidFile(program);
@@ -109,14 +142,21 @@ int ConvertProgram(const ProgramNames& names, const Options& options, ProgramMes
   switch (conversion.outcome) {
     case Outcome::kEmpty:
       throw RunTimeFailure{"Illegal function call", Step::kHeaderTest};
-    case Outcome::kProtected:
     case Outcome::kNotTokenized:
+      if (names.found_by_walk) {
+        return 0;  // a text listing beside the programs of a tree
+      }
+      [[fallthrough]];
+    case Outcome::kProtected:
       messages.Lines(HeaderRefusal(conversion.outcome));
       return 1;
     default:
       break;
   }
 
+  if (names.make_folders) {
+    MakeFolders(names.output);
+  }
   ListingFile listing(names.output, program);
   if (const std::optional<std::string_view> refusal = listing.refusal()) {
     messages.Line(*refusal);
@@ -144,16 +184,21 @@ int ConvertProgram(const ProgramNames& names, const Options& options, ProgramMes
 
   const std::vector<std::string> report =
       ClosingReport(names.input, names.output, conversion, options.fix_mode);
-  messages.ClosingReport(report.front());
-  messages.Lines(std::span(report).subspan(1));
+  std::span<const std::string> rest = std::span(report).subspan(1);
+  if (!settings.quiet) {
+    messages.ClosingReport(report.front());
+  } else if (!rest.empty()) {
+    rest = rest.subspan(1);  // the empty line that parted the warnings from the report
+  }
+  messages.Lines(rest);
   return 0;
 }
 
 // ConvertProgram, with a failure ending this program's run through the failure report.
-int RunProgram(const ProgramNames& names, const Options& options, ProgramMessages& messages,
+int RunProgram(const ProgramNames& names, const RunSettings& settings, ProgramMessages& messages,
                WrittenListings& written, Console& console, bool key_wait) {
   try {
-    return ConvertProgram(names, options, messages, written);
+    return ConvertProgram(names, settings, messages, written);
   } catch (const RunTimeFailure& failure) {
     messages.Lines(FailureReport(failure.text, failure.step));
     if (key_wait) {
@@ -169,25 +214,64 @@ bool IsBatchRun(const std::vector<std::string>& names) {
   return names.size() >= 3 || (names.size() == 2 && IsProgramFile(names[1]));
 }
 
-// Names every existing program file of the run to the console, and standard input when a program
-// is read from it.
-void AvoidProgramFiles(const std::vector<ProgramNames>& programs, Console& console) {
-  for (const ProgramNames& program : programs) {
-    struct stat status;
-    const int result = program.standard_input ? fstat(STDIN_FILENO, &status)
-                                              : stat(program.input.c_str(), &status);
-    if (result == 0) {
+// Names every existing file that the command line names as a program to the console, and
+// standard input when the program is read from it.
+void AvoidProgramFiles(const std::vector<std::string>& names, bool standard_input,
+                       Console& console) {
+  struct stat status;
+  if (standard_input) {
+    if (fstat(STDIN_FILENO, &status) == 0) {
+      console.AvoidFile(status.st_dev, status.st_ino);
+    }
+    return;
+  }
+  for (const std::string& name : names) {
+    if (stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
       console.AvoidFile(status.st_dev, status.st_ino);
     }
   }
+}
+
+bool PathExists(const std::string& path) {
+  struct stat status;
+  return lstat(path.c_str(), &status) == 0;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The listing of the program `input` under its default name: beside it, or with -d in the
+// output folder under `below` (its path below the folder named with -r, or its file name).
+ProgramNames DefaultNames(const std::string& input, std::string_view below,
+                          const std::optional<std::string>& output_dir) {
+  ProgramNames names{input, DeriveOutputName(input)};
+  if (output_dir) {
+    names.output = *output_dir;
+    if (!names.output.ends_with('/')) {
+      names.output += '/';
+    }
+    names.output += DeriveOutputName(below);
+    names.make_folders = true;
+  }
+  return names;
+}
+
+std::string_view FileName(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 int Run(int argc, char** argv) {
   // Settled once, before anything is printed.
   const bool interactive = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
   const std::vector<std::string_view> words(argv + (argc > 0 ? 1 : argc), argv + argc);
-  const CommandLine line = ParseCommandLine(words);
+  const CommandLine line = ParseCommandLine(words, PathExists);
   Console console;
+  if (line.lf_line_ends) {
+    console.UseLineFeed();
+  }
 
   // Step 1: the version, then the usage screen.
   if (line.version) {
@@ -198,41 +282,54 @@ int Run(int argc, char** argv) {
     for (const std::string_view text : kUsage) {
       console.Line(text);
     }
+    if (line.option_help) {
+      for (const std::string_view text : kOptionHelp) {
+        console.Line(text);
+      }
+    }
     return 0;
   }
 
   // Step 2: the programs and their listings. In a run of one program, "-" stands for standard
-  // input and standard output, and the messages leave standard output to the listing.
-  std::vector<ProgramNames> programs;
-  const bool batch = IsBatchRun(line.names);
-  if (batch) {
-    for (const std::string& name : line.names) {
-      programs.push_back({name, DeriveOutputName(name), false});
+  // input and standard output, and the messages leave standard output to the listing. With -o
+  // every name is a program; with -r the run is a batch run.
+  const bool batch =
+      line.recursive || (line.output ? line.names.size() > 1 : IsBatchRun(line.names));
+  ProgramNames single;
+  if (!batch) {
+    single.input = line.names[0];
+    single.standard_input = single.input == "-";
+    if (line.output || line.names.size() > 1) {
+      single.output = line.output ? *line.output : line.names[1];
+    } else if (single.standard_input) {
+      single.output = "-";
+    } else {
+      single = DefaultNames(single.input, FileName(single.input), line.output_dir);
     }
-  } else {
-    ProgramNames& program = programs.emplace_back();
-    program.input = line.names[0];
-    program.standard_input = program.input == "-";
-    program.output = line.names.size() > 1    ? line.names[1]
-                     : program.standard_input ? "-"
-                                              : DeriveOutputName(program.input);
-    if (program.output == "-") {
+    if (single.output == "-") {
       console.UseStandardError();
     }
   }
 
   // Every program file of the run is known before the first message, so that none is written.
-  AvoidProgramFiles(programs, console);
+  if (batch) {
+    AvoidProgramFiles(line.names, false, console);
+  } else {
+    AvoidProgramFiles({single.input}, single.standard_input, console);
+  }
 
   // Step 3: an unknown option, then the code page, before any program is touched.
   if (!line.unknown_option.empty()) {
     console.Line("Unknown option: " + line.unknown_option);
     return 1;
   }
-  Options options;
+  RunSettings settings;
+  settings.quiet = line.quiet;
+  Options& options = settings.options;
   options.fix_mode = line.fix_mode;
   options.decipher = line.decipher;
   options.gwbasic = line.gwbasic;
+  options.lf_line_ends = line.lf_line_ends;
   std::optional<CharacterMap> character_map;
   if (line.utf8) {
     if (line.code_page_number) {
@@ -245,13 +342,59 @@ int Run(int argc, char** argv) {
     options.character_map = &*character_map;
   }
 
-  // Step 4: the programs, one after the other; a failure ends that program's run only.
+  // Step 4: one output name for one program only; a folder with -r stands for many.
+  if (line.output && batch &&
+      (line.names.size() > 1 || (line.recursive && IsFolder(line.names[0])))) {
+    console.Line("Output name for more than one program");
+    return 1;
+  }
+
+  // Step 5: the programs, one after the other; a failure ends that program's run only. The
+  // folders named with -r are walked as their programs are converted.
   WrittenListings written;
   int status = 0;
-  for (const ProgramNames& program : programs) {
+  const auto run = [&](const ProgramNames& program, WrittenListings& listings) {
     ProgramMessages messages(console, batch ? program.input + ": " : std::string());
-    if (RunProgram(program, options, messages, written, console, interactive && !batch) != 0) {
+    if (RunProgram(program, settings, messages, listings, console, interactive && !batch) != 0) {
       status = 1;
+    }
+  };
+  if (!batch) {
+    run(single, written);
+    return status;
+  }
+  WalkedFolders walked;
+  for (const std::string& name : line.names) {
+    if (!line.recursive || !IsFolder(name)) {
+      ProgramNames program = DefaultNames(name, FileName(name), line.output_dir);
+      if (line.output) {
+        program.output = *line.output;
+        program.make_folders = false;
+      }
+      run(program, written);
+      continue;
+    }
+    // In the walk of a folder named alone, programs of two folders never share a listing name
+    // (each folder's listings go to a folder of their own), so the listings written are kept for
+    // the folders from the named one down to the one at hand only: memory stays flat.
+    const bool alone = line.names.size() == 1;
+    std::vector<std::pair<std::size_t, WrittenListings>>
+        by_level;  // the folder's number, its listings
+    TreeWalk walk(name, walked);
+    for (FoundEntry found; walk.Next(found);) {
+      if (found.error != 0) {
+        ProgramMessages(console, found.path + ": ")
+            .Lines(FailureReport(FailureText(found.error, FileAction::kOpening), Step::kOpenInput));
+        status = 1;
+        continue;
+      }
+      ProgramNames program = DefaultNames(found.path, found.relative, line.output_dir);
+      program.found_by_walk = true;
+      by_level.resize(found.depth);
+      if (by_level.back().first != found.folder) {
+        by_level.back() = {found.folder, WrittenListings()};
+      }
+      run(program, alone ? by_level.back().second : written);
     }
   }
   return status;

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Times the conversion of every program of a folder in one batch run (one toktxt process for all
-# of them) against one toktxt process per program, side by side, and prints both and the ratio.
+# of them) and in one recursive run of the folder into an output folder (-r -d), against one
+# toktxt process per program, side by side, and prints each and the ratios.
 #
 #   bench/batch_run.sh BUILD_DIR [FOLDER] [RUNS]
 #
 # BUILD_DIR holds toktxt. FOLDER (default: TOKTXT_CORPUS_DIR in the environment, else
 # ../shared/corpus beside the project) holds the programs, the files named *.BAS in any case;
 # they are copied into a temporary folder first, so the listings are written there and FOLDER is
-# only read. RUNS (default 20) rounds are made, each one batch run and one round of single runs,
-# the two in alternating order so that a change in the machine's load falls on both. The
-# listings of the two ways are compared once.
+# only read. RUNS (default 20) rounds are made, each one batch run, one recursive run and one round
+# of single runs, in an order that turns each round so that a change in the machine's load falls
+# on all three. The listings of the three ways are compared once.
 set -euo pipefail
 # shellcheck source=bench/wall_clock.sh
 source "$(cd "$(dirname "$0")" && pwd)/wall_clock.sh"
@@ -32,9 +33,10 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/batch" "$work/single"
+mkdir "$work/batch" "$work/single" "$work/tree"
 find "$folder" -maxdepth 1 -type f -iname '*.bas' -exec cp {} "$work/batch/" \;
 cp "$work/batch/"* "$work/single/" 2>/dev/null || true
+cp "$work/batch/"* "$work/tree/" 2>/dev/null || true
 cd "$work/batch"
 shopt -s nullglob nocaseglob
 programs=(*.bas)
@@ -48,6 +50,11 @@ fi
 batch_run() {
   cd "$work/batch" && { "$toktxt" /p "${programs[@]}" >/dev/null || true; }
 }
+# The folder walked as a tree, every listing into a folder of its own, made by the run.
+recursive_run() {
+  rm -rf "$work/listings"
+  cd "$work" && { "$toktxt" -r -p -d listings tree >/dev/null || true; }
+}
 single_runs() {
   cd "$work/single" && for program in "${programs[@]}"; do
     "$toktxt" "$program" /p >/dev/null || true
@@ -57,36 +64,35 @@ single_runs() {
 # One round of each first: both caches are warm, and the listings are compared.
 batch_run
 single_runs
+recursive_run
 if ! diff -r "$work/batch" "$work/single" >/dev/null; then
   echo "note: the listings differ (programs that share a listing name are refused in a batch run)"
 fi
-
-batch_total=0
-single_total=0
-for ((round = 0; round < runs; ++round)); do
-  if ((round % 2 == 0)); then
-    start=$(now)
-    batch_run
-    middle=$(now)
-    single_runs
-    end=$(now)
-    batch_total=$((batch_total + middle - start))
-    single_total=$((single_total + end - middle))
-  else
-    start=$(now)
-    single_runs
-    middle=$(now)
-    batch_run
-    end=$(now)
-    single_total=$((single_total + middle - start))
-    batch_total=$((batch_total + end - middle))
+for listing in "$work/listings/"*; do
+  if ! cmp -s "$listing" "$work/batch/$(basename "$listing")"; then
+    echo "note: the listing $(basename "$listing") of the recursive run differs from the batch run's"
   fi
+done
+
+declare -A total=([batch]=0 [single]=0 [recursive]=0)
+declare -A way=([batch]=batch_run [single]=single_runs [recursive]=recursive_run)
+orders=("batch single recursive" "single recursive batch" "recursive batch single")
+for ((round = 0; round < runs; ++round)); do
+  for name in ${orders[round % 3]}; do
+    start=$(now)
+    "${way[$name]}"
+    end=$(now)
+    total[$name]=$((total[$name] + end - start))
+  done
 done
 
 bytes=$(cat "${programs[@]}" | wc -c)
 echo "Folder: $folder (${#programs[@]} programs, $bytes bytes), $runs rounds of each"
-awk -v b="$batch_total" -v s="$single_total" -v n="$runs" -v p="${#programs[@]}" 'BEGIN {
-  printf "one batch run:         %8.3f ms a round, %7.1f us a program\n", b / 1000 / n, b / n / p
-  printf "one run per program:   %8.3f ms a round, %7.1f us a program\n", s / 1000 / n, s / n / p
-  printf "ratio single / batch:  %.1f\n", s / b
+awk -v b="${total[batch]}" -v s="${total[single]}" -v r="${total[recursive]}" -v n="$runs" \
+  -v p="${#programs[@]}" 'BEGIN {
+  printf "one batch run:          %8.3f ms a round, %7.1f us a program\n", b / 1000 / n, b / n / p
+  printf "one recursive run (-d): %8.3f ms a round, %7.1f us a program\n", r / 1000 / n, r / n / p
+  printf "one run per program:    %8.3f ms a round, %7.1f us a program\n", s / 1000 / n, s / n / p
+  printf "ratio single / batch:      %.1f\n", s / b
+  printf "ratio single / recursive:  %.1f\n", s / r
 }'

@@ -91,6 +91,7 @@ Decoded Decode(std::span<const std::uint8_t> text, const Options& options, bool 
   state.program_text = text;
   state.read_position = 2;
   state.gwbasic = options.gwbasic;
+  state.lf_line_ends = options.lf_line_ends;
   state.character_map = options.character_map;
   LineChain chain;
   if (check_chain) {

@@ -166,6 +166,7 @@ struct DecodingState {
   std::span<const std::uint8_t> program_text;
   std::size_t read_position = 1;  // 1-based position of the next byte to take
   bool gwbasic = false;           // GW-BASIC's own listing form
+  bool lf_line_ends = false;      // a line end is LF alone, not CR LF
   bool corrupt_seen = false;
   unsigned quote_count = 0;  // double quotes written on the current line; odd: inside a literal
   std::size_t lines = 0;     // line records decoded completely
@@ -230,7 +231,7 @@ inline void MarkSpan(DecodingState& state, SpanKind kind) {
 }
 
 inline void WriteLineEnd(DecodingState& state) {
-  state.listing.Append("\r\n");
+  state.listing.Append(state.lf_line_ends ? "\n" : "\r\n");
 }
 
 inline void WriteCarried(DecodingState& state, std::uint8_t byte) {

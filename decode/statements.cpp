@@ -537,12 +537,14 @@ inline std::uint16_t* CopyTexts(const char* table, std::uint16_t* offsets,
 }
 
 // The header of the record behind a line end at `data[0]`, when the run can write it itself:
-// the record is there in full, it is not the end mark, its link is not 0D 0A, and no line chain
-// is followed. Writes the line end, the number and one blank at `out` and returns the end of
+// the record is there in full, it is not the end mark, its link is not 0D 0A, and the caller
+// does not `leave_headers` (a line chain is followed, or line ends are LF alone, which EndLine
+// writes). Writes the line end CR LF, the number and one blank at `out` and returns the end of
 // them; returns null for any other header, which is left to TakeLineHeader.
-char* WriteLineEndAndStart(const std::uint8_t* data, std::size_t left, bool chain, char* out) {
+char* WriteLineEndAndStart(const std::uint8_t* data, std::size_t left, bool leave_headers,
+                           char* out) {
   // The 0x00 and the four bytes of the header.
-  if (left < 5 || chain || format::IsEndMark(data[1], data[2]) ||
+  if (left < 5 || leave_headers || format::IsEndMark(data[1], data[2]) ||
       format::IsCrLf(data[1], data[2])) {
     return nullptr;
   }
@@ -566,7 +568,9 @@ bool CopyTextRun(DecodingState& state, const RunTable& rules, RuleOffsets& offse
   constexpr std::size_t kBatchRoom = (kBatch + 4) * sizeof(ByteRule);
   static_assert(kBatchRoom <= ListingText::kLargestRoom);
   static_assert(5 * sizeof(ByteRule) >= kNumberTextRoom, "room of a constant at the batch's end");
-  const bool chain = state.chain != nullptr;
+  // With a line chain to follow or LF line ends, every line end and the header behind it are
+  // left to EndLine and TakeLineHeader.
+  const bool leave_headers = state.chain != nullptr || state.lf_line_ends;
   const std::span<const std::uint8_t> program = state.program_text;
   const std::uint8_t* const data = program.data();
   const std::size_t size = program.size();
@@ -603,7 +607,7 @@ bool CopyTextRun(DecodingState& state, const RunTable& rules, RuleOffsets& offse
         char* written = nullptr;
         std::size_t taken = 0;
         if (first_block_rule && rule.action == Action::kEndOfLine) {
-          written = WriteLineEndAndStart(data + at, size - at, chain, out);
+          written = WriteLineEndAndStart(data + at, size - at, leave_headers, out);
           taken = 5;
           if (written != nullptr) {
             ++state.lines;

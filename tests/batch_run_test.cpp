@@ -76,6 +76,7 @@ struct RunCase {
   std::string err = "";          // standard error
   std::string stdin_bytes = "";  // standard input; empty: /dev/null
   bool usage = false;            // out is the end of the usage screen
+  bool option_help = false;      // with usage: the dash options follow it, after an empty line
 };
 
 class BatchRun : public testing::ToolTest {
@@ -94,7 +95,9 @@ class BatchRun : public testing::ToolTest {
       testing::WriteFile(stdin_path, c.stdin_bytes);
       const RunResult run = Run(c.words, stdin_path.c_str());
       std::filesystem::remove(stdin_path);
-      if (c.usage) {
+      if (c.usage && c.option_help) {
+        EXPECT_NE(run.out.find(kUsageEnd + "\r\n"), std::string::npos) << run.out;
+      } else if (c.usage) {
         EXPECT_TRUE(run.out.ends_with(kUsageEnd)) << run.out;
       } else {
         EXPECT_EQ(run.out, c.out);
@@ -324,6 +327,7 @@ TEST_F(BatchRun, DashOptions) {
   for (const std::string help : {"-h", "--help", "/?"}) {
     cases.push_back({help + " after a name", just_a, {"A.BAS", help}, "", 0, just_a});
     cases.back().usage = true;
+    cases.back().option_help = help != "/?";
   }
   cases.push_back({"--version before --help",
                    just_a,

@@ -19,13 +19,9 @@ TEST(ParseCommandLine, Words) {
   } cases[] = {
       {{}, {}, false},
       {{"/F"}, {}, true},
-      {{"/X", "/"}, {}, false},
       {{"test.bas", "/f"}, {"test.bas"}, true},
       {{"TEST.BAS", "/F"}, {"TEST.BAS"}, true},
       {{"/F", "a.bas"}, {"a.bas"}, true},
-      {{"a.bas", "/FIX"}, {"a.bas"}, false},
-      {{"a.bas", "/X"}, {"a.bas"}, false},
-      {{"a.bas", "/"}, {"a.bas"}, false},
       {{"", "a.bas", "", "", "b.txt", ""}, {"a.bas", "b.txt"}, false},
       {{"a.bas", "b.txt", "c.txt", "/f", "d.txt"}, {"a.bas", "b.txt", "c.txt", "d.txt"}, true},
       {{"a.bas", "-f"}, {"a.bas"}, true},
@@ -58,6 +54,19 @@ TEST(ParseCommandLine, Options) {
   const CommandLine utf8 = with([](CommandLine& l) { l.utf8 = true; });
   const CommandLine gwbasic = with([](CommandLine& l) { l.gwbasic = true; });
   const CommandLine help = with([](CommandLine& l) { l.help = true; });
+  const CommandLine option_help = with([](CommandLine& l) {
+    l.help = true;
+    l.option_help = true;
+  });
+  const CommandLine recursive = with([](CommandLine& l) { l.recursive = true; });
+  const CommandLine quiet = with([](CommandLine& l) { l.quiet = true; });
+  const CommandLine lf = with([](CommandLine& l) { l.lf_line_ends = true; });
+  const auto output = [&](std::string file) {
+    return with([&](CommandLine& l) { l.output = file; });
+  };
+  const auto output_dir = [&](std::string dir) {
+    return with([&](CommandLine& l) { l.output_dir = dir; });
+  };
   const CommandLine version = with([](CommandLine& l) { l.version = true; });
   const auto code_page = [&](std::string nnn, std::optional<int> number) {
     return with([&](CommandLine& l) {
@@ -93,9 +102,32 @@ TEST(ParseCommandLine, Options) {
       {{"/L"}, gwbasic},
       {{"-l"}, gwbasic},
       {{"--gwbasic"}, gwbasic},
-      {{"-h"}, help},
-      {{"--help"}, help},
+      {{"-h"}, option_help},
+      {{"--help"}, option_help},
       {{"/?"}, help},
+      {{"-r"}, recursive},
+      {{"--recursive"}, recursive},
+      {{"-q"}, quiet},
+      {{"--quiet"}, quiet},
+      {{"--lf"}, lf},
+      // -o and -d take the next word, whatever it is; the long forms take what follows "=".
+      {{"-o", "OUT.TXT"}, output("OUT.TXT")},
+      {{"-o", "-"}, output("-")},
+      {{"-o", "--"}, output("--")},
+      {{"-o", "/f"}, output("/f")},
+      {{"--output=my out.txt"}, output("my out.txt")},
+      {{"--output=a=b"}, output("a=b")},
+      {{"-d", "OUT"}, output_dir("OUT")},
+      {{"-d", "-r"}, output_dir("-r")},
+      {{"--output-dir=/mnt/out/"}, output_dir("/mnt/out/")},
+      {{"-o"}, unknown("-o")},
+      {{"-d", ""}, unknown("-d")},
+      {{"--output="}, unknown("--output=")},
+      {{"--output"}, unknown("--output")},
+      {{"--output-dir"}, unknown("--output-dir")},
+      {{"--outputs=x"}, unknown("--outputs=x")},
+      {{"-rq"}, unknown("-rq")},
+      {{"--LF"}, unknown("--LF")},
       {{"--version"}, version},
       // Dash options are lower case, whole words, one option each.
       {{"-F"}, unknown("-F")},
@@ -116,6 +148,40 @@ TEST(ParseCommandLine, Options) {
   for (const auto& c : cases) {
     EXPECT_TRUE(ParseCommandLine(c.words) == c.line) << c.words.front();
   }
+}
+
+// A slash word that is no slash option is a name when the path exists, else an unknown option;
+// a word with a second slash is a name whether or not it exists.
+TEST(ParseCommandLine, SlashWordsThatAreNoOption) {
+  const auto exists = [](const std::string& path) {
+    return path == "/cdrom" || path == "/GAME.BAS" || path == "/";
+  };
+  const struct {
+    std::vector<std::string_view> words;
+    std::vector<std::string> names;
+    std::string unknown;
+  } cases[] = {
+      {{"GAME.BAS", "/cdrom"}, {"GAME.BAS", "/cdrom"}, ""},
+      {{"/GAME.BAS"}, {"/GAME.BAS"}, ""},
+      {{"a.bas", "/"}, {"a.bas", "/"}, ""},
+      {{"a.bas", "/FIX"}, {"a.bas"}, "/FIX"},
+      {{"a.bas", "/X", "/Y"}, {"a.bas"}, "/X"},
+      {{"/game.bas"}, {}, "/game.bas"},  // names are compared as typed
+      {{"/CDROM"}, {}, "/CDROM"},
+      {{"/cdrom/"}, {"/cdrom/"}, ""},
+      {{"/no/such/GAME.BAS"}, {"/no/such/GAME.BAS"}, ""},
+      // The slash options stay options, in any case, whatever exists.
+      {{"/f", "/U:850", "/?"}, {}, ""},
+      {{"--", "/X"}, {"/X"}, ""},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = ParseCommandLine(c.words, exists);
+    EXPECT_EQ(line.names, c.names) << c.words.back();
+    EXPECT_EQ(line.unknown_option, c.unknown) << c.words.back();
+  }
+  // Without a test of paths, none exists.
+  const std::string_view root[] = {"/"};
+  EXPECT_EQ(ParseCommandLine(root).unknown_option, "/");
 }
 
 TEST(DeriveOutputName, FirstDotOfTheLastComponent) {

@@ -91,6 +91,18 @@ TEST_F(Corpus, EveryProgramConvertsToTheEndMark) {
   }
 }
 
+// LF line ends change the listing of every real program in the CR of its line ends alone.
+TEST_F(Corpus, LfLineEndsChangeOnlyTheLineEnds) {
+  for (const std::filesystem::path& path : programs_) {
+    SCOPED_TRACE(path.filename().string());
+    const std::vector<std::uint8_t> bytes = ReadProgram(path);
+    const Conversion crlf = Convert(bytes, {.decipher = true});
+    const Conversion lf = Convert(bytes, {.decipher = true, .lf_line_ends = true});
+    EXPECT_EQ(lf.outcome, crlf.outcome);
+    EXPECT_EQ(testing::LineEndsMadeLf(crlf.listing, lf.listing), static_cast<long>(crlf.lines));
+  }
+}
+
 // A CR LF transfer damages a program; fix mode restores every listing exactly, and it changes
 // nothing in an undamaged program.
 TEST_F(Corpus, FixModeRestoresEveryDamagedProgram) {

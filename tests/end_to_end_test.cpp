@@ -1,6 +1,7 @@
 // Runs of the built tool: console bytes, exit status and the files left on disk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -58,17 +59,66 @@ class EndToEnd : public testing::ToolTest {};
 TEST_F(EndToEnd, UsageScreen) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{},
                                                {"/F"},
-                                               {"/X", "/"},
+                                               {"/X", "/no-such-path-for-toktxt"},
                                                {""},
                                                {"/?"},
-                                               {"--help"},
-                                               {"a.bas", "-h"},
                                                {"a.bas", "/?"}}) {
     const RunResult run = Run(args);
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.out.ends_with(Lines(kUsage))) << run.out;
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 12);
     EXPECT_EQ(run.err, "");
+  }
+  EXPECT_TRUE(Files().empty());
+}
+
+// --help: the usage screen, then a line for each dash option with both its forms, one for "-",
+// and the exit statuses.
+TEST_F(EndToEnd, HelpShowsTheDashOptions) {
+  const std::string usage = Run({"/?"}).out;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {"a.bas", "-h"}, {"-h", "--lf"}}) {
+    RunResult run = Run(args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    if (args.back() == "--lf") {
+      EXPECT_EQ(run.out.find('\r'), std::string::npos);
+      continue;
+    }
+    ASSERT_TRUE(run.out.starts_with(usage + "\r\n")) << run.out;
+    std::vector<std::string> lines;
+    for (std::size_t at = usage.size(), end; (end = run.out.find("\r\n", at)) != std::string::npos;
+         at = end + 2) {
+      lines.push_back(run.out.substr(at, end - at));
+    }
+    const auto line_with = [&](std::vector<std::string> parts) {
+      return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return std::all_of(parts.begin(), parts.end(), [&](const std::string& part) {
+          return line.find(part) != std::string::npos;
+        });
+      });
+    };
+    const std::vector<std::vector<std::string>> options = {
+        {"-f,", "--fix "},
+        {"-p,", "--protected "},
+        {"-u,", "--utf8 "},
+        {"--utf8=nnn "},
+        {"-l,", "--gwbasic "},
+        {"-o FILE,", "--output=FILE "},
+        {"-d DIR,", "--output-dir=DIR "},
+        {"-r,", "--recursive "},
+        {"-q,", "--quiet "},
+        {"--lf "},
+        {"-h,", "--help "},
+        {"--version "},
+        {"  -  ", "standard input", "standard output"},
+        {" 0 "},
+        {" 1 "},
+        {" 141 "},
+        {" 128+N "}};
+    for (const std::vector<std::string>& parts : options) {
+      EXPECT_EQ(line_with(parts), 1) << parts.front();
+    }
   }
   EXPECT_TRUE(Files().empty());
 }

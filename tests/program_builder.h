@@ -166,6 +166,24 @@ inline Bytes Protect(const Bytes& program) {
   return protected_form;
 }
 
+// How many line ends of `crlf` (a listing with CR LF line ends) `lf` has as LF alone, if `lf` is
+// `crlf` with only CR bytes right before an LF left out; -1 when it differs in any other way.
+// A CR LF carried over from a comment stays in both, so any CR left out counts.
+inline long LineEndsMadeLf(const std::string& crlf, const std::string& lf) {
+  long dropped = 0;
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < crlf.size(); ++i) {
+    if (j < lf.size() && crlf[i] == lf[j]) {
+      ++j;
+    } else if (crlf[i] == '\r' && i + 1 < crlf.size() && crlf[i + 1] == '\n') {
+      ++dropped;
+    } else {
+      return -1;
+    }
+  }
+  return j == lf.size() ? dropped : -1;
+}
+
 }  // namespace toktxt::testing
 
 #endif  // TOKTXT_TESTS_PROGRAM_BUILDER_H_

@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "program_builder.h"
+#include "sample_program.h"
+#include "toktxt/character_map.h"
 #include "toktxt/convert.h"
 
 namespace toktxt {
@@ -232,6 +234,49 @@ TEST(DecodeStatements, MappedTextsOfEveryLengthAreWrittenWhole) {
     EXPECT_EQ(ConvertLine(statements, {.character_map = &map}).listing,
               "10 RANDOMIZE" + text + ":" + text + ":RANDOMIZE" + text + text + "\"" + text + "\"" +
                   text + "\r\n");
+  }
+}
+
+// With LF line ends the listing differs only in the CR of every line end, whatever the other
+// options, also where a comment or a string literal carries a CR LF of its own.
+TEST(LineEnds, LfAloneChangesNothingElse) {
+  const Bytes carried_crlf = Program()
+                                 .Line(10, Keyword("REM") + Raw({' ', 'a', 0x0D, 0x0A, 'b'}))
+                                 .Line(20, Keyword("PRINT") + Raw({'"', 0x0D, 0x0A, '"'}))
+                                 .Line(30, Keyword("END"))
+                                 .Build();
+  EXPECT_EQ(Convert(carried_crlf, {.lf_line_ends = true}).listing,
+            "10 REM a\r\nb\n20 PRINT\"\r\n\"\n30 END\n");
+  const CharacterMap map = *DosCharacterMap(437);
+  const Bytes demo = testing::DemoProgram();
+  const Bytes truncated(demo.begin(), demo.end() - 5);
+  const struct {
+    const char* what;
+    Bytes program;
+    Options options;
+  } cases[] = {
+      {"the sample", demo, {}},
+      {"the sample, GW-BASIC's form", demo, {.gwbasic = true}},
+      {"the sample in UTF-8", demo, {.character_map = &map}},
+      {"the sample, protected", testing::Protect(demo), {.decipher = true}},
+      {"the sample damaged, and repaired", testing::Damage(demo), {.fix_mode = true}},
+      {"the sample damaged", testing::Damage(demo), {}},
+      {"the sample cut short", truncated, {}},
+      {"carried CR LF", carried_crlf, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Conversion crlf = Convert(c.program, c.options);
+    Options lf_options = c.options;
+    lf_options.lf_line_ends = true;
+    const Conversion lf = Convert(c.program, lf_options);
+    EXPECT_EQ(lf.outcome, crlf.outcome);
+    EXPECT_EQ(lf.position, crlf.position);
+    EXPECT_EQ(lf.lines, crlf.lines);
+    EXPECT_EQ(lf.corrupt_seen, crlf.corrupt_seen);
+    EXPECT_EQ(lf.damaged, crlf.damaged);
+    EXPECT_GT(crlf.lines, 0u);
+    EXPECT_EQ(testing::LineEndsMadeLf(crlf.listing, lf.listing), static_cast<long>(crlf.lines));
   }
 }
 

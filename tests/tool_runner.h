@@ -3,6 +3,7 @@
 #define TOKTXT_TESTS_TOOL_RUNNER_H_
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -110,6 +111,13 @@ class ToolTest : public ::testing::Test {
     return names;
   }
 
+  // Runs the tool as this user and group from now on (root only): permission bits then count.
+  // The directory is opened to every user.
+  void RunAs(uid_t user, gid_t group) {
+    run_as_user_ = {user, group};
+    std::filesystem::permissions(dir_, std::filesystem::perms::all);
+  }
+
   // Runs toktxt with `args` in the directory, standard input from /dev/null, or from `stdin_path`.
   RunResult Run(const std::vector<std::string>& args, const char* stdin_path = "/dev/null") const {
     const std::filesystem::path out_path = dir_.string() + ".out";
@@ -127,6 +135,10 @@ class ToolTest : public ::testing::Test {
       dup2(in, 0);
       dup2(out, 1);
       dup2(err, 2);
+      if (run_as_user_ && (setgroups(0, nullptr) != 0 || setgid(run_as_user_->second) != 0 ||
+                           setuid(run_as_user_->first) != 0)) {
+        _exit(127);
+      }
       execv(tool.c_str(), argv.data());
       _exit(127);
     }
@@ -145,6 +157,7 @@ class ToolTest : public ::testing::Test {
  private:
   std::filesystem::path dir_;
   std::map<std::string, std::string> inputs_;
+  std::optional<std::pair<uid_t, gid_t>> run_as_user_;
 };
 
 // The console lines of a report, each ended by CR LF.

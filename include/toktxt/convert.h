@@ -26,6 +26,7 @@ struct Options {
   // List as GW-BASIC's own LIST does: ELSE without its stored colon, WHILE without its stored +,
   // and a type mark only on the constants whose text does not show their precision.
   bool gwbasic = false;
+  bool lf_line_ends = false;  // end every listing line in LF alone instead of CR LF
   const CharacterMap* character_map = nullptr;  // null: carried-over bytes are copied unchanged
 };
 
@@ -40,7 +41,8 @@ enum class Outcome {
 
 struct Conversion {
   Outcome outcome = Outcome::kEmpty;
-  std::string listing;        // CR LF lines; after kEndOfInput, the text up to the missing byte
+  std::string listing;  // CR LF lines (LF with lf_line_ends); after kEndOfInput, the text up to the
+                        // missing byte
   bool corrupt_seen = false;  // signs of CR LF damage were met while decoding
   // The file shows the damage of a CR LF conversion: every LF stands right behind a CR, and the
   // line chain holds with those CR bytes dropped but not as stored. Fix mode converts it undone.

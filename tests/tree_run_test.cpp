@@ -1,0 +1,383 @@
+// Runs of the built tool over a tree of folders, with -r, -d, -o, -q and --lf: which files are
+// written where, the console bytes, the exit status, and every program's bytes unchanged.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/failure.h"
+#include "program_builder.h"
+#include "tool_runner.h"
+
+namespace toktxt {
+namespace {
+
+using testing::Keyword;
+using testing::Lines;
+using testing::Program;
+using testing::RunResult;
+
+using Tree = std::map<std::string, std::string>;  // path: contents; a folder's path ends in "/"
+
+std::string Str(const testing::Bytes& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// A one-line program "N END" and its listing.
+std::string EndProgram(unsigned line) {
+  return Str(Program().Line(line, Keyword("END")).Build());
+}
+std::string EndListing(unsigned line) {
+  return std::to_string(line) + " END\r\n";
+}
+
+const std::string kText = "10 PRINT \"hi\"\r\n";  // a listing saved as text, named .BAS
+const std::string kProtected = Str(testing::Protect(Program().Line(70, Keyword("END")).Build()));
+
+// The failure report's text line, without the empty line before it.
+std::string Failure(std::string_view text, Step step) {
+  const std::string report = FailureReport(text, step);
+  return report.substr(2, report.size() - 4);
+}
+
+// The tree every case starts from: nested folders, a text .BAS, a .bas in lower case, a
+// protected program, a name with blanks, links to a folder and to a program (never followed
+// below a named folder), a file that is no .BAS, and a folder holding a program where a listing
+// might go.
+const Tree kPrograms = {
+    {"CD/A.BAS", EndProgram(10)},
+    {"CD/A/X.BAS", EndProgram(20)},
+    {"CD/A0.BAS", EndProgram(30)},
+    {"CD/GAMES/PAC.BAS", EndProgram(40)},
+    {"CD/GAMES/SUB/DEEP.BAS", EndProgram(50)},
+    {"CD/GAMES/pic.bas", EndProgram(60)},
+    {"CD/GAMES/readme.bas", kText},
+    {"CD/GAMES/NOTES.TXT", EndProgram(1)},
+    {"CD/P.BAS", kProtected},
+    {"CD/my game.BAS", EndProgram(80)},
+    {"OLD/PAC.ASC", EndProgram(2)},
+};
+const std::map<std::string, std::string> kLinks = {
+    {"CD/LINK", "GAMES"},
+    {"CD/LINKED.BAS", "A.BAS"},
+};
+
+Tree Made(const Tree& files) {
+  Tree tree = kPrograms;
+  for (const auto& [path, target] : kLinks) {
+    tree[path] = "-> " + target;
+  }
+  for (const std::string folder : {"CD/", "CD/A/", "CD/GAMES/", "CD/GAMES/SUB/", "OLD/"}) {
+    tree[folder] = "";
+  }
+  tree.insert(files.begin(), files.end());
+  return tree;
+}
+
+struct TreeCase {
+  std::string what;
+  std::vector<std::string> words;
+  std::string out;
+  int status;
+  Tree made;  // the files and folders the run adds to the tree
+};
+
+class TreeRun : public testing::ToolTest {
+ protected:
+  void MakeTree() {
+    for (const auto& entry : std::filesystem::directory_iterator(dir())) {
+      std::filesystem::remove_all(entry.path());
+    }
+    for (const auto& [path, bytes] : kPrograms) {
+      std::filesystem::create_directories((dir() / path).parent_path());
+      Input(path, bytes);
+    }
+    for (const auto& [path, target] : kLinks) {
+      std::filesystem::create_symlink(target, dir() / path);
+    }
+  }
+
+  Tree Contents() const {
+    Tree tree;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir())) {
+      const std::string path = entry.path().lexically_relative(dir()).string();
+      if (entry.is_symlink()) {
+        tree[path] = "-> " + std::filesystem::read_symlink(entry.path()).string();
+      } else if (entry.is_directory()) {
+        tree[path + "/"] = "";
+      } else {
+        tree[path] = testing::ReadFile(entry.path());
+      }
+    }
+    return tree;
+  }
+
+  void Check(const std::vector<TreeCase>& cases) {
+    for (const TreeCase& c : cases) {
+      SCOPED_TRACE(c.what);
+      MakeTree();
+      const RunResult run = Run(c.words);
+      EXPECT_EQ(run.out, c.out);
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(run.status, c.status);
+      EXPECT_EQ(Contents(), Made(c.made));
+    }
+  }
+};
+
+// The listings of the whole tree beside the programs, in byte order of the paths.
+const Tree kBeside = {
+    {"CD/A.ASC", EndListing(10)},
+    {"CD/A/X.ASC", EndListing(20)},
+    {"CD/A0.ASC", EndListing(30)},
+    {"CD/GAMES/PAC.ASC", EndListing(40)},
+    {"CD/GAMES/SUB/DEEP.ASC", EndListing(50)},
+    {"CD/GAMES/pic.ASC", EndListing(60)},
+    {"CD/P.ASC", EndListing(70)},
+    {"CD/my game.ASC", EndListing(80)},
+};
+const std::vector<std::string> kBesideReport = {
+    "CD/A.BAS converted into CD/A.ASC",
+    "CD/A/X.BAS converted into CD/A/X.ASC",
+    "CD/A0.BAS converted into CD/A0.ASC",
+    "CD/GAMES/PAC.BAS converted into CD/GAMES/PAC.ASC",
+    "CD/GAMES/SUB/DEEP.BAS converted into CD/GAMES/SUB/DEEP.ASC",
+    "CD/GAMES/pic.bas converted into CD/GAMES/pic.ASC",
+    "CD/P.BAS converted into CD/P.ASC",
+    "CD/my game.BAS converted into CD/my game.ASC",
+};
+// The same tree into the folder OUT.
+const Tree kIntoOut = {
+    {"OUT/", ""},
+    {"OUT/A.ASC", EndListing(10)},
+    {"OUT/A/", ""},
+    {"OUT/A/X.ASC", EndListing(20)},
+    {"OUT/A0.ASC", EndListing(30)},
+    {"OUT/GAMES/", ""},
+    {"OUT/GAMES/PAC.ASC", EndListing(40)},
+    {"OUT/GAMES/SUB/", ""},
+    {"OUT/GAMES/SUB/DEEP.ASC", EndListing(50)},
+    {"OUT/GAMES/pic.ASC", EndListing(60)},
+    {"OUT/my game.ASC", EndListing(80)},
+};
+
+TEST_F(TreeRun, Recursive) {
+  Tree with_protected = kIntoOut;
+  with_protected["OUT/P.ASC"] = EndListing(70);
+  Check({
+      {"the tree beside its programs; the text .BAS and the links passed over",
+       {"-r", "-p", "CD"},
+       Lines(kBesideReport),
+       0,
+       kBeside},
+      {"into a folder, made as needed; a protected program still refused",
+       {"CD/", "-r", "-d", "OUT"},
+       Lines({"CD/A.BAS converted into OUT/A.ASC", "CD/A/X.BAS converted into OUT/A/X.ASC",
+              "CD/A0.BAS converted into OUT/A0.ASC",
+              "CD/GAMES/PAC.BAS converted into OUT/GAMES/PAC.ASC",
+              "CD/GAMES/SUB/DEEP.BAS converted into OUT/GAMES/SUB/DEEP.ASC",
+              "CD/GAMES/pic.bas converted into OUT/GAMES/pic.ASC", "CD/P.BAS: File is protected",
+              "CD/P.BAS: Try again with the /P switch",
+              "CD/my game.BAS converted into OUT/my game.ASC"}),
+       1,
+       kIntoOut},
+      {"quiet, into a folder given with a slash",
+       {"--recursive", "--quiet", "-p", "--output-dir=OUT/", "CD"},
+       "",
+       0,
+       with_protected},
+      {"a folder reached twice is walked once; a named link to a folder is followed",
+       {"-r", "CD/GAMES/SUB", "CD/LINK", "CD/GAMES"},
+       Lines({"CD/GAMES/SUB/DEEP.BAS converted into CD/GAMES/SUB/DEEP.ASC",
+              "CD/LINK/PAC.BAS converted into CD/LINK/PAC.ASC",
+              "CD/LINK/pic.bas converted into CD/LINK/pic.ASC"}),
+       0,
+       {{"CD/GAMES/SUB/DEEP.ASC", EndListing(50)},
+        {"CD/GAMES/PAC.ASC", EndListing(40)},
+        {"CD/GAMES/pic.ASC", EndListing(60)}}},
+      {"a text file named directly is reported, and -r makes one name a batch run",
+       {"-r", "CD/GAMES/readme.bas"},
+       Lines({"CD/GAMES/readme.bas: no Binary GWBasic file"}),
+       1,
+       {}},
+      {"with -r a second name is a program, not an output",
+       {"-r", "CD/A.BAS", "CD/NEW.TXT"},
+       Lines({"CD/A.BAS converted into CD/A.ASC",
+              "CD/NEW.TXT: " + Failure("File not found", Step::kOpenInput)}),
+       1,
+       {{"CD/A.ASC", EndListing(10)}}},
+      {"without -r a folder is a failure",
+       {"CD"},
+       FailureReport("Path/File access error", Step::kOpenInput),
+       1,
+       {}},
+  });
+}
+
+TEST_F(TreeRun, OutputNameAndFolder) {
+  Check({
+      {"-o for one program",
+       {"-o", "OUT.TXT", "CD/A.BAS"},
+       Lines({"CD/A.BAS converted into OUT.TXT"}),
+       0,
+       {{"OUT.TXT", EndListing(10)}}},
+      {"--output= for one program, with a name with blanks",
+       {"CD/my game.BAS", "--output=my listing.txt"},
+       Lines({"CD/my game.BAS converted into my listing.txt"}),
+       0,
+       {{"my listing.txt", EndListing(80)}}},
+      {"-o for two programs",
+       {"-o", "OUT.TXT", "CD/A.BAS", "CD/A0.BAS"},
+       Lines({"Output name for more than one program"}),
+       1,
+       {}},
+      {"-o for a folder with -r",
+       {"-r", "CD", "-o", "OUT.TXT"},
+       Lines({"Output name for more than one program"}),
+       1,
+       {}},
+      {"-o with -r for one program named",
+       {"-r", "CD/A.BAS", "-o", "OUT.TXT"},
+       Lines({"CD/A.BAS converted into OUT.TXT"}),
+       0,
+       {{"OUT.TXT", EndListing(10)}}},
+      {"an unknown option comes before the output name check",
+       {"-o", "OUT.TXT", "CD/A.BAS", "CD/A0.BAS", "-x"},
+       Lines({"Unknown option: -x"}),
+       1,
+       {}},
+      {"-d for programs named, their listings by file name",
+       {"-d", "OUT/NEW", "CD/A/X.BAS", "CD/GAMES/PAC.BAS", "CD/my game.BAS"},
+       Lines({"CD/A/X.BAS converted into OUT/NEW/X.ASC",
+              "CD/GAMES/PAC.BAS converted into OUT/NEW/PAC.ASC",
+              "CD/my game.BAS converted into OUT/NEW/my game.ASC"}),
+       0,
+       {{"OUT/", ""},
+        {"OUT/NEW/", ""},
+        {"OUT/NEW/X.ASC", EndListing(20)},
+        {"OUT/NEW/PAC.ASC", EndListing(40)},
+        {"OUT/NEW/my game.ASC", EndListing(80)}}},
+      {"-d keeps a given output name",
+       {"-d", "OUT", "CD/A.BAS", "A.TXT"},
+       Lines({"CD/A.BAS converted into A.TXT"}),
+       0,
+       {{"A.TXT", EndListing(10)}}},
+      {"inside the folder, never over a program",
+       {"-d", "OLD", "CD/GAMES/PAC.BAS"},
+       Lines({"Output file is a tokenized program"}),
+       1,
+       {}},
+      {"inside the folder, never over the listing of another program",
+       {"-d", "OUT", "CD/A/X.BAS", "CD/A.BAS", "./CD/A/X.BAS"},
+       Lines({"CD/A/X.BAS converted into OUT/X.ASC", "CD/A.BAS converted into OUT/A.ASC",
+              "./CD/A/X.BAS: Output file is the listing of another program"}),
+       1,
+       {{"OUT/", ""}, {"OUT/X.ASC", EndListing(20)}, {"OUT/A.ASC", EndListing(10)}}},
+      {"a folder that cannot be made",
+       {"-d", "CD/A.BAS/OUT", "CD/A0.BAS"},
+       FailureReport("Path not found", Step::kOpenOutput),
+       1,
+       {}},
+  });
+}
+
+TEST_F(TreeRun, SlashWordsAndLineEnds) {
+  Check({
+      {"an existing absolute path is a name: here the output, a folder",
+       {"CD/A.BAS", "/tmp"},
+       FailureReport("Path/File access error", Step::kOpenOutput),
+       1,
+       {}},
+      {"a slash word that is no path and no option",
+       {"CD/A.BAS", "/cdrom-toktxt-test"},
+       Lines({"Unknown option: /cdrom-toktxt-test"}),
+       1,
+       {}},
+      {"LF line ends in the listing and on the console",
+       {"--lf", "CD/A.BAS"},
+       "CD/A.BAS converted into CD/A.ASC\n",
+       0,
+       {{"CD/A.ASC", "10 END\n"}}},
+      {"LF line ends in a batch run, with a warning",
+       {"--lf", "-r", "CD/P.BAS", "CD/GAMES/readme.bas", "-q"},
+       "CD/P.BAS: File is protected\nCD/P.BAS: Try again with the /P switch\n"
+       "CD/GAMES/readme.bas: no Binary GWBasic file\n",
+       1,
+       {}},
+  });
+}
+
+// Two programs of one folder with one listing name, a folder sorted between them: the second is
+// refused, beside its folder and in the output folder, and in a walk named with another name.
+TEST_F(TreeRun, OneListingPerProgramAcrossTheWalk) {
+  std::filesystem::create_directories(dir() / "T/A.C");
+  Input("T/A.B.BAS", EndProgram(10));
+  Input("T/A.C/Y.BAS", EndProgram(20));
+  Input("T/A.D.BAS", EndProgram(30));
+  const std::string refused = "T/A.D.BAS: Output file is the listing of another program";
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"-r", "T"}, {"-r", "T", "-d", "OUT"}, {"-r", "T", "T/A.C"}}) {
+    SCOPED_TRACE(words.back());
+    const std::string out_folder = words.back() == "OUT" ? "OUT/" : "T/";
+    const RunResult run = Run(words);
+    EXPECT_EQ(run.out, Lines({"T/A.B.BAS converted into " + out_folder + "A.ASC",
+                              "T/A.C/Y.BAS converted into " + out_folder + "A.C/Y.ASC", refused}));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(FileAt(out_folder + "A.ASC"), EndListing(10));
+  }
+}
+
+// New folders get 0777 less the umask, as mkdir makes them.
+TEST_F(TreeRun, FoldersMadeWithTheUmask) {
+  MakeTree();
+  const mode_t mask = umask(027);
+  const RunResult run = Run({"-r", "-d", "OUT/NEW", "CD/A"});
+  umask(mask);
+  EXPECT_EQ(run.status, 0) << run.out;
+  for (const std::string folder : {"OUT", "OUT/NEW"}) {
+    struct stat status;
+    ASSERT_EQ(stat((dir() / folder).c_str(), &status), 0) << folder;
+    EXPECT_EQ(status.st_mode & 07777, 0750u) << folder;
+  }
+  EXPECT_EQ(FileAt("OUT/NEW/X.ASC"), EndListing(20));
+}
+
+// Programs on read-only media: no listing can go beside them, one folder given with -d takes
+// them all. Root writes whatever the permission bits say, so root runs the tool as "nobody".
+TEST_F(TreeRun, ReadOnlyProgramFolder) {
+  if (geteuid() == 0) {
+    RunAs(65534, 65534);
+  }
+  std::filesystem::create_directories(dir() / "RO/SUB");
+  Input("RO/A.BAS", EndProgram(10));
+  Input("RO/SUB/B.BAS", EndProgram(20));
+  for (const std::string folder : {"RO/SUB", "RO"}) {
+    std::filesystem::permissions(
+        dir() / folder,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+            std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+            std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+  }
+  const RunResult beside = Run({"-r", "RO"});
+  EXPECT_EQ(beside.out,
+            Lines({"RO/A.BAS: " + Failure("Path/File access error", Step::kOpenOutput),
+                   "RO/SUB/B.BAS: " + Failure("Path/File access error", Step::kOpenOutput)}));
+  EXPECT_EQ(beside.status, 1);
+  const RunResult into = Run({"-r", "RO", "-d", "OUT"});
+  EXPECT_EQ(into.out, Lines({"RO/A.BAS converted into OUT/A.ASC",
+                             "RO/SUB/B.BAS converted into OUT/SUB/B.ASC"}));
+  EXPECT_EQ(into.status, 0);
+  EXPECT_EQ(FileAt("OUT/A.ASC"), EndListing(10));
+  EXPECT_EQ(FileAt("OUT/SUB/B.ASC"), EndListing(20));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"OUT", "RO"}));
+  for (const std::string folder : {"RO", "RO/SUB"}) {
+    std::filesystem::permissions(dir() / folder, std::filesystem::perms::owner_all);
+  }
+}
+
+}  // namespace
+}  // namespace toktxt
