@@ -7,6 +7,7 @@
 #include "decode/decipher.h"
 #include "decode/decoding_state.h"
 #include "decode/format.h"
+#include "decode/internal_options.h"
 #include "decode/lines.h"
 
 namespace toktxt {
@@ -79,8 +80,10 @@ struct Decoded {
 
 // Decodes the line records of `text`, whose kind byte has been accepted; with `check_chain`,
 // also follows the line chain.
-Decoded Decode(std::span<const std::uint8_t> text, const Options& options, bool check_chain) {
+Decoded Decode(std::span<const std::uint8_t> text, const Options& options,
+               const DecoderChoice& choice, bool check_chain) {
   DecodingState state;
+  state.choice = choice;
   state.program_text = text;
   state.read_position = 2;
   state.gwbasic = options.gwbasic;
@@ -135,6 +138,11 @@ Conversion Refused(Outcome outcome, std::size_t position) {
 }  // namespace
 
 Conversion Convert(std::span<const std::uint8_t> program, const Options& options) {
+  return ConvertWith(program, options, DecoderChoice{});
+}
+
+Conversion ConvertWith(std::span<const std::uint8_t> program, const Options& options,
+                       const DecoderChoice& choice) {
   // The kind byte.
   if (program.empty()) {
     return Refused(Outcome::kEmpty, 1);
@@ -150,7 +158,7 @@ Conversion Convert(std::span<const std::uint8_t> program, const Options& options
   std::vector<std::uint8_t> stored_deciphered;
   const std::span<const std::uint8_t> stored = Readable(program, stored_deciphered);
   if (!MayBeConverted(program)) {
-    return Decode(stored, options, false).conversion;
+    return Decode(stored, options, choice, false).conversion;
   }
 
   // Every LF stands behind a CR. The conversion damaged the bytes as stored, so a protected
@@ -159,18 +167,18 @@ Conversion Convert(std::span<const std::uint8_t> program, const Options& options
   std::vector<std::uint8_t> undone_deciphered;
   const std::span<const std::uint8_t> undone_text = Readable(undone.bytes, undone_deciphered);
   if (!options.fix_mode) {
-    Decoded as_stored = Decode(stored, options, true);
+    Decoded as_stored = Decode(stored, options, choice, true);
     as_stored.conversion.damaged =
-        !as_stored.chain_holds && Decode(undone_text, options, true).chain_holds;
+        !as_stored.chain_holds && Decode(undone_text, options, choice, true).chain_holds;
     return as_stored.conversion;
   }
-  Decoded repaired = Decode(undone_text, options, true);
+  Decoded repaired = Decode(undone_text, options, choice, true);
   if (repaired.chain_holds) {
     // Both chains may hold when only the first record held a 0D 0A: the repair asked for wins.
-    repaired.conversion.damaged = !Decode(stored, options, true).chain_holds;
+    repaired.conversion.damaged = !Decode(stored, options, choice, true).chain_holds;
     return InStoredPositions(std::move(repaired.conversion), undone);
   }
-  Decoded as_stored = Decode(stored, options, true);
+  Decoded as_stored = Decode(stored, options, choice, true);
   if (as_stored.chain_holds) {
     return as_stored.conversion;
   }

@@ -4,10 +4,12 @@
 // each byte once: NextByte and TakeByteIf one byte at a time, UnreadBytes and Skip for the
 // runs of bytes that the statement decoder copies in one go (its text run also looks ahead in
 // the program text, to find the rules of the bytes before it takes them). They are the only
-// code that moves the read position. The listing is appended to through Write (text the converter
-// makes: keywords, numbers, line ends) or WriteCarried (bytes carried over from the program:
-// plain characters, string literals, DATA items, comments), which a character map may
-// translate.
+// code that moves the read position. The listing is only ever appended to, through `listing`:
+// Write and WriteLineEnd for text the converter makes (keywords, numbers, line ends),
+// WriteCarried and WriteCarriedBytes (carried_bytes.h) for bytes carried over from the program
+// (plain characters, string literals, DATA items, comments), which a character map may
+// translate; the text run, the constant and line-header writers write into its room
+// (ListingText::Room) themselves.
 #ifndef TOKTXT_DECODE_DECODING_STATE_H_
 #define TOKTXT_DECODE_DECODING_STATE_H_
 
@@ -20,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "decode/internal_options.h"
 #include "toktxt/convert.h"
 
 namespace toktxt {
@@ -96,7 +99,7 @@ class ListingText {
   char* end_ = buffer_;
 };
 
-// The text-run rules made for a character map, once per conversion (statements.cpp).
+// The text-run rules made for a character map, once per conversion (carried_bytes.cpp).
 struct MappedRunTable;
 struct MappedRunTableDeleter {
   void operator()(MappedRunTable* table) const;
@@ -139,14 +142,14 @@ struct DecodingState {
   std::size_t read_position = 1;  // 1-based position of the next byte to take
   bool gwbasic = false;           // GW-BASIC's own listing form
   bool corrupt_seen = false;
-  unsigned quote_count = 0;  // double quotes written on the current line; odd: inside a literal
-  std::size_t lines = 0;     // line records decoded completely
+  std::size_t lines = 0;  // line records decoded completely
   std::size_t unknown_tokens = 0;
   std::size_t first_unknown_position = 0;
   const CharacterMap* character_map = nullptr;  // null: bytes are carried over unchanged
   // The text-run rules of the character map, made when the first line needs them.
   std::unique_ptr<MappedRunTable, MappedRunTableDeleter> mapped_run_table;
   LineChain* chain = nullptr;  // null: the links are not checked
+  DecoderChoice choice;        // the text run and its kernel, or the byte-at-a-time decoder alone
   ListingText listing;
 };
 

@@ -34,8 +34,6 @@ bool TakeLineHeader(DecodingState& state) {
   char* const out = state.listing.Room(8);
   state.listing.Advance(
       static_cast<std::size_t>(WriteLineStart(out, number_low, number_high) - out));
-  // Step 8: the statements start outside any string literal.
-  state.quote_count = 0;
   return true;
 }
 
