@@ -71,6 +71,7 @@ const std::vector<TokenCase>& Tokens() {
       {"long closed string literal", Text("\"" + std::string(40, 'x') + "\"")},
       {"open string literal", Text("\"AB")},
       {"colon and keyword", Raw({0x3A}) + Keyword("PRINT")},
+      {"colons and plain characters", Text(":M:N:O:Z")},
       {"colon and long keyword", Raw({0x3A}) + Keyword("RANDOMIZE")},
       {"colon and prefix pair", Raw({0x3A}) + Keyword("LEFT$")},
       {"colon and constant", Raw({0x3A}) + ByteConstant(9)},
@@ -114,6 +115,23 @@ const CharacterMap& Dos437() {
   return map;
 }
 
+// Every byte as itself, but the letters: A once, B twice, and so on, so that the texts of a
+// character map reach every length a rule holds, and beyond, behind a colon too.
+const CharacterMap& LettersOfEveryLength() {
+  static const CharacterMap map = [] {
+    CharacterMap letters;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      letters[byte] = std::string(1, static_cast<char>(byte));
+    }
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+      letters[static_cast<unsigned char>(letter)] =
+          std::string(static_cast<std::size_t>(letter - 'A' + 1), letter);
+    }
+    return letters;
+  }();
+  return map;
+}
+
 struct OptionCase {
   const char* what;
   Options options;
@@ -123,6 +141,7 @@ std::vector<OptionCase> OptionSets() {
   return {{"as stored", {}},
           {"GW-BASIC's listing form", {.gwbasic = true}},
           {"code page 437", {.character_map = &Dos437()}},
+          {"letters of every length", {.character_map = &LettersOfEveryLength()}},
           {"fix mode", {.fix_mode = true}}};
 }
 
