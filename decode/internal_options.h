@@ -1,6 +1,6 @@
-// How the library decodes, for the tests, the fuzz target and the benchmarks; not part of the
-// public header. Every choice writes the same listing, outcome and counts: the byte-at-a-time
-// decoder is the reference that the text run and its offset kernels are held against.
+// How the library decodes, for the tests and the fuzz target; not part of the public header.
+// Every choice writes the same listing, outcome and counts: the byte-at-a-time decoder is the
+// reference that the text run and its offset kernels are held against.
 #ifndef TOKTXT_DECODE_INTERNAL_OPTIONS_H_
 #define TOKTXT_DECODE_INTERNAL_OPTIONS_H_
 
