@@ -8,6 +8,7 @@
 #include "decode/decipher.h"
 #include "decode/decoding_state.h"
 #include "decode/format.h"
+#include "decode/internal_options.h"
 #include "decode/lines.h"
 
 namespace toktxt {
@@ -81,9 +82,10 @@ struct Decoded {
 
 // Decodes the line records of `text`, whose kind byte has been accepted; with `check_chain`,
 // also follows the line chain; with `annotate`, also tells the parts of the listing.
-Decoded Decode(std::span<const std::uint8_t> text, const Options& options, bool check_chain,
-               bool annotate = false) {
+Decoded Decode(std::span<const std::uint8_t> text, const Options& options,
+               const DecoderChoice& choice, bool check_chain, bool annotate = false) {
   DecodingState state;
+  state.choice = choice;
   SpanRecorder recorder;
   if (annotate) {
     state.spans = &recorder;
@@ -152,14 +154,9 @@ Conversion Chosen(Decoded&& decoded, std::vector<Span>* spans) {
   return std::move(decoded.conversion);
 }
 
-}  // namespace
-
-Conversion Convert(std::span<const std::uint8_t> program, const Options& options) {
-  return ConvertAnnotated(program, options, nullptr);
-}
-
-Conversion ConvertAnnotated(std::span<const std::uint8_t> program, const Options& options,
-                            std::vector<Span>* spans) {
+// Convert with the decoder `choice`, and the parts of the listing into `spans` unless null.
+Conversion ConvertChosen(std::span<const std::uint8_t> program, const Options& options,
+                         const DecoderChoice& choice, std::vector<Span>* spans) {
   if (spans != nullptr) {
     spans->clear();
   }
@@ -179,7 +176,7 @@ Conversion ConvertAnnotated(std::span<const std::uint8_t> program, const Options
   std::vector<std::uint8_t> stored_deciphered;
   const std::span<const std::uint8_t> stored = Readable(program, stored_deciphered);
   if (!MayBeConverted(program)) {
-    return Chosen(Decode(stored, options, false, annotate), spans);
+    return Chosen(Decode(stored, options, choice, false, annotate), spans);
   }
 
   // Every LF stands behind a CR. The conversion damaged the bytes as stored, so a protected
@@ -188,22 +185,38 @@ Conversion ConvertAnnotated(std::span<const std::uint8_t> program, const Options
   std::vector<std::uint8_t> undone_deciphered;
   const std::span<const std::uint8_t> undone_text = Readable(undone.bytes, undone_deciphered);
   if (!options.fix_mode) {
-    Decoded as_stored = Decode(stored, options, true, annotate);
+    Decoded as_stored = Decode(stored, options, choice, true, annotate);
     as_stored.conversion.damaged =
-        !as_stored.chain_holds && Decode(undone_text, options, true).chain_holds;
+        !as_stored.chain_holds && Decode(undone_text, options, choice, true).chain_holds;
     return Chosen(std::move(as_stored), spans);
   }
-  Decoded repaired = Decode(undone_text, options, true, annotate);
+  Decoded repaired = Decode(undone_text, options, choice, true, annotate);
   if (repaired.chain_holds) {
     // Both chains may hold when only the first record held a 0D 0A: the repair asked for wins.
-    repaired.conversion.damaged = !Decode(stored, options, true).chain_holds;
+    repaired.conversion.damaged = !Decode(stored, options, choice, true).chain_holds;
     return InStoredPositions(Chosen(std::move(repaired), spans), undone);
   }
-  Decoded as_stored = Decode(stored, options, true, annotate);
+  Decoded as_stored = Decode(stored, options, choice, true, annotate);
   if (as_stored.chain_holds) {
     return Chosen(std::move(as_stored), spans);
   }
   return InStoredPositions(Chosen(std::move(repaired), spans), undone);
+}
+
+}  // namespace
+
+Conversion Convert(std::span<const std::uint8_t> program, const Options& options) {
+  return ConvertWith(program, options, DecoderChoice{});
+}
+
+Conversion ConvertWith(std::span<const std::uint8_t> program, const Options& options,
+                       const DecoderChoice& choice) {
+  return ConvertChosen(program, options, choice, nullptr);
+}
+
+Conversion ConvertAnnotated(std::span<const std::uint8_t> program, const Options& options,
+                            std::vector<Span>* spans) {
+  return ConvertChosen(program, options, DecoderChoice{}, spans);
 }
 
 }  // namespace toktxt

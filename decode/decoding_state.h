@@ -4,11 +4,13 @@
 // each byte once: NextByte and TakeByteIf one byte at a time, UnreadBytes and Skip for the
 // runs of bytes that the statement decoder copies in one go (its text run also looks ahead in
 // the program text, to find the rules of the bytes before it takes them). They are the only
-// code that moves the read position. The listing is appended to through Write (text the converter
-// makes: keywords, numbers, line ends) or WriteCarried (bytes carried over from the program:
-// plain characters, string literals, DATA items, comments), which a character map may
-// translate. While a listing is annotated, the decoder marks with MarkSpan where each part of
-// it starts and what it is.
+// code that moves the read position. The listing is only ever appended to, through `listing`:
+// Write and WriteLineEnd for text the converter makes (keywords, numbers, line ends),
+// WriteCarried and WriteCarriedBytes (carried_bytes.h) for bytes carried over from the program
+// (plain characters, string literals, DATA items, comments), which a character map may
+// translate; the text run, the constant and line-header writers write into its room
+// (ListingText::Room) themselves. While a listing is annotated, the decoder marks with MarkSpan
+// where each part of it starts and what it is.
 #ifndef TOKTXT_DECODE_DECODING_STATE_H_
 #define TOKTXT_DECODE_DECODING_STATE_H_
 
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "toktxt/annotate.h"
+#include "decode/internal_options.h"
 #include "toktxt/convert.h"
 
 namespace toktxt {
@@ -102,7 +105,7 @@ class ListingText {
   char* end_ = buffer_;
 };
 
-// The text-run rules made for a character map, once per conversion (statements.cpp).
+// The text-run rules made for a character map, once per conversion (carried_bytes.cpp).
 struct MappedRunTable;
 struct MappedRunTableDeleter {
   void operator()(MappedRunTable* table) const;
@@ -168,8 +171,7 @@ struct DecodingState {
   bool gwbasic = false;           // GW-BASIC's own listing form
   bool lf_line_ends = false;      // a line end is LF alone, not CR LF
   bool corrupt_seen = false;
-  unsigned quote_count = 0;  // double quotes written on the current line; odd: inside a literal
-  std::size_t lines = 0;     // line records decoded completely
+  std::size_t lines = 0;  // line records decoded completely
   std::size_t unknown_tokens = 0;
   std::size_t first_unknown_position = 0;
   const CharacterMap* character_map = nullptr;  // null: bytes are carried over unchanged
@@ -179,6 +181,7 @@ struct DecodingState {
   // Null: no spans are kept, and text runs copy what they can (Convert). Else every byte is
   // decoded one at a time and its part of the listing marked.
   SpanRecorder* spans = nullptr;
+  DecoderChoice choice;        // the text run and its kernel, or the byte-at-a-time decoder alone
   ListingText listing;
 };
 

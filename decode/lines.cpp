@@ -40,8 +40,6 @@ bool TakeLineHeader(DecodingState& state) {
     state.spans->Mark(start + written - 1, SpanKind::kText);
   }
   state.listing.Advance(written);
-  // Step 8: the statements start outside any string literal.
-  state.quote_count = 0;
   return true;
 }
 

@@ -14,10 +14,12 @@
 //           bits 5..7 ignored
 //
 // Every conversion is checked against the invariants of the library's results, and against the
-// annotated conversion, which decodes one byte at a time without text runs; a violation is
-// reported on standard error and traps, so that libFuzzer keeps the input. Positions are
-// 1-based into the program bytes, as the library counts them; when fix mode dropped CR bytes,
-// the checks of what was read run on the undone bytes, with the positions taken back to them.
+// conversions of the byte-at-a-time decoder and of the text run with each offset kernel that the
+// processor has (decode/internal_options.h), and against the annotated conversion, which decodes
+// one byte at a time; a violation is reported on standard error and traps, so that libFuzzer
+// keeps the input. Positions are 1-based into the program bytes, as the library counts them;
+// when fix mode dropped CR bytes, the checks of what was read run on the undone bytes, with the
+// positions taken back to them.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +33,7 @@
 #include "decode/annotate.h"
 #include "decode/decipher.h"
 #include "decode/format.h"
+#include "decode/internal_options.h"
 #include "decode/keywords.h"
 #include "toktxt/annotate.h"
 #include "toktxt/character_map.h"
@@ -348,6 +351,13 @@ void CheckSpans(std::span<const std::uint8_t> program, const Options& options,
 
 void CheckConversion(std::span<const std::uint8_t> program, const Options& options) {
   const Conversion conversion = Convert(program, options);
+  // The byte-at-a-time decoder and the text run with each offset kernel this processor has write
+  // the same conversion as Convert.
+  static const std::vector<DecoderChoice> choices = EveryDecoderChoice();
+  for (const DecoderChoice& choice : choices) {
+    Require(SameConversion(conversion, ConvertWith(program, options, choice)),
+            "every decoder and kernel gives the conversion of Convert");
+  }
   CheckKindOutcome(program, options, conversion);
   CheckSpans(program, options, conversion);
   const bool decoded = conversion.outcome == Outcome::kConverted ||

@@ -95,7 +95,6 @@ TEST(ConstantsTest, AppendsTextAndReadsExactlyItsOperands) {
     bytes.push_back(0x3A);
     toktxt::DecodingState state;
     state.program_text = std::span<const std::uint8_t>(bytes);
-    state.quote_count = 1;
     state.listing.Append("10 PRINT ");
 
     DecodeConstant(state, toktxt::NextByte(state));
@@ -105,7 +104,6 @@ TEST(ConstantsTest, AppendsTextAndReadsExactlyItsOperands) {
     EXPECT_EQ(std::string("10 PRINT ") + c.text, state.listing.view());
     EXPECT_EQ(c.bytes.size() + 1, state.read_position);  // at the colon
     EXPECT_FALSE(state.corrupt_seen);
-    EXPECT_EQ(1u, state.quote_count);
   }
 }
 

@@ -3,12 +3,17 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "decode/annotate.h"
 #include "program_builder.h"
+#include "sha256.h"
 #include "toktxt/annotate.h"
 #include "toktxt/character_map.h"
 #include "toktxt/convert.h"
@@ -38,20 +43,23 @@ std::vector<std::filesystem::path> CorpusPrograms() {
   return programs;
 }
 
+std::vector<std::uint8_t> ReadProgram(const std::filesystem::path& path) {
+  const std::string file = testing::ReadFile(path);
+  return std::vector<std::uint8_t>(file.begin(), file.end());
+}
+
+#define TOKTXT_NO_CORPUS_MESSAGE                         \
+  "no corpus of real programs at " TOKTXT_DEFAULT_CORPUS \
+  "; set TOKTXT_CORPUS_DIR to a folder of .BAS files"
+
 // The real programs of the corpus folder; every test is skipped, with a message, without them.
 class Corpus : public ::testing::Test {
  protected:
   void SetUp() override {
     programs_ = CorpusPrograms();
     if (programs_.empty()) {
-      GTEST_SKIP() << "no corpus of real programs at " TOKTXT_DEFAULT_CORPUS
-                   << "; set TOKTXT_CORPUS_DIR to a folder of .BAS files";
+      GTEST_SKIP() << TOKTXT_NO_CORPUS_MESSAGE;
     }
-  }
-
-  static std::vector<std::uint8_t> ReadProgram(const std::filesystem::path& path) {
-    const std::string file = testing::ReadFile(path);
-    return std::vector<std::uint8_t>(file.begin(), file.end());
   }
 
   std::vector<std::filesystem::path> programs_;
@@ -178,6 +186,77 @@ TEST_F(Corpus, SpansCoverEveryListing) {
       EXPECT_EQ(end, listing.size());
       EXPECT_EQ(line_numbers, converted.lines);
     }
+  }
+}
+
+// The recorded digest of every corpus listing: program name, then option set ("-", "/p", "/p/l",
+// "/p/u", "/p/f"), then the SHA-256 of the listing.
+std::map<std::string, std::map<std::string, std::string>> RecordedListings() {
+  std::ifstream file(testing::SourcePath() / "tests" / "corpus_listings.sha256");
+  std::map<std::string, std::map<std::string, std::string>> recorded;
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.empty() || line[0] == '#') {
+      continue;
+    }
+    // The name may hold blanks: it is the rest of the line behind the second field.
+    std::istringstream fields(line);
+    std::string digest;
+    std::string options;
+    fields >> digest >> options >> std::ws;
+    std::string name;
+    std::getline(fields, name);
+    recorded[name][options] = digest;
+  }
+  return recorded;
+}
+
+// The tool's words for an option set of the record: "/p/l" is /p and /l.
+std::vector<std::string> OptionWords(const std::string& options) {
+  std::vector<std::string> words;
+  for (std::size_t at = options.find('/'); at != std::string::npos;
+       at = options.find('/', at + 1)) {
+    words.push_back(options.substr(at, 2));
+  }
+  return words;
+}
+
+class CorpusListings : public testing::ToolTest {};
+
+// Every listing of the corpus under the recorded option sets is the one recorded, byte for byte:
+// any change of output shows here, with the program's name.
+TEST_F(CorpusListings, AreTheRecordedOnes) {
+  const std::vector<std::filesystem::path> programs = CorpusPrograms();
+  if (programs.empty()) {
+    GTEST_SKIP() << TOKTXT_NO_CORPUS_MESSAGE;
+  }
+  const auto recorded = RecordedListings();
+  ASSERT_FALSE(recorded.empty()) << "no digests in tests/corpus_listings.sha256";
+  std::set<std::string> met;
+  for (const std::filesystem::path& path : programs) {
+    const std::string name = path.filename().string();
+    met.insert(name);
+    const auto digests = recorded.find(name);
+    if (digests == recorded.end()) {
+      ADD_FAILURE() << name << ": no listing recorded in tests/corpus_listings.sha256";
+      continue;
+    }
+    const std::vector<std::uint8_t> bytes = ReadProgram(path);
+    Input("program.bas", bytes);
+    Input("damaged.bas", testing::Damage(bytes));
+    EXPECT_EQ(digests->second.size(), 5u) << name << ": not every option set is recorded";
+    for (const auto& [options, digest] : digests->second) {
+      std::vector<std::string> args = {options == "/p/f" ? "damaged.bas" : "program.bas", "-"};
+      for (const std::string& word : OptionWords(options)) {
+        args.push_back(word);
+      }
+      EXPECT_EQ(testing::Sha256Hex(Run(args).out), digest)
+          << name << " under " << (options == "-" ? "no options" : options)
+          << ": the listing changed";
+    }
+  }
+  for (const auto& [name, digests] : recorded) {
+    EXPECT_TRUE(met.contains(name)) << name << ": recorded, but not in the corpus folder";
   }
 }
 

@@ -1,0 +1,68 @@
+// The tables of a listing with a character map and the writer of carried bytes.
+#include "decode/carried_bytes.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace toktxt {
+
+// The tables of a listing with a character map, made once per conversion: the text-run rules of
+// the mapped rule set with each plain character's text from the map where it fits a rule, and
+// the rules of carried bytes (string literals, DATA items, comments): kText with the byte's
+// text from the map where it fits a rule, kCarried where it is longer.
+struct MappedRunTable {
+  RunTable rules;
+  std::array<ByteRule, 256> carried;
+};
+
+void MappedRunTableDeleter::operator()(MappedRunTable* table) const {
+  delete table;
+}
+
+const RunTable& MappedRunRules(DecodingState& state, const RunTable& unmapped) {
+  if (!state.mapped_run_table) {
+    state.mapped_run_table.reset(new MappedRunTable{unmapped, {}});
+    RunTable& rules = state.mapped_run_table->rules;
+    std::array<ByteRule, 256>& carried = state.mapped_run_table->carried;
+    const CharacterMap& map = *state.character_map;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      const bool fits = map[byte].size() <= sizeof ByteRule::text;
+      carried[byte] = fits ? TextRule(map[byte]) : ActionRule(Action::kCarried);
+      if (rules[byte].action == Action::kCarried && fits && TakesSizeMark(carried[byte])) {
+        rules[byte] = WithSizeMark(carried[byte]);
+        const ByteRule behind_colon = AfterColon(rules[byte]);
+        rules[kColonBlock + byte] =
+            WithSizeMark(TakesSizeMark(behind_colon) ? behind_colon : ActionRule(Action::kColon));
+      }
+    }
+  }
+  return state.mapped_run_table->rules;
+}
+
+void WriteMappedBytes(DecodingState& state, std::span<const std::uint8_t> bytes) {
+  // Each byte's text is one copy of fixed size of its rule; room is asked for in batches.
+  constexpr std::size_t kBatch = 64;
+  static_assert(kBatch * sizeof(ByteRule) <= ListingText::kLargestRoom);
+  const std::array<ByteRule, 256>& carried = state.mapped_run_table->carried;
+  while (!bytes.empty()) {
+    const std::size_t count = std::min(bytes.size(), kBatch);
+    char* start = state.listing.Room(kBatch * sizeof(ByteRule));
+    char* out = start;
+    for (const std::uint8_t byte : bytes.first(count)) {
+      const ByteRule& rule = carried[byte];
+      if (rule.action != Action::kText) {  // a text longer than a rule, from the map itself
+        state.listing.Advance(static_cast<std::size_t>(out - start));
+        state.listing.Append((*state.character_map)[byte]);
+        start = out = state.listing.Room(kBatch * sizeof(ByteRule));
+        continue;
+      }
+      std::memcpy(out, &rule, sizeof rule);
+      out += rule.size;
+    }
+    state.listing.Advance(static_cast<std::size_t>(out - start));
+    bytes = bytes.subspan(count);
+  }
+}
+
+}  // namespace toktxt

@@ -1,0 +1,271 @@
+// The text run: the statement decoder's fast path. It copies the run of bytes with a fixed text
+// (keywords, digits, one-byte constants, plain characters, two-byte tokens with a keyword,
+// closed string literals, constants of two bytes, line ends with the headers behind them) that
+// starts at the read position, and leaves every other byte to the byte-at-a-time decoder
+// (statements.cpp) at the byte where it stopped.
+//
+// The claim it keeps: it writes exactly what the byte-at-a-time decoder writes for the bytes it
+// takes, and leaves the read position, the line count and the signs where that decoder would
+// have them. It holds because the run table (rules.h) is made from the same one-byte rules and
+// keyword tables, each of its texts being the text the decoder writes for that byte in that
+// place, and because the run ends, the read position put back on the byte that chose the block,
+// at every byte whose text depends on more than the byte and the one before it. ConvertWith
+// (internal_options.h) turns the run off, and the tests and the fuzz target compare the two.
+#include "decode/text_run.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#if TOKTXT_X86_VECTORS
+#include <immintrin.h>
+#endif
+
+#include "decode/carried_bytes.h"
+#include "decode/constants.h"
+#include "decode/format.h"
+#include "decode/lines.h"
+#include "numtext/number_text.h"
+
+namespace toktxt {
+namespace {
+
+// The index of the first double quote or 0x00 among the 32 bytes at `bytes`, of `left` bytes in
+// all, or -1 when neither is among them or fewer than 32 are left (most literals are short: one
+// test of 32 bytes finds their end).
+inline int FirstQuoteOrLineEnd32(const std::uint8_t* bytes, std::size_t left) {
+#if TOKTXT_X86_VECTORS
+  if (left < 32) {
+    return -1;
+  }
+  const __m128i quote = _mm_set1_epi8(static_cast<char>(format::kQuote));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16));
+  const auto mask_of = [&](__m128i part) {
+    return static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(part, quote), _mm_cmpeq_epi8(part, zero))));
+  };
+  const std::uint32_t mask = mask_of(low) | mask_of(high) << 16;
+  return mask == 0 ? -1 : std::countr_zero(mask);
+#else
+  (void)bytes;
+  (void)left;
+  return -1;
+#endif
+}
+
+// The string literal whose opening quote is `bytes[quote]`, when it closes before the line
+// ends: writes it, both quotes included, and returns the index behind its closing quote. Returns
+// `quote` when the line or the program ends first, which is left to CopyLiteral.
+std::size_t CopyClosedLiteral(DecodingState& state, std::span<const std::uint8_t> bytes,
+                              std::size_t quote) {
+  const std::uint8_t* const begin = bytes.data() + quote + 1;
+  const std::size_t left = bytes.size() - quote - 1;
+  std::size_t length = 0;  // of the text between the quotes
+  if (const int first = FirstQuoteOrLineEnd32(begin, left); first >= 0) {
+    if (begin[first] != format::kQuote) {
+      return quote;
+    }
+    length = static_cast<std::size_t>(first);
+  } else {
+    const void* const close = std::memchr(begin, format::kQuote, left);
+    if (close == nullptr) {
+      return quote;
+    }
+    length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(close) - begin);
+    if (std::memchr(begin, format::kEndOfLine, length) != nullptr) {
+      return quote;
+    }
+  }
+  constexpr std::size_t kShortCopy = 32;
+  if (state.character_map == nullptr && length + 2 <= kShortCopy &&
+      bytes.size() - quote >= kShortCopy) {
+    // A short literal, with enough bytes of the program behind it: one copy of fixed size.
+    std::memcpy(state.listing.Room(kShortCopy), bytes.data() + quote, kShortCopy);
+    state.listing.Advance(length + 2);
+  } else {
+    WriteCarriedBytes(state, bytes.subspan(quote, length + 2));
+  }
+  return quote + length + 2;
+}
+
+const ByteRule& RuleAt(const char* table, std::uint16_t offset) {
+  return *reinterpret_cast<const ByteRule*>(table + offset);
+}
+
+// Writes the texts of the rules at `offsets` on, up to `stop` or the first rule that is no text
+// shorter than 8 bytes, at `out`; returns where it stopped. Each text is one copy of 8 bytes of
+// its rule, text and size mark read in one load: that measured faster than copies of 16 bytes
+// (the copies overlap, and the listing's stores set the speed). Among the keywords only RANDOMIZE
+// and texts behind a colon reach 8 bytes; the caller writes them. Four rules a round while four
+// are left: the loop's own test is then made once for four bytes.
+inline std::uint16_t* CopyTexts(const char* table, std::uint16_t* offsets,
+                                std::uint16_t* const stop, char*& out) {
+  static_assert(kSizeMark == 7);
+  const auto copy = [&](std::uint16_t offset) {
+    std::uint64_t text;
+    std::memcpy(&text, table + offset, sizeof text);
+    const auto size = static_cast<std::size_t>(
+        std::endian::native == std::endian::little ? text >> 56 : text & 0xFF);
+    if (size > kSizeMark) [[unlikely]] {
+      return false;
+    }
+    std::memcpy(out, &text, sizeof text);
+    out += size;
+    return true;
+  };
+  while (stop - offsets >= 4) {
+    if (!copy(offsets[0])) {
+      return offsets;
+    }
+    if (!copy(offsets[1])) {
+      return offsets + 1;
+    }
+    if (!copy(offsets[2])) {
+      return offsets + 2;
+    }
+    if (!copy(offsets[3])) {
+      return offsets + 3;
+    }
+    offsets += 4;
+  }
+  while (offsets < stop && copy(*offsets)) {
+    ++offsets;
+  }
+  return offsets;
+}
+
+// The header of the record behind a line end at `data[0]`, when the run can write it itself:
+// the record is there in full, it is not the end mark, its link is not 0D 0A, and the caller
+// does not `leave_headers` (a line chain is followed, or line ends are LF alone, which EndLine
+// writes). Writes the line end CR LF, the number and one blank at `out` and returns the end of
+// them; returns null for any other header, which is left to TakeLineHeader.
+char* WriteLineEndAndStart(const std::uint8_t* data, std::size_t left, bool leave_headers,
+                           char* out) {
+  // The 0x00 and the four bytes of the header.
+  if (left < 5 || leave_headers || format::IsEndMark(data[1], data[2]) ||
+      format::IsCrLf(data[1], data[2])) {
+    return nullptr;
+  }
+  std::memcpy(out, "\r\n", 2);
+  return WriteLineStart(out + 2, data[3], data[4]);
+}
+
+}  // namespace
+
+// Copies the run of bytes with a fixed text (keywords, digits, one-byte constants and plain
+// characters) that starts at the read position: the common case, and the one that sets the
+// speed. The bytes are taken straight from the program, in order, each once, their rules found
+// by the offsets that `offsets` made ahead. String literals that close on their line are copied
+// within the run, and so are line ends with the headers of the lines behind them, and the
+// constants of two bytes (line numbers, integers, hexadecimal and octal). Returns false when the
+// run took the end mark.
+bool CopyTextRun(DecodingState& state, const RunTable& rules, RuleOffsets& offsets) {
+  // Room is asked for in batches: each byte of input writes at most one copy of a rule, 16 bytes;
+  // a line end with the header behind it takes 5 bytes for at most 8 of text, a constant of two
+  // bytes 3 for at most 8, which are written with kNumberTextRoom bytes of room: the batch's room
+  // has 4 rules more than it has bytes.
+  constexpr std::size_t kBatch = 240;
+  constexpr std::size_t kBatchRoom = (kBatch + 4) * sizeof(ByteRule);
+  static_assert(kBatchRoom <= ListingText::kLargestRoom);
+  static_assert(5 * sizeof(ByteRule) >= kNumberTextRoom, "room of a constant at the batch's end");
+  // With a line chain to follow or LF line ends, every line end and the header behind it are
+  // left to EndLine and TakeLineHeader.
+  const bool leave_headers = state.chain != nullptr || state.lf_line_ends;
+  const std::span<const std::uint8_t> program = state.program_text;
+  const std::uint8_t* const data = program.data();
+  const std::size_t size = program.size();
+  const char* const table = reinterpret_cast<const char*>(rules.data());
+  for (;;) {
+    std::size_t next = ReadPosition(state) - 1;  // index in `program` of the next byte
+    bool first_block = true;  // the byte at `next` is read in block 0, not in the one before's
+    const ByteRule* stop_rule = nullptr;  // the rule of the byte that ended the run
+    bool stop_in_first_block = false;     // it was read in block 0
+    while (next < size) {
+      std::uint16_t* const batch = offsets.At(program, next);
+      if (first_block) {
+        RuleOffsets::ReadInFirstBlock(batch, data[next]);
+        first_block = false;
+      }
+      char* const start = state.listing.Room(kBatchRoom);
+      char* out = start;
+      const std::size_t batch_end = std::min(offsets.end(), next + kBatch);
+      std::uint16_t* offset = batch;
+      std::uint16_t* const offset_stop = batch + (batch_end - next);
+      std::size_t resume = 0;  // set when a header or constant took the run to the batch's end
+      while ((offset = CopyTexts(table, offset, offset_stop, out)) < offset_stop) {
+        const ByteRule& rule = RuleAt(table, *offset);
+        if (rule.action == Action::kText) {  // a long text
+          std::memcpy(out, &rule, sizeof rule);
+          out += rule.size;
+          ++offset;
+          continue;
+        }
+        // In block 0: a line end and the header behind it, or a constant of two bytes, when the
+        // run can write them. The byte behind them is read in block 0.
+        const std::size_t at = next + static_cast<std::size_t>(offset - batch);
+        const bool first_block_rule = *offset < kBlockSize * sizeof(ByteRule);
+        char* written = nullptr;
+        std::size_t taken = 0;
+        if (first_block_rule && rule.action == Action::kEndOfLine) {
+          written = WriteLineEndAndStart(data + at, size - at, leave_headers, out);
+          taken = 5;
+          if (written != nullptr) {
+            ++state.lines;
+          }
+        } else if (first_block_rule && rule.action == Action::kConstant &&
+                   format::IsWordConstant(data[at]) && size - at >= 3) {
+          written = WriteWordConstant(out, data[at],
+                                      static_cast<std::uint16_t>(data[at + 2] << 8 | data[at + 1]));
+          taken = 3;
+        }
+        if (written == nullptr) {
+          stop_rule = &rule;
+          stop_in_first_block = first_block_rule;
+          break;
+        }
+        out = written;
+        const std::size_t behind = at + taken;
+        if (behind >= batch_end) {
+          resume = behind;  // the next batch starts with the byte behind them
+          first_block = true;
+          break;
+        }
+        offset = batch + (behind - next);
+        RuleOffsets::ReadInFirstBlock(offset, data[behind]);
+      }
+      next = resume != 0 ? resume : next + static_cast<std::size_t>(offset - batch);
+      state.listing.Advance(static_cast<std::size_t>(out - start));
+      if (stop_rule != nullptr) {
+        if (stop_rule->action != Action::kQuote || !stop_in_first_block) {
+          break;
+        }
+        const std::size_t behind = CopyClosedLiteral(state, program.subspan(next), 0) + next;
+        if (behind == next) {
+          break;
+        }
+        // The byte behind the closing quote is read in block 0, as its offset has it.
+        next = behind;
+        stop_rule = nullptr;
+      }
+    }
+    // The prefix, one-byte constant token or colon that chose a block other than 0 for the byte
+    // at `next` is taken again elsewhere. When the run met the end of the program, that byte is
+    // the last one (`next` is at least the first statement byte of the line, never 0).
+    const bool chosen_block = stop_rule != nullptr
+                                  ? !stop_in_first_block
+                                  : !first_block && kNextBlockOffsets[data[next - 1]] != 0;
+    Skip(state, next - (chosen_block ? 1 : 0) - (ReadPosition(state) - 1));
+    if (stop_rule == nullptr || chosen_block || stop_rule->action != Action::kEndOfLine) {
+      return true;
+    }
+    // A line end, and the header of the record behind it: the run goes on after it.
+    Skip(state, 1);
+    EndLine(state);
+    if (!TakeLineHeader(state)) {
+      return false;
+    }
+  }
+}
+
+}  // namespace toktxt
