@@ -24,8 +24,8 @@
 #include <string_view>
 #include <vector>
 
-#include "toktxt/annotate.h"
 #include "decode/internal_options.h"
+#include "toktxt/annotate.h"
 #include "toktxt/convert.h"
 
 namespace toktxt {
@@ -181,7 +181,7 @@ struct DecodingState {
   // Null: no spans are kept, and text runs copy what they can (Convert). Else every byte is
   // decoded one at a time and its part of the listing marked.
   SpanRecorder* spans = nullptr;
-  DecoderChoice choice;        // the text run and its kernel, or the byte-at-a-time decoder alone
+  DecoderChoice choice;  // the text run and its kernel, or the byte-at-a-time decoder alone
   ListingText listing;
 };
 
