@@ -479,6 +479,16 @@ MbfValue ChooseDouble(const BinaryValue& binary, const MbfValue& nearest, std::s
   return best != nullptr ? *best : nearest;
 }
 
+// Whether the value is at most 1.701412E+38, the text of the largest single.
+bool AtMostLargestSingleText(const NumberText& number) {
+  constexpr std::string_view kLargestDigits = "1701412";
+  constexpr int kLargestPlaces = 39;
+  if (WholePlaces(number) != kLargestPlaces) {
+    return WholePlaces(number) < kLargestPlaces;
+  }
+  return std::string_view(number.digits) <= kLargestDigits;
+}
+
 template <std::size_t Size>
 void StoreZero(std::uint8_t token, std::vector<std::uint8_t>& out) {
   out.push_back(token);
@@ -503,7 +513,12 @@ NumberResult StoreReal(const NumberText& number, std::string_view text, Kind kin
   const BinaryValue binary = ExactBinary(number, precision);
   MbfValue value = Nearest(binary, precision);
   if (value.exponent > kLargestMbfExponent) {
-    return NumberResult::kOverflow;
+    // The listing writes the largest single as 1.701412E+38, a little above its value: up to
+    // that text a value is the largest, beyond it an overflow.
+    if (!single || !AtMostLargestSingleText(number)) {
+      return NumberResult::kOverflow;
+    }
+    value = MbfValue{(std::uint64_t{1} << precision) - 1, kLargestMbfExponent};
   }
   if (value.exponent < 1) {
     single ? StoreZero<4>(token, out) : StoreZero<8>(token, out);
