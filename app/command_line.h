@@ -18,6 +18,7 @@ struct CommandLine {
   std::string code_page = "437";              // the nnn of /U:nnn or --utf8=nnn, as typed
   std::optional<int> code_page_number = 437;  // nnn read as a number; none when it is not one
   bool gwbasic = false;                       // /L, -l, --gwbasic
+  bool tokenize = false;                      // /T, -t, --tokenize: text listings into programs
   bool help = false;                          // --help, -h, /?
   bool version = false;                       // --version
   std::string unknown_option;                 // the first dash word that is no option; empty: none
@@ -35,8 +36,9 @@ struct CommandLine {
 CommandLine ParseCommandLine(std::span<const std::string_view> words);
 
 // The output name when none is given: the input name up to the first dot of its last path
-// component (a dot that starts the component does not count), followed by ".ASC".
-std::string DeriveOutputName(std::string_view input_name);
+// component (a dot that starts the component does not count), followed by `extension` (".ASC"
+// for a listing, ".BAS" for a tokenized program).
+std::string DeriveOutputName(std::string_view input_name, std::string_view extension = ".ASC");
 
 }  // namespace toktxt
 

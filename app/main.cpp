@@ -17,6 +17,7 @@
 #include "app/files.h"
 #include "app/listing_file.h"
 #include "app/report.h"
+#include "app/tokenize_run.h"
 #include "toktxt/character_map.h"
 #include "toktxt/convert.h"
 
@@ -36,6 +37,7 @@ constexpr std::string_view kUsage[] = {
     "          /p   Decode a protected program",
     "          /u   Write the listing in UTF-8 (/u:850 for code page 850)",
     "          /l   List keywords and numbers as GW-BASIC itself does",
+    "          /t   Tokenize a text listing into a program",
 };
 
 // One program of a run: where it is read from and where its listing goes.
@@ -148,10 +150,29 @@ int ConvertProgram(const ProgramNames& names, const Options& options, ProgramMes
   return 0;
 }
 
-// ConvertProgram, with a failure ending this program's run through the failure report.
-int RunProgram(const ProgramNames& names, const Options& options, ProgramMessages& messages,
+// The run of one text listing tokenized into a program. Returns the exit status.
+int TokenizeProgram(const ProgramNames& names, const TokenizeOptions& options,
+                    ProgramMessages& messages) {
+  const TokenizeReport report =
+      TokenizeFile({names.input, names.output, names.standard_input}, options);
+  messages.AvoidFile({{}, report.device, report.inode});
+  if (report.tokenized) {
+    messages.ClosingReport(report.lines.front());
+    return 0;
+  }
+  messages.Lines(report.lines);
+  return 1;
+}
+
+// ConvertProgram or TokenizeProgram, with a failure ending this program's run through the
+// failure report.
+int RunProgram(const ProgramNames& names, const Options& options,
+               const std::optional<TokenizeOptions>& tokenize, ProgramMessages& messages,
                WrittenListings& written, Console& console, bool key_wait) {
   try {
+    if (tokenize) {
+      return TokenizeProgram(names, *tokenize, messages);
+    }
     return ConvertProgram(names, options, messages, written);
   } catch (const RunTimeFailure& failure) {
     messages.Lines(FailureReport(failure.text, failure.step));
@@ -163,9 +184,13 @@ int RunProgram(const ProgramNames& names, const Options& options, ProgramMessage
 }
 
 // A batch run: three names or more, or two of which the second is a program file, which a
-// listing must never replace. Every name is then a program, listed under its default name.
-bool IsBatchRun(const std::vector<std::string>& names) {
-  return names.size() >= 3 || (names.size() == 2 && IsProgramFile(names[1]));
+// listing must never replace (when tokenizing, any existing file, which a program never
+// replaces). Every name is then a program, listed under its default name, or a text.
+bool IsBatchRun(const std::vector<std::string>& names, bool tokenize) {
+  struct stat status;
+  return names.size() >= 3 ||
+         (names.size() == 2 &&
+          (tokenize ? lstat(names[1].c_str(), &status) == 0 : IsProgramFile(names[1])));
 }
 
 int Run(int argc, char** argv) {
@@ -190,10 +215,11 @@ int Run(int argc, char** argv) {
   // Step 2: the programs and their listings. In a run of one program, "-" stands for standard
   // input and standard output, and the messages leave standard output to the listing.
   std::vector<ProgramNames> programs;
-  const bool batch = IsBatchRun(line.names);
+  const bool batch = IsBatchRun(line.names, line.tokenize);
+  const std::string_view extension = line.tokenize ? ".BAS" : ".ASC";
   if (batch) {
     for (const std::string& name : line.names) {
-      programs.push_back({name, DeriveOutputName(name), false});
+      programs.push_back({name, DeriveOutputName(name, extension), false});
     }
   } else {
     ProgramNames& program = programs.emplace_back();
@@ -201,7 +227,7 @@ int Run(int argc, char** argv) {
     program.standard_input = program.input == "-";
     program.output = line.names.size() > 1    ? line.names[1]
                      : program.standard_input ? "-"
-                                              : DeriveOutputName(program.input);
+                                              : DeriveOutputName(program.input, extension);
     if (program.output == "-") {
       console.UseStandardError();
     }
@@ -227,13 +253,18 @@ int Run(int argc, char** argv) {
     }
     options.character_map = &*character_map;
   }
+  std::optional<TokenizeOptions> tokenize;
+  if (line.tokenize) {
+    tokenize = TokenizeOptions{line.decipher, line.gwbasic, options.character_map};
+  }
 
   // Step 4: the programs, one after the other; a failure ends that program's run only.
   WrittenListings written;
   int status = 0;
   for (const ProgramNames& program : programs) {
     ProgramMessages messages(console, batch ? program.input + ": " : std::string());
-    if (RunProgram(program, options, messages, written, console, interactive && !batch) != 0) {
+    if (RunProgram(program, options, tokenize, messages, written, console, interactive && !batch) !=
+        0) {
       status = 1;
     }
   }

@@ -1,4 +1,4 @@
-// libFuzzer target over toktxt::Convert.
+// libFuzzer target over toktxt::Convert and toktxt::Tokenize.
 //
 // Input layout:
 //
@@ -11,7 +11,9 @@
 //           bit 2  a character map: code page 437, or the identity map with bit 3
 //           bit 3  with bit 2: the identity map (every byte stands for itself)
 //           bit 4  gwbasic
-//           bits 5..7 ignored
+//           bit 5  the other direction: the rest is text for Tokenize, with bit 1 its protect
+//                  option, bit 4 its gwbasic option and bits 2 and 3 its character map
+//           bits 6, 7 ignored
 //
 // Every conversion is checked against the invariants of the library's results; a violation is
 // reported on standard error and traps, so that libFuzzer keeps the input. Positions are
@@ -32,6 +34,7 @@
 #include "decode/keywords.h"
 #include "toktxt/character_map.h"
 #include "toktxt/convert.h"
+#include "toktxt/tokenize.h"
 
 namespace toktxt {
 namespace {
@@ -41,6 +44,8 @@ constexpr std::uint8_t kDecipherBit = 1 << 1;
 constexpr std::uint8_t kCharacterMapBit = 1 << 2;
 constexpr std::uint8_t kIdentityMapBit = 1 << 3;
 constexpr std::uint8_t kGwBasicBit = 1 << 4;
+constexpr std::uint8_t kTokenizeBit = 1 << 5;
+constexpr std::uint8_t kPrintToken = 0x91;
 
 void Require(bool holds, const char* invariant) {
   if (!holds) {
@@ -414,6 +419,115 @@ void CheckConversion(std::span<const std::uint8_t> program, const Options& optio
   }
 }
 
+// Tokenize never fails unsafely; a program it makes converts completely, with no sign of damage
+// and no unknown token, its listing tokenizes, and tokenizing that listing gives the program
+// again (with GW-BASIC's listing form on both sides or on neither, and the same character map).
+//
+// The one exception is a constant that the text wrote against characters which the listing then
+// reads as part of the constant's own text: the listing writes no % on integers (nor, in
+// GW-BASIC's form, the ! or # that the text shows anyway), so 1%2 lists as 12 and .5!E5 as
+// .5E5. The same holds for PRINT, stored for "?", against a word: ??X lists as PRINTPRINTX, read
+// back as PRINT and a name. Programs with a constant token directly before a digit, ".", a type
+// mark, an exponent letter or another constant, or a PRINT token directly before a letter or a
+// keyword, are only required to tokenize again.
+Tokenization TokenizeListing(const std::string& listing, const TokenizeOptions& options) {
+  return Tokenize(std::span(reinterpret_cast<const std::uint8_t*>(listing.data()), listing.size()),
+                  options);
+}
+
+Conversion ConvertMade(const Tokenization& made, const TokenizeOptions& options) {
+  Require(made.line == 0 && made.program.size() >= 3,
+          "a made program has its kind byte and end mark");
+  Require(made.program[0] == (options.protect ? format::kProtectedKind : format::kTokenizedKind),
+          "a made program has the kind byte asked for");
+  Options convert;
+  convert.decipher = true;
+  convert.gwbasic = options.gwbasic;
+  convert.character_map = options.character_map;
+  Conversion conversion = Convert(made.program, convert);
+  Require(conversion.outcome == Outcome::kConverted, "a made program converts");
+  Require(conversion.position == made.program.size() + 1, "a made program ends at its end mark");
+  Require(!conversion.corrupt_seen && !conversion.damaged, "a made program shows no damage");
+  Require(conversion.unknown_tokens == 0, "a made program holds no unknown token");
+  return conversion;
+}
+
+// The operand bytes of constant token `token`.
+std::size_t OperandCount(std::uint8_t token) {
+  if (format::IsWordConstant(token)) {
+    return 2;
+  }
+  switch (token) {
+    case format::kByteToken:
+      return 1;
+    case format::kSingleToken:
+      return 4;
+    case format::kDoubleToken:
+    case format::kDoubleToken2:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+// Whether a constant token or PRINT of the (deciphered) program stands directly before a byte
+// that its listed text would run into.
+bool HasRunOnText(std::vector<std::uint8_t> program) {
+  if (program[0] == format::kProtectedKind) {
+    Decipher(std::span(program).subspan(1));
+  }
+  std::size_t i = 1;
+  while (i + 1 < program.size() && !format::IsEndMark(program[i], program[i + 1])) {
+    i += 4;
+    bool literal = false;
+    bool data = false;
+    for (; program[i] != format::kEndOfLine; ++i) {
+      const std::uint8_t byte = program[i];
+      if (byte == format::kQuote) {
+        literal = !literal;
+      } else if (literal) {
+      } else if (byte == format::kRemToken) {
+        while (program[i + 1] != format::kEndOfLine) {
+          ++i;
+        }
+      } else if (data) {
+        data = byte != format::kColon;
+      } else if (byte == format::kDataToken) {
+        data = true;
+      } else if (byte == kPrintToken &&
+                 ((program[i + 1] >= 'A' && program[i + 1] <= 'Z') || program[i + 1] >= 0x81)) {
+        return true;
+      } else if (byte >= format::kPrefixFD) {
+        ++i;
+      } else if (byte >= format::kOctalToken && byte <= 0x1F) {
+        i += OperandCount(byte);
+        const std::uint8_t next = program[i + 1];
+        if (std::string_view("0123456789.!#%ED").find(static_cast<char>(next)) !=
+                std::string_view::npos ||
+            (next >= format::kOctalToken && next <= 0x1F)) {
+          return true;
+        }
+      }
+    }
+    ++i;
+  }
+  return false;
+}
+
+void CheckTokenization(std::span<const std::uint8_t> text, const TokenizeOptions& options) {
+  const Tokenization made = Tokenize(text, options);
+  if (made.outcome != TokenizeOutcome::kTokenized) {
+    Require(made.program.empty() && made.line >= 1, "a stopped run names its text line");
+    return;
+  }
+  const Conversion listing = ConvertMade(made, options);
+  const Tokenization again = TokenizeListing(listing.listing, options);
+  Require(again.outcome == TokenizeOutcome::kTokenized, "the listing of a made program tokenizes");
+  ConvertMade(again, options);
+  Require(again.program == made.program || HasRunOnText(made.program),
+          "the listing of a made program tokenizes into that program");
+}
+
 }  // namespace
 }  // namespace toktxt
 
@@ -429,6 +543,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.gwbasic = (flags & kGwBasicBit) != 0;
   if ((flags & kCharacterMapBit) != 0) {
     options.character_map = (flags & kIdentityMapBit) != 0 ? &IdentityMap() : &DosMap();
+  }
+  if ((flags & kTokenizeBit) != 0) {
+    TokenizeOptions tokenize;
+    tokenize.protect = options.decipher;
+    tokenize.gwbasic = options.gwbasic;
+    tokenize.character_map = options.character_map;
+    CheckTokenization(program, tokenize);
+    return 0;
   }
   CheckConversion(program, options);
   return 0;
