@@ -446,12 +446,21 @@ BigNumber Distance(const MbfValue& candidate, const BinaryValue& binary) {
   return distance;
 }
 
-bool ListsAs(const MbfValue& value, std::string_view text) {
+// The text that the listing shows for a double, without its sign position and mark.
+std::string ListedText(const MbfValue& value) {
   char listed[kNumberTextRoom];
   const double number = MbfDoubleValue(MbfBytes<8>(value, kDoublePrecision));
   const char* const end = WriteDoubleText(listed, number);
-  return std::string_view(listed + 1, static_cast<std::size_t>(end - listed - 1)) == text;
+  return std::string(listed + 1, static_cast<std::size_t>(end - listed - 1));
 }
+
+bool ListsAs(const MbfValue& value, std::string_view text) {
+  return ListedText(value) == text;
+}
+
+// A listed text chooses a value that lists as that text, or one of its neighbours; a few rounds
+// settle it.
+constexpr int kSettlingRounds = 4;
 
 // The double of a text: the value nearest to it among those that list as the text does (the
 // nearest value and up to two units either side), else the nearest value.
@@ -536,6 +545,19 @@ NumberResult StoreReal(const NumberText& number, std::string_view text, Kind kin
     c = Upper(c);
   }
   value = ChooseDouble(binary, value, written);
+  // No value near it lists as written (1.50#, or more than 16 digits): the nearest value lists
+  // otherwise, and that listed text may choose a neighbour. The double is then the one that its
+  // own listed text chooses, so that the listing tokenizes into the same program.
+  for (int round = 0; round < kSettlingRounds && !ListsAs(value, written); ++round) {
+    written = ListedText(value);
+    const NumberText listed = ReadNumberText(written);
+    const BinaryValue listed_binary = ExactBinary(listed, precision);
+    const MbfValue chosen = ChooseDouble(listed_binary, Nearest(listed_binary, precision), written);
+    if (chosen.significand == value.significand && chosen.exponent == value.exponent) {
+      break;
+    }
+    value = chosen;
+  }
   const std::array<std::uint8_t, 8> bytes = MbfBytes<8>(value, precision);
   out.insert(out.end(), bytes.begin(), bytes.end());
   return NumberResult::kStored;

@@ -78,7 +78,7 @@ bool IsPlain(std::uint8_t byte) {
 class StatementText {
  public:
   StatementText(std::string_view text, bool gwbasic, std::vector<std::uint8_t>& out)
-      : text_(text), gwbasic_(gwbasic), out_(out) {}
+      : text_(text), gwbasic_(gwbasic), out_(out), line_start_(out.size()) {}
 
   StatementsResult Store() {
     while (at_ < text_.size() && result_ == StatementsResult::kStored) {
@@ -286,6 +286,13 @@ class StatementText {
     Push(token);
     switch (token) {
       case format::kRemToken:
+        // A colon, REM and the apostrophe token is the stored form of "'": no listing shows
+        // such a comment as REM.
+        if (out_.size() - line_start_ >= 2 && out_[out_.size() - 2] == format::kColon &&
+            static_cast<std::uint8_t>(Peek()) == format::kApostropheToken) {
+          result_ = StatementsResult::kIllegalByte;
+          return;
+        }
         CopyRestOfLine();
         return;
       case format::kDataToken:
@@ -383,6 +390,7 @@ class StatementText {
   std::string_view text_;
   bool gwbasic_;
   std::vector<std::uint8_t>& out_;
+  std::size_t line_start_;  // where this line's bytes start in `out_`
   std::size_t at_ = 0;
   StatementsResult result_ = StatementsResult::kStored;
   bool statement_start_ = true;  // at the line start, after a colon, THEN or ELSE
