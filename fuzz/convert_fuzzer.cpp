@@ -428,8 +428,8 @@ void CheckConversion(std::span<const std::uint8_t> program, const Options& optio
 // GW-BASIC's form, the ! or # that the text shows anyway), so 1%2 lists as 12 and .5!E5 as
 // .5E5. The same holds for PRINT, stored for "?", against a word: ??X lists as PRINTPRINTX, read
 // back as PRINT and a name. Programs with a constant token directly before a digit, ".", a type
-// mark, an exponent letter or another constant, or a PRINT token directly before a letter or a
-// keyword, are only required to tokenize again.
+// mark, an exponent letter or another constant, or a PRINT token directly before a letter, a digit,
+// a keyword or a decimal constant, are only required to tokenize again.
 Tokenization TokenizeListing(const std::string& listing, const TokenizeOptions& options) {
   return Tokenize(std::span(reinterpret_cast<const std::uint8_t*>(listing.data()), listing.size()),
                   options);
@@ -470,6 +470,17 @@ std::size_t OperandCount(std::uint8_t token) {
   }
 }
 
+// Whether the listed text of `byte` (a statement byte outside literals and comments) starts with
+// a character that cannot go on a word: the listing of PRINT then stays apart from it.
+bool EndsAWord(std::uint8_t byte) {
+  const bool name_character =
+      (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '.';
+  const bool operator_token = (byte >= 0xE6 && byte <= 0xED) || byte == 0xF4;
+  return byte == format::kEndOfLine || byte == format::kTab || byte == format::kOctalToken ||
+         byte == format::kHexToken || operator_token ||
+         (byte >= format::kFirstPrintable && byte <= format::kLastPrintable && !name_character);
+}
+
 // Whether a constant token or PRINT of the (deciphered) program stands directly before a byte
 // that its listed text would run into.
 bool HasRunOnText(std::vector<std::uint8_t> program) {
@@ -494,8 +505,7 @@ bool HasRunOnText(std::vector<std::uint8_t> program) {
         data = byte != format::kColon;
       } else if (byte == format::kDataToken) {
         data = true;
-      } else if (byte == kPrintToken &&
-                 ((program[i + 1] >= 'A' && program[i + 1] <= 'Z') || program[i + 1] >= 0x81)) {
+      } else if (byte == kPrintToken && !EndsAWord(program[i + 1])) {
         return true;
       } else if (byte >= format::kPrefixFD) {
         ++i;
