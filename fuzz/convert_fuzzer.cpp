@@ -423,13 +423,13 @@ void CheckConversion(std::span<const std::uint8_t> program, const Options& optio
 // and no unknown token, its listing tokenizes, and tokenizing that listing gives the program
 // again (with GW-BASIC's listing form on both sides or on neither, and the same character map).
 //
-// The one exception is a constant that the text wrote against characters which the listing then
+// The exceptions are a constant that the text wrote against characters which the listing then
 // reads as part of the constant's own text: the listing writes no % on integers (nor, in
 // GW-BASIC's form, the ! or # that the text shows anyway), so 1%2 lists as 12 and .5!E5 as
 // .5E5. The same holds for PRINT, stored for "?", against a word: ??X lists as PRINTPRINTX, read
 // back as PRINT and a name. Programs with a constant token directly before a digit, ".", a type
 // mark, an exponent letter or another constant, or a PRINT token directly before a letter, a digit,
-// a keyword or a decimal constant, are only required to tokenize again.
+// a keyword or a decimal constant, may tokenize otherwise (or not at all, the line grown).
 Tokenization TokenizeListing(const std::string& listing, const TokenizeOptions& options) {
   return Tokenize(std::span(reinterpret_cast<const std::uint8_t*>(listing.data()), listing.size()),
                   options);
@@ -532,9 +532,14 @@ void CheckTokenization(std::span<const std::uint8_t> text, const TokenizeOptions
   }
   const Conversion listing = ConvertMade(made, options);
   const Tokenization again = TokenizeListing(listing.listing, options);
-  Require(again.outcome == TokenizeOutcome::kTokenized, "the listing of a made program tokenizes");
-  ConvertMade(again, options);
-  Require(again.program == made.program || HasRunOnText(made.program),
+  // Text that runs on into a constant may make a longer line (1.%! lists as 1!, a single).
+  const bool run_on = HasRunOnText(made.program);
+  Require(again.outcome == TokenizeOutcome::kTokenized || run_on,
+          "the listing of a made program tokenizes");
+  if (again.outcome == TokenizeOutcome::kTokenized) {
+    ConvertMade(again, options);
+  }
+  Require(again.program == made.program || run_on,
           "the listing of a made program tokenizes into that program");
 }
 
