@@ -45,7 +45,7 @@ constexpr std::uint8_t kCharacterMapBit = 1 << 2;
 constexpr std::uint8_t kIdentityMapBit = 1 << 3;
 constexpr std::uint8_t kGwBasicBit = 1 << 4;
 constexpr std::uint8_t kTokenizeBit = 1 << 5;
-constexpr std::uint8_t kPrintToken = 0x91;
+constexpr std::uint8_t kPrintToken = 0x91;  // PRINT, the token that "?" stands for
 
 void Require(bool holds, const char* invariant) {
   if (!holds) {

@@ -135,7 +135,7 @@ std::vector<std::uint8_t> Deciphered(std::vector<std::uint8_t> program) {
                                        const std::vector<std::uint8_t>& made) {
   std::vector<bool> link(made.size(), false);
   for (std::size_t record = 1; record + 1 < made.size();) {
-    const unsigned address = made[record] | made[record + 1] << 8;
+    const unsigned address = made[record] | static_cast<unsigned>(made[record + 1]) << 8;
     if (address == 0) {
       break;  // the end mark: compared
     }
