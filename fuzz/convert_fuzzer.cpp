@@ -427,9 +427,10 @@ void CheckConversion(std::span<const std::uint8_t> program, const Options& optio
 // reads as part of the constant's own text: the listing writes no % on integers (nor, in
 // GW-BASIC's form, the ! or # that the text shows anyway), so 1%2 lists as 12 and .5!E5 as
 // .5E5. The same holds for PRINT, stored for "?", against a word: ??X lists as PRINTPRINTX, read
-// back as PRINT and a name. Programs with a constant token directly before a digit, ".", a type
-// mark, an exponent letter or another constant, or a PRINT token directly before a letter, a digit,
-// a keyword or a decimal constant, may tokenize otherwise (or not at all, the line grown).
+// back as PRINT and a name, and A?B as APRINTB, one name. Programs with a constant token directly
+// before a digit, ".", a type mark, an exponent letter or another constant, or a PRINT token
+// directly after a name or before a letter, a digit, a keyword or a decimal constant, may tokenize
+// otherwise (or not at all, the line grown).
 Tokenization TokenizeListing(const std::string& listing, const TokenizeOptions& options) {
   return Tokenize(std::span(reinterpret_cast<const std::uint8_t*>(listing.data()), listing.size()),
                   options);
@@ -505,7 +506,8 @@ bool HasRunOnText(std::vector<std::uint8_t> program) {
         data = byte != format::kColon;
       } else if (byte == format::kDataToken) {
         data = true;
-      } else if (byte == kPrintToken && !EndsAWord(program[i + 1])) {
+      } else if (byte == kPrintToken &&
+                 (!EndsAWord(program[i + 1]) || !EndsAWord(program[i - 1]))) {
         return true;
       } else if (byte >= format::kPrefixFD) {
         ++i;
