@@ -244,12 +244,14 @@ TEST(TokenizeNumbers, TypesByMarkExponentAndDigits) {
   });
 }
 
-TEST(TokenizeNumbers, NearestSingleTiesToEven) {
-  // 16777217 lies halfway between 16777216 and 16777218: the even significand wins.
-  // 16777219 lies halfway between 16777218 and 16777220: 16777220.
+// A single is the nearest value, unless the nearest lists as a text (7 digits) that gives
+// another: then the value that its own listed text gives. 16777217 lies halfway between 16777216
+// and 16777218; the even one, 16777216, lists as 1.677722E+07, which is nearest to 16777220.
+TEST(TokenizeNumbers, NearestSingleOrTheOneItsListedTextGives) {
   CheckCases({
-      {"X=16777217!", Text("X") + Keyword("=") + testing::Single(16777216.0f)},
+      {"X=16777217!", Text("X") + Keyword("=") + testing::Single(16777220.0f)},
       {"X=16777219!", Text("X") + Keyword("=") + testing::Single(16777220.0f)},
+      {"X=111111111111111!", Text("X") + Keyword("=") + testing::Single(1.111111e14f)},
       {"X=.1", Text("X") + Keyword("=") + Raw({0x1D, 0xCD, 0xCC, 0x4C, 0x7D})},
       {"X=1.701412E+38", Text("X") + Keyword("=") + Raw({0x1D, 0xFF, 0xFF, 0x7F, 0xFF})},
   });

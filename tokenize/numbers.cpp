@@ -536,6 +536,22 @@ NumberResult StoreReal(const NumberText& number, std::string_view text, Kind kin
   // Step 3: a double is the one that lists as written, where one near it does.
   out.push_back(token);
   if (single) {
+    // A single lists with 7 digits, too few for every 24-bit value: where the nearest value's
+    // listed text gives another one (1.111111E+14 for 111111111111111!), the single is the one
+    // that its own listed text gives, so that the listing tokenizes into the same program.
+    for (int round = 0; round < kSettlingRounds; ++round) {
+      char listed[kNumberTextRoom];
+      const char* const end =
+          WriteSingleText(listed, MbfSingleValue(MbfBytes<4>(value, precision)));
+      const NumberText listed_number =
+          ReadNumberText(std::string_view(listed + 1, static_cast<std::size_t>(end - listed - 1)));
+      const MbfValue chosen = Nearest(ExactBinary(listed_number, precision), precision);
+      if (chosen.exponent > kLargestMbfExponent ||
+          (chosen.significand == value.significand && chosen.exponent == value.exponent)) {
+        break;
+      }
+      value = chosen;
+    }
     const std::array<std::uint8_t, 4> bytes = MbfBytes<4>(value, precision);
     out.insert(out.end(), bytes.begin(), bytes.end());
     return NumberResult::kStored;
