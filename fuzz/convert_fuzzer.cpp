@@ -427,10 +427,11 @@ void CheckConversion(std::span<const std::uint8_t> program, const Options& optio
 // reads as part of the constant's own text: the listing writes no % on integers (nor, in
 // GW-BASIC's form, the ! or # that the text shows anyway), so 1%2 lists as 12 and .5!E5 as
 // .5E5. The same holds for PRINT, stored for "?", against a word: ??X lists as PRINTPRINTX, read
-// back as PRINT and a name, and A?B as APRINTB, one name. Programs with a constant token directly
-// before a digit, ".", a type mark, an exponent letter or another constant, or a PRINT token
-// directly after a name or before a letter, a digit, a keyword or a decimal constant, may tokenize
-// otherwise (or not at all, the line grown).
+// back as PRINT and a name, and A?B as APRINTB, one name; and a name before a constant: X .0 lists
+// as X 0!, whose digit is plain after a name, GOTO .0 as GOTO 0!, a line number, and &.0 as &0!, an
+// octal constant. Programs with a constant token directly before a digit, ".", a type mark, an
+// exponent letter or another constant, or a PRINT token directly after a name or before a letter, a
+// digit, a keyword or a decimal constant, may tokenize otherwise (or not at all, the line grown).
 Tokenization TokenizeListing(const std::string& listing, const TokenizeOptions& options) {
   return Tokenize(std::span(reinterpret_cast<const std::uint8_t*>(listing.data()), listing.size()),
                   options);
@@ -471,6 +472,18 @@ std::size_t OperandCount(std::uint8_t token) {
   }
 }
 
+// The keywords after which the tokenizer reads digits as line numbers.
+bool TakesLineNumbers(std::string_view keyword) {
+  for (const std::string_view taker :
+       {"GOTO", "GOSUB", "THEN", "ELSE", "RESUME", "RETURN", "RESTORE", "RUN", "LIST", "LLIST",
+        "EDIT", "DELETE", "RENUM", "AUTO"}) {
+    if (keyword == taker) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Whether the listed text of `byte` (a statement byte outside literals and comments) starts with
 // a character that cannot go on a word: the listing of PRINT then stays apart from it.
 bool EndsAWord(std::uint8_t byte) {
@@ -493,8 +506,20 @@ bool HasRunOnText(std::vector<std::uint8_t> program) {
     i += 4;
     bool literal = false;
     bool data = false;
+    bool after_name = false;    // a name before, across blanks
+    bool line_numbers = false;  // after GOTO and the others, across blanks, commas and minus
     for (; program[i] != format::kEndOfLine; ++i) {
       const std::uint8_t byte = program[i];
+      const bool was_after_name = after_name;
+      const bool was_line_numbers = line_numbers;
+      if (byte != ' ' && byte != ',' && byte != 0xEA) {
+        line_numbers = (byte >= format::kFirstKeywordToken && byte <= format::kLastKeywordToken &&
+                        TakesLineNumbers(KeywordText(byte))) ||
+                       byte == format::kLineNumberToken;
+      }
+      if (byte != ' ' && byte != format::kTab) {
+        after_name = (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '.';
+      }
       if (byte == format::kQuote) {
         literal = !literal;
       } else if (literal) {
@@ -512,6 +537,11 @@ bool HasRunOnText(std::vector<std::uint8_t> program) {
       } else if (byte >= format::kPrefixFD) {
         ++i;
       } else if (byte >= format::kOctalToken && byte <= 0x1F) {
+        if (((was_after_name || (was_line_numbers && byte != format::kLineNumberToken)) &&
+             byte != format::kOctalToken && byte != format::kHexToken) ||
+            program[i - 1] == '&') {
+          return true;  // X .5 lists as X .5!, GOTO .0 as GOTO 0!, &.0 as &0!
+        }
         i += OperandCount(byte);
         const std::uint8_t next = program[i + 1];
         if (std::string_view("0123456789.!#%ED").find(static_cast<char>(next)) !=
