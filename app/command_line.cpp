@@ -59,6 +59,8 @@ bool ApplyOption(CommandLine& line, std::string_view word) {
     line.decipher = true;
   } else if (option == "/L") {
     line.gwbasic = true;
+  } else if (option == "/T") {
+    line.tokenize = true;
   } else if (option == "/U") {
     SetCodePage(line, "437");
   } else if (option.starts_with("/U:")) {
@@ -107,6 +109,8 @@ std::size_t ApplyDashOption(CommandLine& line, std::string_view word,
     SetCodePage(line, word.substr(kCodePageOption.size()));
   } else if (word == "-l" || word == "--gwbasic") {
     line.gwbasic = true;
+  } else if (word == "-t" || word == "--tokenize") {
+    line.tokenize = true;
   } else if (word == "-h" || word == "--help") {
     line.help = true;
     line.option_help = true;
@@ -150,13 +154,13 @@ CommandLine ParseCommandLine(std::span<const std::string_view> words,
   return line;
 }
 
-std::string DeriveOutputName(std::string_view input_name) {
+std::string DeriveOutputName(std::string_view input_name, std::string_view extension) {
   const std::size_t separator = input_name.find_last_of("/\\");
   const std::size_t component = separator == std::string_view::npos ? 0 : separator + 1;
   const std::size_t dot =
       component < input_name.size() ? input_name.find('.', component + 1) : std::string_view::npos;
   std::string output(input_name.substr(0, dot));
-  output += ".ASC";
+  output += extension;
   return output;
 }
 

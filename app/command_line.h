@@ -24,6 +24,7 @@ struct CommandLine {
   bool recursive = false;                     // -r, --recursive
   bool quiet = false;                         // -q, --quiet
   bool lf_line_ends = false;                  // --lf
+  bool tokenize = false;                      // /T, -t, --tokenize: text listings into programs
   bool help = false;                          // --help, -h, /?
   bool option_help = false;                   // --help, -h: the dash options too
   bool version = false;                       // --version
@@ -45,8 +46,9 @@ CommandLine ParseCommandLine(std::span<const std::string_view> words,
                              const std::function<bool(const std::string&)>& path_exists = {});
 
 // The output name when none is given: the input name up to the first dot of its last path
-// component (a dot that starts the component does not count), followed by ".ASC".
-std::string DeriveOutputName(std::string_view input_name);
+// component (a dot that starts the component does not count), followed by `extension` (".ASC"
+// for a listing, ".BAS" for a tokenized program).
+std::string DeriveOutputName(std::string_view input_name, std::string_view extension = ".ASC");
 
 }  // namespace toktxt
 

@@ -17,6 +17,7 @@
 #include "app/files.h"
 #include "app/listing_file.h"
 #include "app/report.h"
+#include "app/tokenize_run.h"
 #include "app/tree_walk.h"
 #include "toktxt/character_map.h"
 #include "toktxt/convert.h"
@@ -37,6 +38,7 @@ constexpr std::string_view kUsage[] = {
     "          /p   Decode a protected program",
     "          /u   Write the listing in UTF-8 (/u:850 for code page 850)",
     "          /l   List keywords and numbers as GW-BASIC itself does",
+    "          /t   Tokenize a text listing into a program",
 };
 
 // What --help prints after the usage screen.
@@ -75,6 +77,8 @@ struct ProgramNames {
 struct RunSettings {
   Options options;
   bool quiet = false;  // no closing report
+  // With /T: every name is a text listing, tokenized into a program.
+  std::optional<TokenizeOptions> tokenize;
 };
 
 // The console lines of one program's run. In a batch run each line carries the program's name
@@ -194,10 +198,33 @@ int ConvertProgram(const ProgramNames& names, const RunSettings& settings,
   return 0;
 }
 
-// ConvertProgram, with a failure ending this program's run through the failure report.
+// The run of one text listing tokenized into a program. Returns the exit status.
+int TokenizeProgram(const ProgramNames& names, const RunSettings& settings,
+                    ProgramMessages& messages) {
+  if (names.make_folders) {
+    MakeFolders(names.output);
+  }
+  const TokenizeReport report =
+      TokenizeFile({names.input, names.output, names.standard_input}, *settings.tokenize);
+  messages.AvoidFile({{}, report.device, report.inode});
+  if (report.tokenized) {
+    if (!settings.quiet) {
+      messages.ClosingReport(report.lines.front());
+    }
+    return 0;
+  }
+  messages.Lines(report.lines);
+  return 1;
+}
+
+// ConvertProgram or TokenizeProgram, with a failure ending this program's run through the
+// failure report.
 int RunProgram(const ProgramNames& names, const RunSettings& settings, ProgramMessages& messages,
                WrittenListings& written, Console& console, bool key_wait) {
   try {
+    if (settings.tokenize) {
+      return TokenizeProgram(names, settings, messages);
+    }
     return ConvertProgram(names, settings, messages, written);
   } catch (const RunTimeFailure& failure) {
     messages.Lines(FailureReport(failure.text, failure.step));
@@ -209,9 +236,13 @@ int RunProgram(const ProgramNames& names, const RunSettings& settings, ProgramMe
 }
 
 // A batch run: three names or more, or two of which the second is a program file, which a
-// listing must never replace. Every name is then a program, listed under its default name.
-bool IsBatchRun(const std::vector<std::string>& names) {
-  return names.size() >= 3 || (names.size() == 2 && IsProgramFile(names[1]));
+// listing must never replace (when tokenizing, any existing file, which a program never
+// replaces). Every name is then a program, listed under its default name, or a text.
+bool IsBatchRun(const std::vector<std::string>& names, bool tokenize) {
+  struct stat status;
+  return names.size() >= 3 ||
+         (names.size() == 2 &&
+          (tokenize ? lstat(names[1].c_str(), &status) == 0 : IsProgramFile(names[1])));
 }
 
 // Names every existing file that the command line names as a program to the console, and
@@ -242,17 +273,19 @@ bool IsFolder(const std::string& path) {
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// The listing of the program `input` under its default name: beside it, or with -d in the
-// output folder under `below` (its path below the folder named with -r, or its file name).
+// The output of `input` under its default name (`extension` ".ASC" for a listing, ".BAS" for a
+// tokenized program): beside it, or with -d in the output folder under `below` (its path below
+// the folder named with -r, or its file name).
 ProgramNames DefaultNames(const std::string& input, std::string_view below,
-                          const std::optional<std::string>& output_dir) {
-  ProgramNames names{input, DeriveOutputName(input)};
+                          const std::optional<std::string>& output_dir,
+                          std::string_view extension) {
+  ProgramNames names{input, DeriveOutputName(input, extension)};
   if (output_dir) {
     names.output = *output_dir;
     if (!names.output.ends_with('/')) {
       names.output += '/';
     }
-    names.output += DeriveOutputName(below);
+    names.output += DeriveOutputName(below, extension);
     names.make_folders = true;
   }
   return names;
@@ -292,9 +325,11 @@ int Run(int argc, char** argv) {
 
   // Step 2: the programs and their listings. In a run of one program, "-" stands for standard
   // input and standard output, and the messages leave standard output to the listing. With -o
-  // every name is a program; with -r the run is a batch run.
-  const bool batch =
-      line.recursive || (line.output ? line.names.size() > 1 : IsBatchRun(line.names));
+  // every name is a program; with -r the run is a batch run. With /T the names are texts, and
+  // their outputs programs.
+  const std::string_view extension = line.tokenize ? ".BAS" : ".ASC";
+  const bool batch = line.recursive ||
+                     (line.output ? line.names.size() > 1 : IsBatchRun(line.names, line.tokenize));
   ProgramNames single;
   if (!batch) {
     single.input = line.names[0];
@@ -304,7 +339,7 @@ int Run(int argc, char** argv) {
     } else if (single.standard_input) {
       single.output = "-";
     } else {
-      single = DefaultNames(single.input, FileName(single.input), line.output_dir);
+      single = DefaultNames(single.input, FileName(single.input), line.output_dir, extension);
     }
     if (single.output == "-") {
       console.UseStandardError();
@@ -341,6 +376,9 @@ int Run(int argc, char** argv) {
     }
     options.character_map = &*character_map;
   }
+  if (line.tokenize) {
+    settings.tokenize = TokenizeOptions{line.decipher, line.gwbasic, options.character_map};
+  }
 
   // Step 4: one output name for one program only; a folder with -r stands for many.
   if (line.output && batch &&
@@ -366,7 +404,7 @@ int Run(int argc, char** argv) {
   WalkedFolders walked;
   for (const std::string& name : line.names) {
     if (!line.recursive || !IsFolder(name)) {
-      ProgramNames program = DefaultNames(name, FileName(name), line.output_dir);
+      ProgramNames program = DefaultNames(name, FileName(name), line.output_dir, extension);
       if (line.output) {
         program.output = *line.output;
         program.make_folders = false;
@@ -380,7 +418,7 @@ int Run(int argc, char** argv) {
     const bool alone = line.names.size() == 1;
     std::vector<std::pair<std::size_t, WrittenListings>>
         by_level;  // the folder's number, its listings
-    TreeWalk walk(name, walked);
+    TreeWalk walk(name, walked, line.tokenize ? ".ASC" : ".BAS");
     for (FoundEntry found; walk.Next(found);) {
       if (found.error != 0) {
         ProgramMessages(console, found.path + ": ")
@@ -388,7 +426,7 @@ int Run(int argc, char** argv) {
         status = 1;
         continue;
       }
-      ProgramNames program = DefaultNames(found.path, found.relative, line.output_dir);
+      ProgramNames program = DefaultNames(found.path, found.relative, line.output_dir, extension);
       program.found_by_walk = true;
       by_level.resize(found.depth);
       if (by_level.back().first != found.folder) {

@@ -46,4 +46,34 @@ std::vector<std::string> ClosingReport(std::string_view input_name, std::string_
   return lines;
 }
 
+std::vector<std::string> TokenizeStopReport(const Tokenization& tokenization) {
+  std::string_view text;
+  switch (tokenization.outcome) {
+    case TokenizeOutcome::kTokenized:
+      return {};
+    case TokenizeOutcome::kDirectStatement:
+      text = "Direct statement in file";
+      break;
+    case TokenizeOutcome::kSyntaxError:
+      text = "Syntax error";
+      break;
+    case TokenizeOutcome::kLineBufferOverflow:
+      text = "Line buffer overflow";
+      break;
+    case TokenizeOutcome::kOutOfMemory:
+      text = "Out of memory";
+      break;
+    case TokenizeOutcome::kOverflow:
+      text = "Overflow";
+      break;
+    case TokenizeOutcome::kCharacterNotInCodePage:
+      text = "Character not in code page";
+      break;
+    case TokenizeOutcome::kIllegalFunctionCall:
+      text = "Illegal function call";
+      break;
+  }
+  return {std::string(text), "Line: " + std::to_string(tokenization.line)};
+}
+
 }  // namespace toktxt

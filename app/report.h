@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "toktxt/convert.h"
+#include "toktxt/tokenize.h"
 
 namespace toktxt {
 
@@ -24,6 +25,10 @@ std::vector<std::string> RefusedTokenReport(const Conversion& conversion, bool f
 // report of unknown tokens where they apply, each after an empty line.
 std::vector<std::string> ClosingReport(std::string_view input_name, std::string_view output_name,
                                        const Conversion& conversion, bool fix_mode);
+
+// Why a text was not tokenized ("Syntax error"), and its text line ("Line: 3"); empty for a
+// tokenized text.
+std::vector<std::string> TokenizeStopReport(const Tokenization& tokenization);
 
 }  // namespace toktxt
 

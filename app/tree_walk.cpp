@@ -12,21 +12,26 @@
 namespace toktxt {
 namespace {
 
-bool EndsInBas(std::string_view name) {
-  if (name.size() < 4) {
+// Whether `name` ends in `extension` (upper case) in any case.
+bool EndsIn(std::string_view name, std::string_view extension) {
+  if (name.size() < extension.size()) {
     return false;
   }
-  const std::string_view extension = name.substr(name.size() - 4);
-  return extension[0] == '.' && (extension[1] | 0x20) == 'b' && (extension[2] | 0x20) == 'a' &&
-         (extension[3] | 0x20) == 's';
+  const std::string_view end = name.substr(name.size() - extension.size());
+  return std::equal(end.begin(), end.end(), extension.begin(), [](char a, char b) {
+    return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
+  });
 }
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 }  // namespace
 
-TreeWalk::TreeWalk(const std::string& folder, WalkedFolders& walked)
-    : folder_(folder), prefix_(folder.ends_with('/') ? folder : folder + '/'), walked_(walked) {
+TreeWalk::TreeWalk(const std::string& folder, WalkedFolders& walked, std::string_view extension)
+    : folder_(folder),
+      prefix_(folder.ends_with('/') ? folder : folder + '/'),
+      extension_(extension),
+      walked_(walked) {
   // The named folder is followed if it is a link.
   const int fd = open(folder.c_str(), kFolderFlags);
   first_error_ = fd < 0 ? errno : Enter(fd, "");
@@ -75,7 +80,7 @@ int TreeWalk::Enter(int fd, std::string relative) {
     }
     if (type == DT_DIR) {
       entries.push_back({std::string(name) + '/', true});
-    } else if (type == DT_REG && EndsInBas(name)) {
+    } else if (type == DT_REG && EndsIn(name, extension_)) {
       entries.push_back({std::string(name), false});
     }
   }

@@ -8,6 +8,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,17 +27,18 @@ struct FoundEntry {
   std::size_t folder = 0;  // the file's folder, numbered in the order the walk entered them
 };
 
-// The regular files below a folder whose names end in ".BAS" in any case. Symbolic links below
-// the folder are not followed (the folder itself may be one). The walk holds one open folder and
-// the sorted entries of each folder from the named one down to the one at hand, never the names
-// of the whole tree: memory stays flat however many files there are.
+// The regular files below a folder whose names end in ".BAS" (or another extension) in any case.
+// Symbolic links below the folder are not followed (the folder itself may be one). The walk holds
+// one open folder and the sorted entries of each folder from the named one down to the one at hand,
+// never the names of the whole tree: memory stays flat however many files there are.
 //
 // Byte order of paths: within a folder, a subfolder sorts as its name followed by "/", so that
 // "A.BAS" comes before everything in "A/", and that before "A0.BAS".
 class TreeWalk {
  public:
-  // `walked` outlives the walk; a folder in it already is not walked again.
-  TreeWalk(const std::string& folder, WalkedFolders& walked);
+  // `walked` outlives the walk; a folder in it already is not walked again. `extension` is
+  // upper case: ".BAS" for programs, ".ASC" for the text listings that /T tokenizes.
+  TreeWalk(const std::string& folder, WalkedFolders& walked, std::string_view extension = ".BAS");
   TreeWalk(const TreeWalk&) = delete;
   TreeWalk& operator=(const TreeWalk&) = delete;
   ~TreeWalk();
@@ -63,6 +65,7 @@ class TreeWalk {
 
   std::string folder_;  // the folder's name as given
   std::string prefix_;  // the same with a "/" behind it
+  std::string extension_;
   WalkedFolders& walked_;
   std::vector<Level> levels_;
   int first_error_ = 0;  // the named folder could not be read

@@ -7,6 +7,8 @@
 //                      one-byte keyword tokens to their text, everything else to nothing.
 //   Convert/<input>    the library on the same bytes, as the tool calls it (the listing's
 //                      allocation included)
+//   Tokenize/Corpus    the other direction: the listings of the corpus programs tokenized
+//                      back to back, in listing bytes per second
 //
 // Inputs:
 //   KeywordDense          48 KB of one- and two-byte keyword tokens, few plain characters
@@ -41,6 +43,7 @@
 #include "decode/keywords.h"
 #include "toktxt/character_map.h"
 #include "toktxt/convert.h"
+#include "toktxt/tokenize.h"
 
 namespace toktxt {
 namespace {
@@ -132,6 +135,46 @@ void ExpandInput(benchmark::State& state, const BenchInput* input) {
                           static_cast<std::int64_t>(input->bytes));
 }
 
+// The listings of an input's programs, as the tokenizer reads them.
+struct TokenizeInput {
+  std::vector<std::string> listings;
+  std::size_t bytes = 0;
+};
+
+TokenizeInput ListingsOf(const BenchInput& input) {
+  TokenizeInput listings;
+  for (const BenchProgram& program : input.programs) {
+    std::string listing = Convert(program.bytes, program.options).listing;
+    const Tokenization check = Tokenize(
+        std::span(reinterpret_cast<const std::uint8_t*>(listing.data()), listing.size()), {});
+    if (check.outcome != TokenizeOutcome::kTokenized) {
+      std::fprintf(stderr, "convert_bench: the listing of %s does not tokenize (line %zu)\n",
+                   program.name.c_str(), check.line);
+      std::abort();
+    }
+    listings.bytes += listing.size();
+    listings.listings.push_back(std::move(listing));
+  }
+  return listings;
+}
+
+void TokenizeListings(benchmark::State& state, const TokenizeInput* input) {
+  std::size_t program_size = 0;
+  for (auto _ : state) {
+    program_size = 0;
+    for (const std::string& listing : input->listings) {
+      Tokenization made = Tokenize(
+          std::span(reinterpret_cast<const std::uint8_t*>(listing.data()), listing.size()), {});
+      benchmark::DoNotOptimize(made.program.data());
+      program_size += made.program.size();
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(input->bytes));
+  state.SetLabel(std::to_string(input->listings.size()) + " listings, " +
+                 std::to_string(input->bytes) + " bytes, programs " + std::to_string(program_size));
+}
+
 std::filesystem::path CorpusFolder() {
   const char* from_environment = std::getenv("TOKTXT_CORPUS_DIR");
   return from_environment != nullptr ? from_environment : TOKTXT_DEFAULT_CORPUS;
@@ -200,6 +243,11 @@ int main(int argc, char** argv) {
   }
 
   // Registered once the vector holds them all: the benchmarks keep pointers to its elements.
+  std::optional<TokenizeInput> corpus_listings;
+  if (inputs.back().name == "Corpus") {
+    corpus_listings = ListingsOf(inputs.back());
+    benchmark::RegisterBenchmark("Tokenize/Corpus", TokenizeListings, &*corpus_listings);
+  }
   for (const BenchInput& input : inputs) {
     for (const BenchProgram& program : input.programs) {
       RequireConverted(program);
@@ -219,6 +267,11 @@ int main(int argc, char** argv) {
       std::printf("%34s %.1f MB/s\n", "",
                   static_cast<double>(input.bytes) / reporter.MedianTime(library) * 1e3);
     }
+  }
+  if (corpus_listings) {
+    std::printf(
+        "%34s Tokenize/Corpus: %.1f MB/s of listing\n", "",
+        static_cast<double>(corpus_listings->bytes) / reporter.MedianTime("Tokenize/Corpus") * 1e3);
   }
   benchmark::Shutdown();
   return 0;

@@ -1,4 +1,4 @@
-// libFuzzer target over toktxt::Convert.
+// libFuzzer target over toktxt::Convert and toktxt::Tokenize.
 //
 // Input layout:
 //
@@ -11,7 +11,9 @@
 //           bit 2  a character map: code page 437, or the identity map with bit 3
 //           bit 3  with bit 2: the identity map (every byte stands for itself)
 //           bit 4  gwbasic
-//           bits 5..7 ignored
+//           bit 5  the other direction: the rest is text for Tokenize, with bit 1 its protect
+//                  option, bit 4 its gwbasic option and bits 2 and 3 its character map
+//           bits 6, 7 ignored
 //
 // Every conversion is checked against the invariants of the library's results, and against the
 // conversions of the byte-at-a-time decoder and of the text run with each offset kernel that the
@@ -38,6 +40,7 @@
 #include "toktxt/annotate.h"
 #include "toktxt/character_map.h"
 #include "toktxt/convert.h"
+#include "toktxt/tokenize.h"
 
 namespace toktxt {
 namespace {
@@ -47,6 +50,8 @@ constexpr std::uint8_t kDecipherBit = 1 << 1;
 constexpr std::uint8_t kCharacterMapBit = 1 << 2;
 constexpr std::uint8_t kIdentityMapBit = 1 << 3;
 constexpr std::uint8_t kGwBasicBit = 1 << 4;
+constexpr std::uint8_t kTokenizeBit = 1 << 5;
+constexpr std::uint8_t kPrintToken = 0x91;  // PRINT, the token that "?" stands for
 
 void Require(bool holds, const char* invariant) {
   if (!holds) {
@@ -455,6 +460,162 @@ void CheckConversion(std::span<const std::uint8_t> program, const Options& optio
   }
 }
 
+// Tokenize never fails unsafely; a program it makes converts completely, with no sign of damage
+// and no unknown token, its listing tokenizes, and tokenizing that listing gives the program
+// again (with GW-BASIC's listing form on both sides or on neither, and the same character map).
+//
+// The exceptions are a constant that the text wrote against characters which the listing then
+// reads as part of the constant's own text: the listing writes no % on integers (nor, in
+// GW-BASIC's form, the ! or # that the text shows anyway), so 1%2 lists as 12 and .5!E5 as
+// .5E5. The same holds for PRINT, stored for "?", against a word: ??X lists as PRINTPRINTX, read
+// back as PRINT and a name, and A?B as APRINTB, one name; and a name before a constant: X .0 lists
+// as X 0!, whose digit is plain after a name, GOTO .0 as GOTO 0!, a line number, and &.0 as &0!, an
+// octal constant. Programs with a constant token directly before a digit, ".", a type mark, an
+// exponent letter or another constant, or a PRINT token directly after a name or before a letter, a
+// digit, a keyword or a decimal constant, may tokenize otherwise (or not at all, the line grown).
+Tokenization TokenizeListing(const std::string& listing, const TokenizeOptions& options) {
+  return Tokenize(std::span(reinterpret_cast<const std::uint8_t*>(listing.data()), listing.size()),
+                  options);
+}
+
+Conversion ConvertMade(const Tokenization& made, const TokenizeOptions& options) {
+  Require(made.line == 0 && made.program.size() >= 3,
+          "a made program has its kind byte and end mark");
+  Require(made.program[0] == (options.protect ? format::kProtectedKind : format::kTokenizedKind),
+          "a made program has the kind byte asked for");
+  Options convert;
+  convert.decipher = true;
+  convert.gwbasic = options.gwbasic;
+  convert.character_map = options.character_map;
+  Conversion conversion = Convert(made.program, convert);
+  Require(conversion.outcome == Outcome::kConverted, "a made program converts");
+  Require(conversion.position == made.program.size() + 1, "a made program ends at its end mark");
+  Require(!conversion.corrupt_seen && !conversion.damaged, "a made program shows no damage");
+  Require(conversion.unknown_tokens == 0, "a made program holds no unknown token");
+  return conversion;
+}
+
+// The operand bytes of constant token `token`.
+std::size_t OperandCount(std::uint8_t token) {
+  if (format::IsWordConstant(token)) {
+    return 2;
+  }
+  switch (token) {
+    case format::kByteToken:
+      return 1;
+    case format::kSingleToken:
+      return 4;
+    case format::kDoubleToken:
+    case format::kDoubleToken2:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+// The keywords after which the tokenizer reads digits as line numbers.
+bool TakesLineNumbers(std::string_view keyword) {
+  for (const std::string_view taker :
+       {"GOTO", "GOSUB", "THEN", "ELSE", "RESUME", "RETURN", "RESTORE", "RUN", "LIST", "LLIST",
+        "EDIT", "DELETE", "RENUM", "AUTO"}) {
+    if (keyword == taker) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether the listed text of `byte` (a statement byte outside literals and comments) starts with
+// a character that cannot go on a word: the listing of PRINT then stays apart from it.
+bool EndsAWord(std::uint8_t byte) {
+  const bool name_character =
+      (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '.';
+  const bool operator_token = (byte >= 0xE6 && byte <= 0xED) || byte == 0xF4;
+  return byte == format::kEndOfLine || byte == format::kTab || byte == format::kOctalToken ||
+         byte == format::kHexToken || operator_token ||
+         (byte >= format::kFirstPrintable && byte <= format::kLastPrintable && !name_character);
+}
+
+// Whether a constant token or PRINT of the (deciphered) program stands directly before a byte
+// that its listed text would run into.
+bool HasRunOnText(std::vector<std::uint8_t> program) {
+  if (program[0] == format::kProtectedKind) {
+    Decipher(std::span(program).subspan(1));
+  }
+  std::size_t i = 1;
+  while (i + 1 < program.size() && !format::IsEndMark(program[i], program[i + 1])) {
+    i += 4;
+    bool literal = false;
+    bool data = false;
+    bool after_name = false;    // a name before, across blanks
+    bool line_numbers = false;  // after GOTO and the others, across blanks, commas and minus
+    for (; program[i] != format::kEndOfLine; ++i) {
+      const std::uint8_t byte = program[i];
+      const bool was_after_name = after_name;
+      const bool was_line_numbers = line_numbers;
+      if (byte != ' ' && byte != ',' && byte != 0xEA) {
+        line_numbers = (byte >= format::kFirstKeywordToken && byte <= format::kLastKeywordToken &&
+                        TakesLineNumbers(KeywordText(byte))) ||
+                       byte == format::kLineNumberToken;
+      }
+      if (byte != ' ' && byte != format::kTab) {
+        after_name = (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '.';
+      }
+      if (byte == format::kQuote) {
+        literal = !literal;
+      } else if (literal) {
+      } else if (byte == format::kRemToken) {
+        while (program[i + 1] != format::kEndOfLine) {
+          ++i;
+        }
+      } else if (data) {
+        data = byte != format::kColon;
+      } else if (byte == format::kDataToken) {
+        data = true;
+      } else if (byte == kPrintToken &&
+                 (!EndsAWord(program[i + 1]) || !EndsAWord(program[i - 1]))) {
+        return true;
+      } else if (byte >= format::kPrefixFD) {
+        ++i;
+      } else if (byte >= format::kOctalToken && byte <= 0x1F) {
+        if (((was_after_name || (was_line_numbers && byte != format::kLineNumberToken)) &&
+             byte != format::kOctalToken && byte != format::kHexToken) ||
+            program[i - 1] == '&') {
+          return true;  // X .5 lists as X .5!, GOTO .0 as GOTO 0!, &.0 as &0!
+        }
+        i += OperandCount(byte);
+        const std::uint8_t next = program[i + 1];
+        if (std::string_view("0123456789.!#%ED").find(static_cast<char>(next)) !=
+                std::string_view::npos ||
+            (next >= format::kOctalToken && next <= 0x1F)) {
+          return true;
+        }
+      }
+    }
+    ++i;
+  }
+  return false;
+}
+
+void CheckTokenization(std::span<const std::uint8_t> text, const TokenizeOptions& options) {
+  const Tokenization made = Tokenize(text, options);
+  if (made.outcome != TokenizeOutcome::kTokenized) {
+    Require(made.program.empty() && made.line >= 1, "a stopped run names its text line");
+    return;
+  }
+  const Conversion listing = ConvertMade(made, options);
+  const Tokenization again = TokenizeListing(listing.listing, options);
+  // Text that runs on into a constant may make a longer line (1.%! lists as 1!, a single).
+  const bool run_on = HasRunOnText(made.program);
+  Require(again.outcome == TokenizeOutcome::kTokenized || run_on,
+          "the listing of a made program tokenizes");
+  if (again.outcome == TokenizeOutcome::kTokenized) {
+    ConvertMade(again, options);
+  }
+  Require(again.program == made.program || run_on,
+          "the listing of a made program tokenizes into that program");
+}
+
 }  // namespace
 }  // namespace toktxt
 
@@ -470,6 +631,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.gwbasic = (flags & kGwBasicBit) != 0;
   if ((flags & kCharacterMapBit) != 0) {
     options.character_map = (flags & kIdentityMapBit) != 0 ? &IdentityMap() : &DosMap();
+  }
+  if ((flags & kTokenizeBit) != 0) {
+    TokenizeOptions tokenize;
+    tokenize.protect = options.decipher;
+    tokenize.gwbasic = options.gwbasic;
+    tokenize.character_map = options.character_map;
+    CheckTokenization(program, tokenize);
+    return 0;
   }
   CheckConversion(program, options);
   return 0;

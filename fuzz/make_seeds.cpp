@@ -18,6 +18,7 @@
 #include "decode/keywords.h"
 #include "tests/program_builder.h"
 #include "tests/sample_program.h"
+#include "toktxt/convert.h"
 
 namespace toktxt {
 namespace {
@@ -42,6 +43,8 @@ constexpr std::uint8_t kFixMode = 0x01;
 constexpr std::uint8_t kDecipher = 0x02;
 constexpr std::uint8_t kDosMap = 0x04;
 constexpr std::uint8_t kIdentityMap = 0x0C;
+constexpr std::uint8_t kGwBasic = 0x10;
+constexpr std::uint8_t kTokenize = 0x20;
 
 class SeedWriter {
  public:
@@ -321,6 +324,26 @@ void WriteProtectedSeeds(SeedWriter& seeds) {
 }
 
 // A libFuzzer dictionary entry: name="\xNN...".
+// Text for the other direction: the listings of the sample in both forms, and lines that
+// reach each rule of the tokenizer.
+void WriteTokenizeSeeds(SeedWriter& seeds) {
+  for (const bool gwbasic : {false, true}) {
+    const Conversion listing = Convert(testing::DemoProgram(), {.gwbasic = gwbasic});
+    const Bytes text(listing.listing.begin(), listing.listing.end());
+    const std::uint8_t form = gwbasic ? kGwBasic : kPlain;
+    seeds.Write(gwbasic ? "tokenize-sample-gwbasic" : "tokenize-sample", kTokenize | form, text);
+    seeds.Write(gwbasic ? "tokenize-sample-gwbasic-protected" : "tokenize-sample-protected",
+                kTokenize | kDecipher | form, text);
+  }
+  seeds.Write("tokenize-rules", kTokenize,
+              Text("10 PRINTTAB(5);\"A\":X=.005#+1.5!+32768+&H1F+&17:'C\r\n"
+                   "20 IF ERL=700 THEN 10 ELSE GOTO 20\n30 WHILE X:WEND:DATA a,\"b:c\":REM x\r"
+                   "40 OPTION BASE 1:PRINTED=0:FNA(X)=1E-3:Y#=1D+10\r\n30\r\n\x1A"));
+  seeds.Write("tokenize-code-page", kTokenize | kDosMap,
+              Text("10 PRINT \"\xC3\xA9\xE2\x98\xBA\xE2\x95\x90\"\r\n"));
+  seeds.Write("tokenize-errors", kTokenize, Text("10 A\r\nPRINT\r\n"));
+}
+
 std::string Entry(std::string name, const Bytes& bytes) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string line = std::move(name) + "=\"";
@@ -421,6 +444,7 @@ int main(int argc, char** argv) {
     toktxt::WriteRefusalSeeds(seeds);
     toktxt::WriteTruncatedSeeds(seeds);
     toktxt::WriteProtectedSeeds(seeds);
+    toktxt::WriteTokenizeSeeds(seeds);
     toktxt::WriteDictionary(argv[2]);
     std::printf("%d seeds in %s, dictionary %s\n", seeds.count(), argv[1], argv[2]);
   } catch (const std::exception& error) {

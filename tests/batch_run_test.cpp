@@ -64,7 +64,8 @@ const std::string kUsageEnd =
            "Examples: TOKTXT test.bas, TOKTXT test.bas fixed.bas",
            " Options: /f   Try to fix corrupted files", "          /p   Decode a protected program",
            "          /u   Write the listing in UTF-8 (/u:850 for code page 850)",
-           "          /l   List keywords and numbers as GW-BASIC itself does"});
+           "          /l   List keywords and numbers as GW-BASIC itself does",
+           "          /t   Tokenize a text listing into a program"});
 
 struct RunCase {
   std::string what;

@@ -53,6 +53,7 @@ TEST(ParseCommandLine, Options) {
   const CommandLine decipher = with([](CommandLine& l) { l.decipher = true; });
   const CommandLine utf8 = with([](CommandLine& l) { l.utf8 = true; });
   const CommandLine gwbasic = with([](CommandLine& l) { l.gwbasic = true; });
+  const CommandLine tokenize = with([](CommandLine& l) { l.tokenize = true; });
   const CommandLine help = with([](CommandLine& l) { l.help = true; });
   const CommandLine option_help = with([](CommandLine& l) {
     l.help = true;
@@ -102,6 +103,10 @@ TEST(ParseCommandLine, Options) {
       {{"/L"}, gwbasic},
       {{"-l"}, gwbasic},
       {{"--gwbasic"}, gwbasic},
+      {{"/t"}, tokenize},
+      {{"/T"}, tokenize},
+      {{"-t"}, tokenize},
+      {{"--tokenize"}, tokenize},
       {{"-h"}, option_help},
       {{"--help"}, option_help},
       {{"/?"}, help},
@@ -202,6 +207,11 @@ TEST(DeriveOutputName, FirstDotOfTheLastComponent) {
   for (const auto& [input, output] : cases) {
     EXPECT_EQ(DeriveOutputName(input), output) << input;
   }
+}
+
+TEST(DeriveOutputName, ProgramNameOfATextListing) {
+  EXPECT_EQ(DeriveOutputName("GAME.ASC", ".BAS"), "GAME.BAS");
+  EXPECT_EQ(DeriveOutputName("dir.v2/game.txt.bak", ".BAS"), "dir.v2/game.BAS");
 }
 
 TEST(FailureText, ErrorMapping) {

@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "decode/annotate.h"
+#include "decode/decipher.h"
 #include "program_builder.h"
 #include "sha256.h"
 #include "toktxt/annotate.h"
 #include "toktxt/character_map.h"
 #include "toktxt/convert.h"
+#include "toktxt/tokenize.h"
 #include "tool_runner.h"
 
 namespace toktxt {
@@ -185,6 +187,61 @@ TEST_F(Corpus, SpansCoverEveryListing) {
       }
       EXPECT_EQ(end, listing.size());
       EXPECT_EQ(line_numbers, converted.lines);
+    }
+  }
+}
+
+// The program as GW-BASIC holds it: a protected one deciphered behind its kind byte.
+std::vector<std::uint8_t> Deciphered(std::vector<std::uint8_t> program) {
+  if (!program.empty() && program[0] == 0xFE) {
+    Decipher(std::span(program).subspan(1));
+    program[0] = 0xFF;
+  }
+  return program;
+}
+
+// Whether `made`, a tokenized program with the links of a program loaded at 0x126E, holds the
+// bytes of `original` up to and including its end mark, the link fields aside.
+::testing::AssertionResult SameProgram(const std::vector<std::uint8_t>& original,
+                                       const std::vector<std::uint8_t>& made) {
+  std::vector<bool> link(made.size(), false);
+  for (std::size_t record = 1; record + 1 < made.size();) {
+    const unsigned address = made[record] | static_cast<unsigned>(made[record + 1]) << 8;
+    if (address == 0) {
+      break;  // the end mark: compared
+    }
+    link[record] = link[record + 1] = true;
+    record = address - 0x126E + 1;
+  }
+  if (original.size() < made.size()) {
+    return ::testing::AssertionFailure() << "the program ends early";
+  }
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    if (!link[i] && original[i] != made[i]) {
+      return ::testing::AssertionFailure() << "first difference at position " << i + 1;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Listing a program and tokenizing the listing gives the program again, in both listing forms;
+// a protected program is listed with /p and tokenized into its protected form.
+TEST_F(Corpus, EveryProgramTokenizesBackFromItsListing) {
+  for (const std::filesystem::path& path : programs_) {
+    SCOPED_TRACE(path.filename().string());
+    const std::vector<std::uint8_t> bytes = ReadProgram(path);
+    const bool protect = bytes[0] == 0xFE;
+    for (const bool gwbasic : {false, true}) {
+      SCOPED_TRACE(gwbasic ? "GW-BASIC's listing form" : "as stored");
+      const Conversion listing = Convert(bytes, {.decipher = true, .gwbasic = gwbasic});
+      ASSERT_EQ(listing.outcome, Outcome::kConverted);
+      const Tokenization made =
+          Tokenize(std::span(reinterpret_cast<const std::uint8_t*>(listing.listing.data()),
+                             listing.listing.size()),
+                   {.protect = protect, .gwbasic = gwbasic});
+      ASSERT_EQ(made.outcome, TokenizeOutcome::kTokenized) << "text line " << made.line;
+      ASSERT_EQ(made.program[0], bytes[0]);
+      EXPECT_TRUE(SameProgram(Deciphered(bytes), Deciphered(made.program)));
     }
   }
 }

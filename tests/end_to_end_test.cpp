@@ -52,7 +52,8 @@ const std::vector<std::string> kUsage = {
     " Options: /f   Try to fix corrupted files",
     "          /p   Decode a protected program",
     "          /u   Write the listing in UTF-8 (/u:850 for code page 850)",
-    "          /l   List keywords and numbers as GW-BASIC itself does"};
+    "          /l   List keywords and numbers as GW-BASIC itself does",
+    "          /t   Tokenize a text listing into a program"};
 
 class EndToEnd : public testing::ToolTest {};
 
@@ -66,7 +67,7 @@ TEST_F(EndToEnd, UsageScreen) {
     const RunResult run = Run(args);
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.out.ends_with(Lines(kUsage))) << run.out;
-    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 12);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 13);
     EXPECT_EQ(run.err, "");
   }
   EXPECT_TRUE(Files().empty());

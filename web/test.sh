@@ -58,6 +58,7 @@ add_case() {
       /l) options+="gwbasic: true, " ;;
       /u) options+="codePage: 437, " ;;
       /u:*) options+="codePage: ${option#/u:}, " ;;
+      /t) options+="tokenize: true, " ;;
     esac
   done
   local status=0
@@ -130,6 +131,26 @@ else
 fi
 echo "];" >>"$data"
 
+# Step 2b: the other direction, in data of its own (the page has no such choice yet): made-up
+# texts, and the listings of a few real programs, tokenized by the tool with /t.
+data=$work/page/tokenize_data.js
+echo "const kTokenizeCases = [" >"$data"
+printf '10 PRINT "HELLO"\r\n20 GOTO 10\r\n' >"$made/hello.asc"
+printf '10 A\r\n20 X=1E99\r\n' >"$made/overflow.asc"
+add_case HELLO.ASC "$made/hello.asc" /t
+add_case HELLO.ASC "$made/hello.asc" /t /p
+add_case OVER.ASC "$made/overflow.asc" /t
+listings=0
+for program in "$corpus"/*.BAS; do
+  [ -f "$program" ] && [ "$listings" -lt 3 ] || continue
+  listings=$((listings + 1))
+  "$tool" "$program" "$made/listing$listings.asc" /p >/dev/null 2>&1
+  "$tool" "$program" "$made/gwbasic$listings.asc" /p /l >/dev/null 2>&1
+  add_case "LIST$listings.ASC" "$made/listing$listings.asc" /t
+  add_case "LIST$listings.ASC" "$made/gwbasic$listings.asc" /t /l
+done
+echo "];" >>"$data"
+
 # Step 3: the pages in the browser. The page is the built one, with the test scripts after its
 # own; the API page loads toktxt.js alone.
 browser_flags=(--headless=new --disable-gpu --no-first-run --disable-background-networking
@@ -141,7 +162,7 @@ flags=("${browser_flags[@]}" --dump-dom)
 scripts='<script src="data.js"></script><script src="test_common.js"></script>'
 cat >"$work/page/api.html" <<EOF
 <!doctype html><html><head><meta charset="utf-8"></head><body>
-<script src="toktxt.js"></script>$scripts<script src="test_api.js"></script></body></html>
+<script src="toktxt.js"></script>$scripts<script src="tokenize_data.js"></script><script src="test_api.js"></script></body></html>
 EOF
 sed "s|<script src=\"page.js\"></script>|&$scripts<script src=\"test_page.js\"></script>|" \
   "$work/page/index.html" >"$work/page/page.html"

@@ -23,6 +23,24 @@ toktxt.ready.then(() => {
       result.outcome + ' with exit status ' + testCase.status);
   }
 
+  // toktxt.tokenize against the tool's /t: the same program bytes and console bytes.
+  for (const testCase of kTokenizeCases) {
+    const title = 'tokenizing ' + caseTitle(testCase);
+    // /p of the tool's run: the protected form.
+    const result = toktxt.tokenize(fromBase64(testCase.input), Object.assign(
+      { name: testCase.name, protect: testCase.options.decipher }, testCase.options));
+    const expected = testCase.listing === null ? new Uint8Array(0) : fromBase64(testCase.listing);
+    const at = firstDifference(result.program, expected);
+    check(at === -1, 'program of ' + title, 'first difference at byte ' + at + ' of ' +
+      result.program.length + ' (tool: ' + expected.length + ')');
+    const report = encoder.encode(result.report);
+    check(firstDifference(report, fromBase64(testCase.report)) === -1, 'report of ' + title,
+      JSON.stringify(result.report) + ' but the tool printed ' +
+      JSON.stringify(new TextDecoder().decode(fromBase64(testCase.report))));
+    check((result.outcome === 'tokenized') === (testCase.status === 0), 'outcome of ' + title,
+      result.outcome + ' with exit status ' + testCase.status);
+  }
+
   let refused = '';
   try {
     toktxt.convert(new Uint8Array([0xFF, 0, 0]), { codePage: 1 });

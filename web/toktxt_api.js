@@ -1,5 +1,5 @@
-// The global toktxt: toktxt.ready, toktxt.convert(bytes, options), toktxt.codePages,
-// toktxt.listingName(name). Appended inside the wrapper of toktxt.js, after the module's factory.
+// The global toktxt: toktxt.ready, toktxt.convert(bytes, options), toktxt.tokenize(bytes,
+// options), toktxt.codePages, toktxt.listingName(name). Appended inside the wrapper of toktxt.js, after the module's factory.
 (function (global, createModule) {
   'use strict';
 
@@ -10,6 +10,7 @@
   // The names of the library's SpanKind values, in their order.
   const kSpanKinds = ['line-number', 'keyword', 'line-reference', 'constant', 'string',
     'comment', 'data', 'text'];
+  const kTokenizeFlags = { protect: 2, gwbasic: 4 };
   const encoder = new TextEncoder();
   const decoder = new TextDecoder('utf-8');
   let module = null;
@@ -92,6 +93,39 @@
           lines: module._toktxt_lines(result),
           position: module._toktxt_position(result),
           spans,
+        };
+      } finally {
+        module._toktxt_release(result);
+      }
+    },
+
+    // Tokenizes one text listing as the tool does with /t. `bytes`: a Uint8Array of the text.
+    // `options`: {protect, gwbasic, codePage, name}, all optional: /P, /L, /U:nnn (no codePage:
+    // the text's bytes as they are) and the file name the report shows ("PROGRAM.ASC" without
+    // one). Returns {outcome, program, report}: outcome "tokenized" or "stopped"; program a
+    // Uint8Array, the bytes the tool writes into the program file (empty when it writes none);
+    // report the tool's console output, CR LF lines. Throws a RangeError for a code page that
+    // this build does not know.
+    tokenize(bytes, options) {
+      requireModule();
+      const given = options || {};
+      let flags = 0;
+      for (const name of Object.keys(kTokenizeFlags)) {
+        if (given[name]) flags |= kTokenizeFlags[name];
+      }
+      const codePage = given.codePage === undefined || given.codePage === null ?
+        0 : Number(given.codePage);
+      const name = given.name === undefined ? 'PROGRAM.ASC' : String(given.name);
+      const result = withBytes(encoder.encode(name), (nameAddress) =>
+        withBytes(bytes, (address) =>
+          module._toktxt_tokenize(address, bytes.length, flags, codePage, nameAddress)));
+      if (result === 0) throw new RangeError('Unknown code page: ' + given.codePage);
+      try {
+        return {
+          outcome: cString(module._toktxt_outcome(result)),
+          program: copyOut(module._toktxt_listing(result), module._toktxt_listing_size(result)),
+          report: decoder.decode(
+            copyOut(module._toktxt_report(result), module._toktxt_report_size(result))),
         };
       } finally {
         module._toktxt_release(result);

@@ -23,6 +23,7 @@
 #include "toktxt/annotate.h"
 #include "toktxt/character_map.h"
 #include "toktxt/convert.h"
+#include "toktxt/tokenize.h"
 
 namespace toktxt {
 namespace {
@@ -106,6 +107,22 @@ WebConversion TooLong(std::uint8_t kind) {
   return web;
 }
 
+// The outcome's name and the console lines the tool prints for `tokenization` of the text file
+// `input_name`, run without an output name; the program goes where the listing would.
+WebConversion TokenizeReport(Tokenization tokenization, std::string_view input_name) {
+  WebConversion web;
+  if (tokenization.outcome != TokenizeOutcome::kTokenized) {
+    web.outcome = "stopped";
+    web.report = Lines(TokenizeStopReport(tokenization));
+    return web;
+  }
+  web.outcome = "tokenized";
+  web.listing.assign(tokenization.program.begin(), tokenization.program.end());
+  web.report =
+      Line(std::string(input_name) + " tokenized into " + DeriveOutputName(input_name, ".BAS"));
+  return web;
+}
+
 }  // namespace
 }  // namespace toktxt
 
@@ -147,6 +164,28 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_convert(const std::uint8_t* b
     }
   }
   return web;
+}
+
+// Tokenizes the `size` bytes of text at `bytes` as the tool does with /T for a file named
+// `input_name`: /P and /L from `flags`, UTF-8 text in DOS code page `code_page` (0: the text's
+// bytes as they are). Null when the code page is unknown. The program is the conversion's
+// listing.
+EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_tokenize(const std::uint8_t* bytes,
+                                                            std::size_t size, int flags,
+                                                            int code_page, const char* input_name) {
+  using namespace toktxt;
+  std::optional<CharacterMap> character_map;
+  if (code_page != 0) {
+    character_map = DosCharacterMap(code_page);
+    if (!character_map) {
+      return nullptr;
+    }
+  }
+  TokenizeOptions options;
+  options.protect = (flags & kDecipher) != 0;
+  options.gwbasic = (flags & kGwbasic) != 0;
+  options.character_map = character_map ? &*character_map : nullptr;
+  return new WebConversion(TokenizeReport(Tokenize(std::span(bytes, size), options), input_name));
 }
 
 EMSCRIPTEN_KEEPALIVE const char* toktxt_outcome(const toktxt::WebConversion* conversion) {

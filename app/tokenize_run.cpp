@@ -1,0 +1,103 @@
+#include "app/tokenize_run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+#include "app/failure.h"
+#include "app/files.h"
+#include "app/listing_file.h"
+#include "app/report.h"
+
+namespace toktxt {
+namespace {
+
+// Reads `file` whole; a text has no length limit of its own.
+ProgramFile ReadText(const FileDescriptor& file) {
+  struct stat status;
+  if (fstat(file.get(), &status) != 0) {
+    throw RunTimeFailure{FailureText(errno, FileAction::kOpening), Step::kOpenInput};
+  }
+  if (S_ISDIR(status.st_mode)) {
+    throw RunTimeFailure{FailureText(EISDIR, FileAction::kOpening), Step::kOpenInput};
+  }
+  ProgramFile text{{}, status.st_dev, status.st_ino};
+  constexpr std::size_t kChunk = 1 << 16;
+  std::size_t size = 0;
+  for (;;) {
+    text.bytes.resize(size + kChunk);
+    const ssize_t got = read(file.get(), text.bytes.data() + size, kChunk);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      throw RunTimeFailure{FailureText(errno, FileAction::kOpening), Step::kReadInput};
+    }
+    if (got == 0) {
+      break;
+    }
+    size += static_cast<std::size_t>(got);
+  }
+  text.bytes.resize(size);
+  return text;
+}
+
+ProgramFile LoadText(const TokenizeNames& names) {
+  // Opened for reading only: the text is never written.
+  FileDescriptor file(names.standard_input
+                          ? fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                          : open(names.input.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (file.get() < 0) {
+    const int error = errno;
+    throw RunTimeFailure{error == ENOENT ? std::string("File not found")
+                                         : std::string(FailureText(error, FileAction::kOpening)),
+                         Step::kOpenInput};
+  }
+  return ReadText(file);
+}
+
+}  // namespace
+
+TokenizeReport TokenizeFile(const TokenizeNames& names, const TokenizeOptions& options) {
+  // Step 1: the output. A program is never replaced by a tokenization, and a terminal takes no
+  // program.
+  TokenizeReport report;
+  struct stat existing;
+  if (names.output == "-") {
+    if (isatty(STDOUT_FILENO)) {
+      report.lines = {"Output is a terminal"};
+      return report;
+    }
+  } else if (lstat(names.output.c_str(), &existing) == 0) {
+    report.lines = {"File already exists"};
+    return report;
+  }
+
+  // Step 2: the text, tokenized.
+  const ProgramFile text = LoadText(names);
+  report.device = text.device;
+  report.inode = text.inode;
+  const Tokenization tokenization = Tokenize(text.bytes, options);
+  if (tokenization.outcome != TokenizeOutcome::kTokenized) {
+    report.lines = TokenizeStopReport(tokenization);
+    return report;
+  }
+
+  // Step 3: the program, whole through a temporary file beside the output.
+  ListingFile program(names.output, text);
+  if (const std::optional<std::string_view> refusal = program.refusal()) {
+    report.lines = {std::string(*refusal)};
+    return report;
+  }
+  program.Write(std::string_view(reinterpret_cast<const char*>(tokenization.program.data()),
+                                 tokenization.program.size()));
+  program.Close();
+  report.tokenized = true;
+  report.lines = {names.input + " tokenized into " + names.output};
+  return report;
+}
+
+}  // namespace toktxt

@@ -1,0 +1,159 @@
+// Runs of the built tool with /T: text listings tokenized into programs, the console bytes, the
+// exit status and the files left on disk.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "program_builder.h"
+#include "tool_runner.h"
+
+namespace toktxt {
+namespace {
+
+using testing::Bytes;
+using testing::Keyword;
+using testing::Lines;
+using testing::Program;
+using testing::Raw;
+using testing::RunResult;
+using testing::Text;
+using testing::operator+;
+
+const char* const kListing =
+    "10 ' Sample\r\n"
+    "20 PRINT \"Hello\";TAB(5);A$\r\n"
+    "30 IF X>1000 THEN 10:ELSE 40000\r\n"
+    "40 WHILE+ X<.5!:WEND\r\n";
+
+Bytes ListedProgram() {
+  return Program()
+      .Line(10, Raw({0x3A, 0x8F, 0xD9}) + Text(" Sample"))
+      .Line(20, Keyword("PRINT") + Text(" \"Hello\";") + Keyword("TAB(") + testing::Digit(5) +
+                    Text(");A$"))
+      .Line(30, Keyword("IF") + Text(" X") + Keyword(">") + testing::Integer(1000) + Text(" ") +
+                    Keyword("THEN") + Text(" ") + testing::LineReference(10) + Raw({0x3A}) +
+                    Keyword("ELSE") + Text(" ") + testing::LineReference(40000))
+      .Line(40, Keyword("WHILE") + Keyword("+") + Text(" X") + Keyword("<") +
+                    testing::Single(0.5f) + Text(":") + Keyword("WEND"))
+      .Build();
+}
+
+std::string AsText(const Bytes& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+class TokenizeRun : public testing::ToolTest {};
+
+TEST_F(TokenizeRun, TokenizesUnderTheDefaultName) {
+  for (const std::string option : {"/t", "/T", "-t", "--tokenize"}) {
+    SCOPED_TRACE(option);
+    Input("GAME.ASC", std::string(kListing));
+    const RunResult run = Run({option, "GAME.ASC"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, Lines({"GAME.ASC tokenized into GAME.BAS"}));
+    EXPECT_EQ(FileAt("GAME.BAS"), AsText(ListedProgram()));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"GAME.ASC", "GAME.BAS"}));
+    std::filesystem::remove(dir() / "GAME.BAS");
+  }
+}
+
+TEST_F(TokenizeRun, NeverReplacesAFile) {
+  Input("GAME.ASC", std::string(kListing));
+  Input("GAME.BAS", std::string("old"));
+  Input("OTHER.BAS", AsText(ListedProgram()));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"/t", "GAME.ASC"}, {"/t", "GAME.ASC", "NEW.BAS", "OTHER.BAS"}}) {
+    const RunResult run = Run(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("File already exists\r\n"), std::string::npos) << run.out;
+  }
+  EXPECT_EQ(FileAt("GAME.BAS"), "old");
+}
+
+TEST_F(TokenizeRun, ExplicitNameAndStandardStreams) {
+  Input("GAME.ASC", std::string(kListing));
+  const RunResult named = Run({"GAME.ASC", "OUT.BIN", "/t"});
+  EXPECT_EQ(named.status, 0);
+  EXPECT_EQ(named.out, Lines({"GAME.ASC tokenized into OUT.BIN"}));
+  EXPECT_EQ(FileAt("OUT.BIN"), AsText(ListedProgram()));
+
+  const RunResult piped = Run({"/t", "-"}, (dir() / "GAME.ASC").c_str());
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.out, AsText(ListedProgram()));
+  EXPECT_EQ(piped.err, Lines({"- tokenized into -"}));
+}
+
+TEST_F(TokenizeRun, ProtectedFormListsBackWithP) {
+  Input("GAME.ASC", std::string(kListing));
+  EXPECT_EQ(Run({"/t", "/p", "GAME.ASC"}).status, 0);
+  EXPECT_EQ(FileAt("GAME.BAS"), AsText(testing::Protect(ListedProgram())));
+  EXPECT_EQ(Run({"/p", "GAME.BAS", "BACK.ASC"}).status, 0);
+  EXPECT_EQ(FileAt("BACK.ASC"), kListing);
+}
+
+TEST_F(TokenizeRun, GwBasicListingForm) {
+  Input("LOOP.ASC", std::string("10 WHILE X<.5ELSE\r\n"));
+  EXPECT_EQ(Run({"/t", "/l", "LOOP.ASC"}).status, 0);
+  EXPECT_EQ(FileAt("LOOP.BAS"),
+            AsText(Program()
+                       .Line(10, Keyword("WHILE") + Keyword("+") + Text(" X") + Keyword("<") +
+                                     testing::Single(0.5f) + Raw({0x3A}) + Keyword("ELSE"))
+                       .Build()));
+}
+
+TEST_F(TokenizeRun, Utf8TextInACodePage) {
+  Input("BOX.ASC", std::string("10 PRINT \"\xE2\x95\x94\xC3\xA9\"\r\n"));
+  EXPECT_EQ(Run({"/t", "/u", "BOX.ASC"}).status, 0);
+  EXPECT_EQ(FileAt("BOX.BAS"),
+            AsText(Program()
+                       .Line(10, Keyword("PRINT") + Text(" \"") + Raw({0xC9, 0x82}) + Text("\""))
+                       .Build()));
+  Input("EURO.ASC", std::string("10 A\r\n20 PRINT \"\xE2\x82\xAC\"\r\n"));
+  const RunResult refused = Run({"/t", "/u:437", "EURO.ASC"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, Lines({"Character not in code page", "Line: 2"}));
+  EXPECT_EQ(FileAt("EURO.BAS"), std::nullopt);
+}
+
+TEST_F(TokenizeRun, StoppedRunsLeaveNoFile) {
+  const struct {
+    std::string text;
+    std::vector<std::string> report;
+  } cases[] = {
+      {"10 A\r\nPRINT\r\n", {"Direct statement in file", "Line: 2"}},
+      {"10 A\r\n\r\n65530 B\r\n", {"Syntax error", "Line: 3"}},
+      {"10 X=1E99\r\n", {"Overflow", "Line: 1"}},
+      {"10 " + std::string(300, 'A') + "\r\n", {"Line buffer overflow", "Line: 1"}},
+  };
+  for (const auto& c : cases) {
+    Input("BAD.ASC", c.text);
+    const RunResult run = Run({"/t", "BAD.ASC"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, Lines(c.report));
+    EXPECT_EQ(Files(), std::vector<std::string>{"BAD.ASC"});
+  }
+}
+
+TEST_F(TokenizeRun, BatchRun) {
+  Input("A.ASC", std::string("10 PRINT\r\n"));
+  Input("B.TXT", std::string("PRINT\r\n"));
+  Input("C.ASC", std::string("10 END\r\n"));
+  const RunResult run = Run({"/t", "A.ASC", "B.TXT", "C.ASC"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, Lines({"A.ASC tokenized into A.BAS", "B.TXT: Direct statement in file",
+                            "B.TXT: Line: 1", "C.ASC tokenized into C.BAS"}));
+  EXPECT_EQ(FileAt("A.BAS"), AsText(Program().Line(10, Keyword("PRINT")).Build()));
+  EXPECT_EQ(FileAt("C.BAS"), AsText(Program().Line(10, Keyword("END")).Build()));
+  EXPECT_EQ(FileAt("B.BAS"), std::nullopt);
+
+  // Two names of which the second exists: both are texts.
+  std::filesystem::remove(dir() / "A.BAS");
+  std::filesystem::remove(dir() / "C.BAS");
+  EXPECT_EQ(Run({"/t", "A.ASC", "C.ASC"}).status, 0);
+  EXPECT_TRUE(FileAt("A.BAS").has_value());
+  EXPECT_TRUE(FileAt("C.BAS").has_value());
+}
+
+}  // namespace
+}  // namespace toktxt

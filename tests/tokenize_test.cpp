@@ -1,0 +1,365 @@
+// Tokenize: text lines into the bytes GW-BASIC stores, one group of cases per rule, and the
+// errors with their text lines.
+#include "toktxt/tokenize.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "decode/decipher.h"
+#include "program_builder.h"
+#include "toktxt/character_map.h"
+#include "toktxt/convert.h"
+
+namespace toktxt {
+namespace {
+
+using testing::ByteConstant;
+using testing::Bytes;
+using testing::operator+;
+using testing::Digit;
+using testing::Hex;
+using testing::Integer;
+using testing::Keyword;
+using testing::LineReference;
+using testing::Octal;
+using testing::Program;
+using testing::Raw;
+using testing::Text;
+
+Tokenization TokenizeText(std::string_view text, const TokenizeOptions& options = {}) {
+  return Tokenize(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                  options);
+}
+
+// The statement bytes of the one line of `text`.
+Bytes Statements(std::string_view text, const TokenizeOptions& options = {}) {
+  const Tokenization result = TokenizeText(text, options);
+  EXPECT_EQ(result.outcome, TokenizeOutcome::kTokenized) << text;
+  // Kind byte, link and line number before, terminator and end mark after.
+  if (result.program.size() < 8) {
+    return {};
+  }
+  return Bytes(result.program.begin() + 5, result.program.end() - 3);
+}
+
+struct Case {
+  std::string_view text;  // one line, after "10 "
+  Bytes statements;
+};
+
+void CheckCases(const std::vector<Case>& cases, const TokenizeOptions& options = {}) {
+  for (const Case& c : cases) {
+    EXPECT_EQ(Statements("10 " + std::string(c.text), options), c.statements) << c.text;
+  }
+}
+
+TEST(TokenizeProgram, LayoutLinksAndEndMark) {
+  EXPECT_EQ(
+      TokenizeText("10 PRINT 0\r\n20 END\r\n").program,
+      Program().Line(10, Keyword("PRINT") + Text(" ") + Digit(0)).Line(20, Keyword("END")).Build());
+  EXPECT_EQ(TokenizeText("").program, Raw({0xFF, 0, 0}));
+}
+
+TEST(TokenizeProgram, LineEndsBlankLinesAndEndOfFileMarks) {
+  const Bytes expected = Program().Line(10, Text("A")).Line(20, Text("B")).Build();
+  for (const std::string_view text :
+       {"10 A\r\n20 B\r\n", "10 A\n20 B", "10 A\r20 B\r", "\r\n  \t \n10 A\r\n\r\n   20 B\r\n",
+        "10 A\r\n20 B\r\n\x1A\x1A"}) {
+    EXPECT_EQ(TokenizeText(text).program, expected) << text;
+  }
+  // Inside a line, 0x1A is a character like any other.
+  EXPECT_EQ(Statements("10 \"\x1A\"\r\n"), Text("\"\x1A\""));
+}
+
+TEST(TokenizeProgram, OneSeparatorBlankAndTheStatementsToTheirLastByte) {
+  CheckCases({{"X", Text("X")}, {"  X  ", Text("  X  ")}, {"\tX", Text("\tX")}});
+  EXPECT_EQ(Statements("10X"), Text("X"));
+  EXPECT_EQ(TokenizeText("0 X\r\n65529 Y").program,
+            Program().Line(0, Text("X")).Line(65529, Text("Y")).Build());
+}
+
+TEST(TokenizeProgram, RisingOrderReplacementAndDeletion) {
+  EXPECT_EQ(TokenizeText("30 C\n10 A\n20 X\n20 B\n40 D\n40\n50 E\n50   \n").program,
+            Program().Line(10, Text("A")).Line(20, Text("B")).Line(30, Text("C")).Build());
+  EXPECT_EQ(TokenizeText("10 A\n10\n10 B\n").program, Program().Line(10, Text("B")).Build());
+}
+
+TEST(TokenizeProgram, ProtectedForm) {
+  const Bytes plain = Program().Line(10, Keyword("PRINT")).Build();
+  EXPECT_EQ(TokenizeText("10 PRINT", {.protect = true}).program, testing::Protect(plain));
+}
+
+TEST(TokenizeStatements, StringsCommentsAndData) {
+  CheckCases({
+      {"PRINT \"a:'REM\"", Keyword("PRINT") + Text(" \"a:'REM\"")},
+      {"PRINT \"open", Keyword("PRINT") + Text(" \"open")},
+      {"X 'a \"b", Text("X ") + Raw({0x3A, 0x8F, 0xD9}) + Text("a \"b")},
+      {"REM print x", Keyword("REM") + Text(" print x")},
+      {"X:REM y", Text("X:") + Keyword("REM") + Text(" y")},
+      {"DATA a, \"b:c\" ,d:print", Keyword("DATA") + Text(" a, \"b:c\" ,d:") + Keyword("PRINT")},
+  });
+}
+
+TEST(TokenizeStatements, BlanksTabsAndUpperCase) {
+  CheckCases({
+      {"print  a\tb", Keyword("PRINT") + Text("  A\tB")},
+      {"x$ = left$(y$, 2)", Text("X$ ") + Keyword("=") + Text(" ") + Keyword("LEFT$") +
+                                Text("(Y$, ") + Digit(2) + Text(")")},
+  });
+}
+
+TEST(TokenizeStatements, LongestKeywordThatEndsAWord) {
+  CheckCases({
+      {"SCORE=TOKEN", Text("SCORE") + Keyword("=") + Text("TOKEN")},
+      {"REMAINDER=1", Text("REMAINDER") + Keyword("=") + Digit(1)},
+      {"DEFINT A", Keyword("DEFINT") + Text(" A")},
+      {"X=CHR$(65)",
+       Text("X") + Keyword("=") + Keyword("CHR$") + Text("(") + ByteConstant(65) + Text(")")},
+      {"PRINT TAB(5)", Keyword("PRINT") + Text(" ") + Keyword("TAB(") + Digit(5) + Text(")")},
+      {"X=FNAB(1)", Text("X") + Keyword("=") + Keyword("FN") + Text("AB(") + Digit(1) + Text(")")},
+      {"X=FNPRINT", Text("X") + Keyword("=") + Keyword("FN") + Text("PRINT")},
+      {"?X", Keyword("PRINT") + Text("X")},
+      {"PALETTE 1,2", Keyword("PALETTE") + Text(" ") + Digit(1) + Text(",") + Digit(2)},
+      {"X=CVI(A$)", Text("X") + Keyword("=") + Keyword("CVI") + Text("(A$)")},
+      {"A.B=1", Text("A.B") + Keyword("=") + Digit(1)},
+  });
+}
+
+TEST(TokenizeStatements, PrintAgainstTheNextWord) {
+  CheckCases({
+      {"PRINTTAB(15)", Keyword("PRINT") + Keyword("TAB(") + ByteConstant(15) + Text(")")},
+      {"PRINTX", Keyword("PRINT") + Text("X")},
+      {"X=1:PRINTX",
+       Text("X") + Keyword("=") + Digit(1) + Text(":") + Keyword("PRINT") + Text("X")},
+      {"PRINTED=0", Text("PRINTED") + Keyword("=") + Digit(0)},
+      {"PRINTED(2) = 0",
+       Text("PRINTED(") + Digit(2) + Text(") ") + Keyword("=") + Text(" ") + Digit(0)},
+      {"X=Y OR PRINTED=1", Text("X") + Keyword("=") + Text("Y ") + Keyword("OR") +
+                               Text(" PRINTED") + Keyword("=") + Digit(1)},
+      {"LPRINT TO PRINTER", Keyword("LPRINT") + Text(" ") + Keyword("TO") + Text(" PRINTER")},
+  });
+}
+
+TEST(TokenizeStatements, DigitsAfterANameArePlain) {
+  CheckCases({
+      {"OPTION BASE 1", Keyword("OPTION") + Text(" BASE 1")},
+      {"OPEN \"F\" AS 1", Keyword("OPEN") + Text(" \"F\" AS 1")},
+      {"X1=2", Text("X1") + Keyword("=") + Digit(2)},
+  });
+}
+
+TEST(TokenizeStatements, Operators) {
+  CheckCases({{"A>=B<>C+D-E*F/G^H\\I", Text("A") + Keyword(">") + Keyword("=") + Text("B") +
+                                           Keyword("<") + Keyword(">") + Text("C") + Keyword("+") +
+                                           Text("D") + Keyword("-") + Text("E") + Keyword("*") +
+                                           Text("F") + Keyword("/") + Text("G") + Keyword("^") +
+                                           Text("H") + Keyword("\\") + Text("I")}});
+}
+
+TEST(TokenizeStatements, ElseAndWhileAsStored) {
+  const Bytes colon_else = Raw({0x3A}) + Keyword("ELSE");
+  CheckCases({
+      {"IF X THEN 5 ELSE 6", Keyword("IF") + Text(" X ") + Keyword("THEN") + Text(" ") +
+                                 LineReference(5) + Text(" ") + colon_else + Text(" ") +
+                                 LineReference(6)},
+      {"IF X THEN 5 :ELSE 6", Keyword("IF") + Text(" X ") + Keyword("THEN") + Text(" ") +
+                                  LineReference(5) + Text(" ") + colon_else + Text(" ") +
+                                  LineReference(6)},
+      {"WHILE X", Keyword("WHILE") + Keyword("+") + Text(" X")},
+      {"WHILE+ X", Keyword("WHILE") + Keyword("+") + Text(" X")},
+  });
+  // GW-BASIC's listing form: the stored colon and + are not shown, so they are always stored.
+  CheckCases(
+      {
+          {"IF X THEN 5 ELSE 6", Keyword("IF") + Text(" X ") + Keyword("THEN") + Text(" ") +
+                                     LineReference(5) + Text(" ") + colon_else + Text(" ") +
+                                     LineReference(6)},
+          {"A:ELSE", Text("A:") + colon_else},
+          {"WHILE X", Keyword("WHILE") + Keyword("+") + Text(" X")},
+          {"WHILE+X", Keyword("WHILE") + Keyword("+") + Keyword("+") + Text("X")},
+      },
+      {.gwbasic = true});
+}
+
+TEST(TokenizeNumbers, LineNumbers) {
+  CheckCases({
+      {"GOTO 100", Keyword("GOTO") + Text(" ") + LineReference(100)},
+      {"ON X GOSUB 10, 20,30", Keyword("ON") + Text(" X ") + Keyword("GOSUB") + Text(" ") +
+                                   LineReference(10) + Text(", ") + LineReference(20) + Text(",") +
+                                   LineReference(30)},
+      {"LIST 420-610",
+       Keyword("LIST") + Text(" ") + LineReference(420) + Keyword("-") + LineReference(610)},
+      {"IF X THEN 65535",
+       Keyword("IF") + Text(" X ") + Keyword("THEN") + Text(" ") + LineReference(65535)},
+      {"RUN 70000", Keyword("RUN") + Text(" ") + testing::Single(70000.0f)},
+      {"IF ERL=700 THEN 5", Keyword("IF") + Text(" ") + Keyword("ERL") + Keyword("=") +
+                                LineReference(700) + Text(" ") + Keyword("THEN") + Text(" ") +
+                                LineReference(5)},
+      {"IF ERL <> 700", Keyword("IF") + Text(" ") + Keyword("ERL") + Text(" ") + Keyword("<") +
+                            Keyword(">") + Text(" ") + LineReference(700)},
+      {"X=ERL+700", Text("X") + Keyword("=") + Keyword("ERL") + Keyword("+") + Integer(700)},
+      {"GOTO 10:X=20", Keyword("GOTO") + Text(" ") + LineReference(10) + Text(":X") + Keyword("=") +
+                           ByteConstant(20)},
+  });
+}
+
+TEST(TokenizeNumbers, Integers) {
+  CheckCases({
+      {"X=0", Text("X") + Keyword("=") + Digit(0)},
+      {"X=9", Text("X") + Keyword("=") + Digit(9)},
+      {"X=10", Text("X") + Keyword("=") + ByteConstant(10)},
+      {"X=255", Text("X") + Keyword("=") + ByteConstant(255)},
+      {"X=256", Text("X") + Keyword("=") + Integer(256)},
+      {"X=32767", Text("X") + Keyword("=") + Integer(32767)},
+      {"X=007%", Text("X") + Keyword("=") + Digit(7)},
+  });
+}
+
+TEST(TokenizeNumbers, TypesByMarkExponentAndDigits) {
+  using testing::Double;
+  using testing::Single;
+  CheckCases({
+      {"X=32768", Text("X") + Keyword("=") + Single(32768.0f)},
+      {"X=1234567", Text("X") + Keyword("=") + Single(1234567.0f)},
+      {"X=12345678", Text("X") + Keyword("=") + Double(12345678.0)},
+      {"X=1.5", Text("X") + Keyword("=") + Single(1.5f)},
+      {"X=1.234567", Text("X") + Keyword("=") + Single(1.234567f)},
+      {"X=5!", Text("X") + Keyword("=") + Single(5.0f)},
+      {"X=5#", Text("X") + Keyword("=") + Double(5.0)},
+      {"X=1E3", Text("X") + Keyword("=") + Single(1000.0f)},
+      {"X=1e+3", Text("X") + Keyword("=") + Single(1000.0f)},
+      {"X=1D3", Text("X") + Keyword("=") + Double(1000.0)},
+      {"X=.5", Text("X") + Keyword("=") + Single(0.5f)},
+      {"X=1.", Text("X") + Keyword("=") + Single(1.0f)},
+      {"X=0!", Text("X") + Keyword("=") + Raw({0x1D, 0, 0, 0, 0})},
+      {"X=0#", Text("X") + Keyword("=") + Raw({0x1F, 0, 0, 0, 0, 0, 0, 0, 0})},
+      {"X=1E-60", Text("X") + Keyword("=") + Raw({0x1D, 0, 0, 0, 0})},
+      // The letter is an exponent only with a digit behind it.
+      {"IF X=2ELSE 5", Keyword("IF") + Text(" X") + Keyword("=") + Digit(2) + Raw({0x3A}) +
+                           Keyword("ELSE") + Text(" ") + LineReference(5)},
+      {"X=1E", Text("X") + Keyword("=") + Digit(1) + Text("E")},
+  });
+}
+
+// A single is the nearest value, unless the nearest lists as a text (7 digits) that gives
+// another: then the value that its own listed text gives. 16777217 lies halfway between 16777216
+// and 16777218; the even one, 16777216, lists as 1.677722E+07, which is nearest to 16777220.
+TEST(TokenizeNumbers, NearestSingleOrTheOneItsListedTextGives) {
+  CheckCases({
+      {"X=16777217!", Text("X") + Keyword("=") + testing::Single(16777220.0f)},
+      {"X=16777219!", Text("X") + Keyword("=") + testing::Single(16777220.0f)},
+      {"X=111111111111111!", Text("X") + Keyword("=") + testing::Single(1.111111e14f)},
+      {"X=.1", Text("X") + Keyword("=") + Raw({0x1D, 0xCD, 0xCC, 0x4C, 0x7D})},
+      {"X=1.701412E+38", Text("X") + Keyword("=") + Raw({0x1D, 0xFF, 0xFF, 0x7F, 0xFF})},
+  });
+}
+
+TEST(TokenizeNumbers, DoublesThatListAsWritten) {
+  CheckCases({
+      // The nearest (…D7) lists as 4.999999999999999D-03#; the one above lists as .005#.
+      {"X=.005#",
+       Text("X") + Keyword("=") + Raw({0x1F, 0xD8, 0xA3, 0x70, 0x3D, 0x0A, 0xD7, 0x23, 0x79})},
+      {"X=1.50#", Text("X") + Keyword("=") + testing::Double(1.5)},
+      // 2^-128 + 2^-183: 56 bits are needed; binary64 would round the text first.
+      {"X=.1#",
+       Text("X") + Keyword("=") + Raw({0x1F, 0xCD, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0x4C, 0x7D})},
+  });
+}
+
+TEST(TokenizeNumbers, HexadecimalAndOctal) {
+  CheckCases({
+      {"X=&H1F", Text("X") + Keyword("=") + Hex(0x1F)},
+      {"X=&hffff", Text("X") + Keyword("=") + Hex(0xFFFF)},
+      {"X=&O17", Text("X") + Keyword("=") + Octal(017)},
+      {"X=&17", Text("X") + Keyword("=") + Octal(017)},
+      {"X=&177777", Text("X") + Keyword("=") + Octal(0177777)},
+      {"X=&X", Text("X") + Keyword("=") + Text("&X")},
+  });
+}
+
+// A constant that is the value GW-BASIC stores for its own listed text comes back as the same
+// bytes, the largest single (listed a little above its value) among them. (The nearest single
+// to pi, DB 0F 49 82, is not one: its text 3.141593 is nearer to DC 0F 49 82.)
+TEST(TokenizeNumbers, ListedConstantsComeBack) {
+  const std::vector<Bytes> constants = {
+      Raw({0x1D, 0xDC, 0x0F, 0x49, 0x82}), Raw({0x1D, 0x00, 0x00, 0x00, 0x01}),
+      Raw({0x1D, 0xFF, 0xFF, 0x7F, 0xFF}),
+      Raw({0x1F, 0xD8, 0xA3, 0x70, 0x3D, 0x0A, 0xD7, 0x23, 0x79}),
+      Raw({0x1F, 0xCD, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0x4C, 0x7D})};
+  for (const Bytes& constant : constants) {
+    for (const bool gwbasic : {false, true}) {
+      const Bytes program = Program().Line(10, Text("X") + Keyword("=") + constant).Build();
+      const Conversion listing = Convert(program, {.gwbasic = gwbasic});
+      ASSERT_EQ(listing.outcome, Outcome::kConverted);
+      EXPECT_EQ(TokenizeText(listing.listing, {.gwbasic = gwbasic}).program, program)
+          << listing.listing;
+    }
+  }
+}
+
+TEST(TokenizeCodePage, Utf8CharactersBackToTheirBytes) {
+  const std::optional<CharacterMap> map = DosCharacterMap(437);
+  ASSERT_TRUE(map.has_value());
+  EXPECT_EQ(Statements("10 PRINT \"\xC3\xA9\xE2\x98\xBA\"", {.character_map = &*map}),
+            Keyword("PRINT") + Text(" \"") + Raw({0x82, 0x01}) + Text("\""));
+  const Tokenization missing =
+      TokenizeText("10 A\n20 PRINT \"\xE2\x82\xAC\"", {.character_map = &*map});
+  EXPECT_EQ(missing.outcome, TokenizeOutcome::kCharacterNotInCodePage);
+  EXPECT_EQ(missing.line, 2u);
+}
+
+TEST(TokenizeErrors, EachWithItsTextLine) {
+  const struct {
+    std::string text;
+    TokenizeOutcome outcome;
+    std::size_t line;
+  } cases[] = {
+      {"10 A\r\nPRINT 1\r\n", TokenizeOutcome::kDirectStatement, 2},
+      {"10 A\n\n65530 B\n", TokenizeOutcome::kSyntaxError, 3},
+      {"10 A\n99999999999999999999 B\n", TokenizeOutcome::kSyntaxError, 2},
+      {"10 " + std::string(255, 'A') + "\n20 " + std::string(256, 'A'),
+       TokenizeOutcome::kLineBufferOverflow, 2},
+      // A long text line is no limit: 100 blanks and PRINT make 101 bytes.
+      {"10 " + std::string(255, '?') + "\n20 ?" + std::string(255, '?'),
+       TokenizeOutcome::kLineBufferOverflow, 2},
+      {"10 X=1E39", TokenizeOutcome::kOverflow, 1},
+      {"10 X=1.8D+38#", TokenizeOutcome::kOverflow, 1},
+      {"10 X=32768%", TokenizeOutcome::kOverflow, 1},
+      {"10 X=&H10000", TokenizeOutcome::kOverflow, 1},
+      {std::string("10 A\n20 \"\0\"", 11), TokenizeOutcome::kIllegalFunctionCall, 2},
+      {"10 X=\x81", TokenizeOutcome::kIllegalFunctionCall, 1},
+      {"10 X\x1A\r\n", TokenizeOutcome::kIllegalFunctionCall, 1},
+  };
+  for (const auto& c : cases) {
+    const Tokenization result = TokenizeText(c.text);
+    EXPECT_EQ(result.outcome, c.outcome) << c.text.substr(0, 40);
+    EXPECT_EQ(result.line, c.line) << c.text.substr(0, 40);
+    EXPECT_TRUE(result.program.empty());
+  }
+  EXPECT_EQ(TokenizeText("10 " + std::string(100, ' ') + "PRINT").outcome,
+            TokenizeOutcome::kTokenized);
+}
+
+TEST(TokenizeErrors, OutOfMemoryAtTheLineThatPassesTheLimit) {
+  std::string text;
+  std::size_t line = 0;
+  for (; line < 400; ++line) {
+    text += std::to_string(line) + " \"" + std::string(240, 'X') + "\"\n";
+  }
+  const Tokenization result = TokenizeText(text);
+  EXPECT_EQ(result.outcome, TokenizeOutcome::kOutOfMemory);
+  // 247 bytes a record, and the records end below address 0xFFFF, starting at 0x126E.
+  EXPECT_EQ(result.line, (0xFFFF - 0x126E) / 247 + 1);
+  // Replaced lines count once.
+  std::string replaced;
+  for (line = 0; line < 400; ++line) {
+    replaced += "10 \"" + std::string(240, 'X') + "\"\n";
+  }
+  EXPECT_EQ(TokenizeText(replaced).outcome, TokenizeOutcome::kTokenized);
+}
+
+}  // namespace
+}  // namespace toktxt
