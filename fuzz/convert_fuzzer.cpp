@@ -564,12 +564,12 @@ bool HasRunOnText(std::vector<std::uint8_t> program) {
       if (byte == format::kQuote) {
         literal = !literal;
       } else if (literal) {
+      } else if (data) {
+        data = byte != format::kColon;  // a DATA item holds any byte, a REM token's too
       } else if (byte == format::kRemToken) {
         while (program[i + 1] != format::kEndOfLine) {
           ++i;
         }
-      } else if (data) {
-        data = byte != format::kColon;
       } else if (byte == format::kDataToken) {
         data = true;
       } else if (byte == kPrintToken &&

@@ -195,6 +195,14 @@ TEST(TokenizeNumbers, LineNumbers) {
       {"IF X THEN 65535",
        Keyword("IF") + Text(" X ") + Keyword("THEN") + Text(" ") + LineReference(65535)},
       {"RUN 70000", Keyword("RUN") + Text(" ") + testing::Single(70000.0f)},
+      // Digits that go on as a real number are that number, as its listing reads back.
+      {"GOTO 7.5", Keyword("GOTO") + Text(" ") + testing::Single(7.5f)},
+      {"GOTO 1E2", Keyword("GOTO") + Text(" ") + testing::Single(100.0f)},
+      {"GOTO 100!", Keyword("GOTO") + Text(" ") + testing::Single(100.0f)},
+      {"GOTO 10#", Keyword("GOTO") + Text(" ") + testing::Double(10.0)},
+      {"IF ERL=7.5",
+       Keyword("IF") + Text(" ") + Keyword("ERL") + Keyword("=") + testing::Single(7.5f)},
+      {"GOTO 10%", Keyword("GOTO") + Text(" ") + LineReference(10) + Text("%")},
       {"IF ERL=700 THEN 5", Keyword("IF") + Text(" ") + Keyword("ERL") + Keyword("=") +
                                 LineReference(700) + Text(" ") + Keyword("THEN") + Text(" ") +
                                 LineReference(5)},

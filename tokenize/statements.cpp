@@ -319,6 +319,26 @@ class StatementText {
     line_numbers_ = kTakesLineNumbers[token];
   }
 
+  // Whether the digits that end at `end` go on as a real number: a point, a type mark of a real
+  // or an exponent (E or D, a sign, a digit).
+  bool GoesOnAsReal(std::size_t end) const {
+    if (end >= text_.size()) {
+      return false;
+    }
+    const char c = Upper(text_[end]);
+    if (c == '.' || c == '!' || c == '#') {
+      return true;
+    }
+    if (c != 'E' && c != 'D') {
+      return false;
+    }
+    std::size_t digit = end + 1;
+    if (digit < text_.size() && (text_[digit] == '+' || text_[digit] == '-')) {
+      ++digit;
+    }
+    return digit < text_.size() && IsDigit(text_[digit]);
+  }
+
   void StoreNumber() {
     if (after_name_ && IsDigit(text_[at_])) {
       // OPTION BASE 1, AS 1: digits after a name are plain characters.
@@ -332,7 +352,9 @@ class StatementText {
       while (end < text_.size() && IsDigit(text_[end])) {
         ++end;
       }
-      if (StoreLineNumber(text_.substr(at_, end - at_), out_)) {
+      // Digits that go on as a real number (7.5, 1E2, 100!, 10#) are that number: a real
+      // constant listed where a line number may stand reads back as the same constant.
+      if (!GoesOnAsReal(end) && StoreLineNumber(text_.substr(at_, end - at_), out_)) {
         at_ = end;
         const bool line_numbers = line_numbers_;
         ForgetContext();
