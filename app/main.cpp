@@ -178,8 +178,7 @@ int ConvertProgram(const ProgramNames& names, const RunSettings& settings,
     }
     throw RunTimeFailure{"Illegal function call", Step::kDecode};
   }
-  listing.Write(conversion.listing);
-  listing.Close();
+  listing.WriteWhole(conversion.listing);  // left as it is when it holds this listing already
   written.Add(listing);
 
   const std::vector<std::string> report =
