@@ -102,7 +102,7 @@ for ((round = 0; round < runs; ++round)); do
   done
 done
 
-bytes=$(cat "${programs[@]}" | wc -c)
+bytes=$(cd "$work/batch" && cat "${programs[@]}" | wc -c)
 echo "Folder: $folder (${#programs[@]} programs, $bytes bytes), $runs rounds of each"
 awk -v b="${total[batch]}" -v s="${total[single]}" -v r="${total[recursive]}" -v n="$runs" \
   -v a="${total[rerun]}" -v p="${#programs[@]}" 'BEGIN {
