@@ -145,7 +145,7 @@ int ConvertProgram(const ProgramNames& names, const RunSettings& settings,
     messages.Line(*refusal);
     return 1;
   }
-  if (listing.place() && written.Holds(*listing.place())) {
+  if (written.Holds(listing.place())) {
     messages.Line("Output file is the listing of another program");
     return 1;
   }
@@ -156,15 +156,13 @@ int ConvertProgram(const ProgramNames& names, const RunSettings& settings,
   }
   if (conversion.outcome == Outcome::kEndOfInput) {
     // The lines before the missing byte, where they replace no file.
-    if (listing.KeepPart(conversion.listing) && listing.place()) {
-      written.Add(*listing.place());
+    if (listing.KeepPart(conversion.listing)) {
+      written.Add(listing.place());
     }
     throw RunTimeFailure{"Illegal function call", Step::kDecode};
   }
   listing.WriteWhole(conversion.listing);  // left as it is when it holds this listing already
-  if (listing.place()) {
-    written.Add(*listing.place());
-  }
+  written.Add(listing.place());
 
   const std::vector<std::string> report =
       ClosingReport(names.input, names.output, conversion, options.fix_mode);

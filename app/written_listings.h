@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,11 +22,18 @@ namespace toktxt {
 //
 // Kept small, since a batch run may write a million listings: each folder once, numbered, and
 // for each listing its folder's number and its name in one string, found through a hash table
-// of their offsets (about 30 bytes a listing for names of 12 bytes).
+// of their offsets (25 to 50 bytes a listing for names of 12 bytes, as the table grows).
 class WrittenListings {
  public:
   bool Holds(const ListingPlace& place) const;
   void Add(const ListingPlace& place);
+  // A listing without a place (standard output, a device) is never held, and not added.
+  bool Holds(const std::optional<ListingPlace>& place) const { return place && Holds(*place); }
+  void Add(const std::optional<ListingPlace>& place) {
+    if (place) {
+      Add(*place);
+    }
+  }
 
  private:
   // The folder's number and the name, as stored; none when the folder has no number yet.
