@@ -12,7 +12,7 @@
 namespace toktxt {
 
 struct CommandLine {
-  std::vector<std::string> names;             // the name words, in the order given
+  std::vector<std::string_view> names;        // the name words, in the order given
   bool fix_mode = false;                      // /F, -f, --fix
   bool decipher = false;                      // /P, -p, --protected
   bool utf8 = false;                          // /U, /U:nnn, -u, --utf8, --utf8=nnn
@@ -41,7 +41,8 @@ struct CommandLine {
 //   any other such word is a name when `path_exists` says so (an absolute path such as "/cdrom"),
 //   else an unknown option;
 // - every other word is a name.
-// After "--" every word is a name. Without `path_exists`, no path exists.
+// After "--" every word is a name. Without `path_exists`, no path exists. The names are views of
+// the words, which must outlive the CommandLine: a batch run of many names copies none of them.
 CommandLine ParseCommandLine(std::span<const std::string_view> words,
                              const std::function<bool(const std::string&)>& path_exists = {});
 

@@ -35,23 +35,16 @@ void Console::UseStandardError() {
 }
 
 void Console::AvoidFile(dev_t device, ino_t inode) {
-  avoided_.emplace_back(device, inode);
+  for (Stream* stream : {&output_, &error_}) {
+    if (stream->regular && stream->device == device && stream->inode == inode) {
+      stream->holds_program = true;
+    }
+  }
   ChooseStream();
 }
 
 bool Console::Avoided(const Stream& stream) const {
-  if (!stream.regular) {
-    return false;
-  }
-  if (stream.holds_program) {
-    return true;
-  }
-  for (const auto& [device, inode] : avoided_) {
-    if (stream.device == device && stream.inode == inode) {
-      return true;
-    }
-  }
-  return false;
+  return stream.holds_program;
 }
 
 void Console::ChooseStream() {

@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <string_view>
-#include <utility>
-#include <vector>
 
 namespace toktxt {
 
@@ -16,12 +14,13 @@ namespace toktxt {
 // output appended to it, say), or any regular file whose first byte is that of a tokenized or
 // protected program. The messages then take the other stream, or none when that one holds a
 // program too. The streams are looked at when the console is made; the program files are named
-// to it, all of them, before the first message of a run.
+// to it, all of them, before the first message of a run, and compared with the two streams as
+// they are named: the console keeps no list of them, however many a batch run has.
 class Console {
  public:
   Console();
   void UseStandardError();
-  // A program file of the run, identified by device and inode; added to those named before.
+  // A program file of the run, identified by device and inode.
   void AvoidFile(dev_t device, ino_t inode);
   // Lines end in LF alone from now on.
   void UseLineFeed() { line_end_ = "\n"; }
@@ -34,7 +33,7 @@ class Console {
   // Standard output or standard error as it was when the console was made.
   struct Stream {
     bool regular = false;        // a regular file, which may be a program file of the run
-    bool holds_program = false;  // its first byte is a program's kind byte
+    bool holds_program = false;  // its first byte is a program's kind byte, or it is a program file
     dev_t device = 0;
     ino_t inode = 0;
   };
@@ -44,7 +43,6 @@ class Console {
   void ChooseStream();
 
   bool listing_on_standard_output_ = false;
-  std::vector<std::pair<dev_t, ino_t>> avoided_;
   Stream output_;
   Stream error_;
   int fd_ = STDOUT_FILENO;  // -1: nowhere

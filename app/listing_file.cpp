@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -218,12 +220,25 @@ void ListingFile::PrepareReplacement() {
     place_ = ListingPlace{folder_status.st_dev, folder_status.st_ino, base_name_};
   }
 
+  if (folder_.get() < 0) {
+    // A folder that cannot be opened takes no new file: an existing file is written in place.
+    if (output_.get() < 0) {
+      FailOpening(errno);
+    }
+    target_ = Target::kDirect;
+    return;
+  }
+  // An existing file may hold the listing already, which then needs no temporary file.
+  target_ = Target::kUndecided;
+  if (!ReplacesAFile()) {
+    ChooseTarget();
+  }
+}
+
+void ListingFile::ChooseTarget() {
   // Step 4: the temporary file, or, for an existing file that cannot be replaced (a folder that
   // takes no new file, a name that no longer leads to the opened file), writing in place.
-  int error = folder_.get() < 0 ? errno : 0;
-  if (error == 0 && output_.get() >= 0 && !NameStillOpened()) {
-    error = ENOENT;
-  }
+  int error = output_.get() >= 0 && !NameStillOpened() ? ENOENT : 0;
   if (error == 0) {
     error = CreateTemporary();
   }
@@ -241,6 +256,27 @@ void ListingFile::PrepareReplacement() {
     FailOpening(error);
   }
   target_ = Target::kDirect;  // emptied by the first write
+}
+
+bool ListingFile::Holds(std::string_view bytes) const {
+  struct stat now;
+  if (fstat(output_.get(), &now) != 0 || !S_ISREG(now.st_mode) ||
+      static_cast<std::uintmax_t>(now.st_size) != bytes.size()) {
+    return false;
+  }
+  char part[16384];
+  for (std::size_t at = 0; at < bytes.size();) {
+    const ssize_t got = pread(output_.get(), part, std::min(sizeof part, bytes.size() - at),
+                              static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0 || std::memcmp(part, bytes.data() + at, static_cast<std::size_t>(got)) != 0) {
+      return false;
+    }
+    at += static_cast<std::size_t>(got);
+  }
+  return true;
 }
 
 bool ListingFile::NameStillOpened() const {
@@ -337,6 +373,7 @@ bool ListingFile::PutUnderFreeName() {
 bool ListingFile::KeepWhatWasWritten() {
   switch (target_) {
     case Target::kRefused:
+    case Target::kUndecided:  // nothing written
       return false;
     case Target::kStandardOutput:
       return true;
@@ -355,6 +392,9 @@ bool ListingFile::KeepWhatWasWritten() {
 }
 
 void ListingFile::Write(std::string_view bytes) {
+  if (target_ == Target::kUndecided) {
+    ChooseTarget();
+  }
   int fd = STDOUT_FILENO;
   if (target_ == Target::kDirect) {
     fd = output_.get();
@@ -376,9 +416,13 @@ void ListingFile::Write(std::string_view bytes) {
 }
 
 void ListingFile::Close() {
+  if (target_ == Target::kUndecided) {
+    ChooseTarget();  // an empty listing, never written
+  }
   switch (target_) {
     case Target::kRefused:
     case Target::kStandardOutput:
+    case Target::kUndecided:
       return;
     case Target::kDirect:
       if (output_.get() >= 0) {
@@ -400,6 +444,15 @@ void ListingFile::Close() {
       output_.Close();
       return;
   }
+}
+
+void ListingFile::WriteWhole(std::string_view listing) {
+  if (target_ == Target::kUndecided && Holds(listing)) {
+    output_.Close();
+    return;
+  }
+  Write(listing);
+  Close();
 }
 
 bool ListingFile::KeepPart(std::string_view bytes) {

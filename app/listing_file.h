@@ -29,7 +29,9 @@ struct ListingPlace {
 // emptied, and the open file is refused when it is the program itself or another tokenized
 // program (for "-", when standard output is such a file). A regular file is then never written
 // in place: the listing goes to a new temporary file beside it (".NAME.XXXXXX", the replaced
-// file's permission bits), and only a whole listing (Close) is renamed onto the name. A run that
+// file's permission bits), and only a whole listing (Close) is renamed onto the name; a file that
+// holds exactly the bytes of the whole listing already (WriteWhole) is left as it is, its times
+// kept, and no temporary file is made for it. A run that
 // ends any other way (Delete after "Error in file", KeepPart or a failed write after a run-time
 // failure, a signal) removes the temporary file and leaves a file that was there as it was;
 // runs side by side leave one whole listing. Where no file of the name was there, KeepPart and a
@@ -59,6 +61,9 @@ class ListingFile {
   void Write(std::string_view bytes);
   // Keeps the whole listing: closes it and puts it in the place of the output.
   void Close();
+  // The whole listing, as Write then Close; but an existing file that holds exactly `listing`
+  // already is left as it is (no temporary file, no rename, its times kept).
+  void WriteWhole(std::string_view listing);
   // A listing cut short by a run-time failure: written and kept only where no file of the name
   // was there (and directly to standard output or a device). Returns whether it was kept.
   bool KeepPart(std::string_view bytes);
@@ -71,11 +76,17 @@ class ListingFile {
     kStandardOutput,
     kDirect,       // written through the descriptor of the opened output
     kReplacement,  // written to the temporary file, renamed onto the output name at the end
+    kUndecided,    // an existing file: kReplacement or kDirect, chosen at the first write
   };
 
   void OpenOutput(const ProgramFile& program);
-  // Chooses the temporary file, or writing in place when the folder takes no new file.
+  // The folder and the name of the replacement. For an existing file, the rest is left to
+  // ChooseTarget at the first write; else the temporary file is made at once.
   void PrepareReplacement();
+  // Chooses the temporary file, or writing in place when the folder takes no new file.
+  void ChooseTarget();
+  // Whether the opened output, a regular file, holds exactly `bytes`.
+  bool Holds(std::string_view bytes) const;
   int CreateTemporary();
   bool NameStillOpened() const;
   // Whether a file of the output's name was there before the run.

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +18,7 @@
 #include "app/report.h"
 #include "app/tokenize_run.h"
 #include "app/tree_walk.h"
+#include "app/written_listings.h"
 #include "toktxt/character_map.h"
 #include "toktxt/convert.h"
 
@@ -118,23 +118,6 @@ class ProgramMessages {
   std::string prefix_;
 };
 
-// The listings a run has written, by folder and name as the run wrote them: no program's listing
-// replaces another's. The file that stands under such a name later may be another process's.
-class WrittenListings {
- public:
-  bool Holds(const ListingFile& listing) const {
-    return listing.place() && places_.contains(*listing.place());
-  }
-  void Add(const ListingFile& listing) {
-    if (listing.place()) {
-      places_.insert(*listing.place());
-    }
-  }
-
- private:
-  std::set<ListingPlace> places_;
-};
-
 // The run of one program, from its settled names to the closing report. Returns the exit status.
 int ConvertProgram(const ProgramNames& names, const RunSettings& settings,
                    ProgramMessages& messages, WrittenListings& written) {
@@ -166,7 +149,7 @@ int ConvertProgram(const ProgramNames& names, const RunSettings& settings,
     messages.Line(*refusal);
     return 1;
   }
-  if (written.Holds(listing)) {
+  if (written.Holds(listing.place())) {
     messages.Line("Output file is the listing of another program");
     return 1;
   }
@@ -178,13 +161,12 @@ int ConvertProgram(const ProgramNames& names, const RunSettings& settings,
   if (conversion.outcome == Outcome::kEndOfInput) {
     // The lines before the missing byte, where they replace no file.
     if (listing.KeepPart(conversion.listing)) {
-      written.Add(listing);
+      written.Add(listing.place());
     }
     throw RunTimeFailure{"Illegal function call", Step::kDecode};
   }
-  listing.Write(conversion.listing);
-  listing.Close();
-  written.Add(listing);
+  listing.WriteWhole(conversion.listing);  // left as it is when it holds this listing already
+  written.Add(listing.place());
 
   const std::vector<std::string> report =
       ClosingReport(names.input, names.output, conversion, options.fix_mode);
@@ -238,16 +220,17 @@ int RunProgram(const ProgramNames& names, const RunSettings& settings, ProgramMe
 // A batch run: three names or more, or two of which the second is a program file, which a
 // listing must never replace (when tokenizing, any existing file, which a program never
 // replaces). Every name is then a program, listed under its default name, or a text.
-bool IsBatchRun(const std::vector<std::string>& names, bool tokenize) {
+bool IsBatchRun(const std::vector<std::string_view>& names, bool tokenize) {
   struct stat status;
+  const std::string second = names.size() == 2 ? std::string(names[1]) : std::string();
   return names.size() >= 3 ||
          (names.size() == 2 &&
-          (tokenize ? lstat(names[1].c_str(), &status) == 0 : IsProgramFile(names[1])));
+          (tokenize ? lstat(second.c_str(), &status) == 0 : IsProgramFile(second)));
 }
 
 // Names every existing file that the command line names as a program to the console, and
 // standard input when the program is read from it.
-void AvoidProgramFiles(const std::vector<std::string>& names, bool standard_input,
+void AvoidProgramFiles(std::span<const std::string_view> names, bool standard_input,
                        Console& console) {
   struct stat status;
   if (standard_input) {
@@ -256,8 +239,8 @@ void AvoidProgramFiles(const std::vector<std::string>& names, bool standard_inpu
     }
     return;
   }
-  for (const std::string& name : names) {
-    if (stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+  for (const std::string_view name : names) {
+    if (stat(std::string(name).c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
       console.AvoidFile(status.st_dev, status.st_ino);
     }
   }
@@ -335,7 +318,7 @@ int Run(int argc, char** argv) {
     single.input = line.names[0];
     single.standard_input = single.input == "-";
     if (line.output || line.names.size() > 1) {
-      single.output = line.output ? *line.output : line.names[1];
+      single.output = line.output ? *line.output : std::string(line.names[1]);
     } else if (single.standard_input) {
       single.output = "-";
     } else {
@@ -350,7 +333,8 @@ int Run(int argc, char** argv) {
   if (batch) {
     AvoidProgramFiles(line.names, false, console);
   } else {
-    AvoidProgramFiles({single.input}, single.standard_input, console);
+    const std::string_view input = single.input;
+    AvoidProgramFiles({&input, 1}, single.standard_input, console);
   }
 
   // Step 3: an unknown option, then the code page, before any program is touched.
@@ -382,7 +366,7 @@ int Run(int argc, char** argv) {
 
   // Step 4: one output name for one program only; a folder with -r stands for many.
   if (line.output && batch &&
-      (line.names.size() > 1 || (line.recursive && IsFolder(line.names[0])))) {
+      (line.names.size() > 1 || (line.recursive && IsFolder(std::string(line.names[0]))))) {
     console.Line("Output name for more than one program");
     return 1;
   }
@@ -402,7 +386,8 @@ int Run(int argc, char** argv) {
     return status;
   }
   WalkedFolders walked;
-  for (const std::string& name : line.names) {
+  for (const std::string_view word : line.names) {
+    const std::string name(word);  // the names are copied one at a time, as they are converted
     if (!line.recursive || !IsFolder(name)) {
       ProgramNames program = DefaultNames(name, FileName(name), line.output_dir, extension);
       if (line.output) {

@@ -1,7 +1,8 @@
-// The rule offsets made 16 bytes at a time with SSE2, which every x86-64 has.
+// The rule offsets made 16 bytes at a time with SSE2, which every x86-64 has (and the WebAssembly
+// build with SIMD, through emscripten's SSE2 intrinsics).
 #include "decode/rule_offsets.h"
 
-#if TOKTXT_X86_VECTORS
+#if TOKTXT_SSE2_VECTORS
 #include <immintrin.h>
 
 namespace toktxt {
@@ -35,4 +36,4 @@ std::size_t MakeOffsetsSse2(const std::uint8_t* bytes, std::size_t index, std::s
 
 }  // namespace toktxt
 
-#endif  // TOKTXT_X86_VECTORS
+#endif  // TOKTXT_SSE2_VECTORS

@@ -20,8 +20,8 @@ bool KernelAvailable(OffsetKernel kernel) {
     case OffsetKernel::kFastest:
     case OffsetKernel::kOneAtATime:
       return true;
-    case OffsetKernel::kSse2:  // in every x86-64
-      return TOKTXT_X86_VECTORS != 0;
+    case OffsetKernel::kSse2:  // in every x86-64, and in the WebAssembly build with SIMD
+      return TOKTXT_SSE2_VECTORS != 0;
     case OffsetKernel::kAvx2:
 #if TOKTXT_X86_VECTORS
       return __builtin_cpu_supports("avx2");
@@ -56,11 +56,13 @@ void RuleOffsets::Make(std::span<const std::uint8_t> program, std::size_t start)
   const std::uint8_t* const bytes = program.data() + start;
   const std::size_t count = end_ - start;
   std::size_t index = 0;
-#if TOKTXT_X86_VECTORS
   // The wider kernel leaves up to 31 bytes to the narrower, and either up to 15 to the last.
+#if TOKTXT_X86_VECTORS
   if (kernel_ == OffsetKernel::kAvx2) {
     index = MakeOffsetsAvx2(bytes, index, count, offsets_);
   }
+#endif
+#if TOKTXT_SSE2_VECTORS
   if (kernel_ != OffsetKernel::kOneAtATime) {
     index = MakeOffsetsSse2(bytes, index, count, offsets_);
   }

@@ -17,6 +17,14 @@
 #else
 #define TOKTXT_X86_VECTORS 0
 #endif
+// The SSE2 ones also for WebAssembly with SIMD, where emscripten maps the SSE2 intrinsics onto
+// wasm SIMD instructions (built with -msimd128 -msse2).
+#if TOKTXT_X86_VECTORS || \
+    (defined(__EMSCRIPTEN__) && defined(__wasm_simd128__) && defined(__SSE2__))
+#define TOKTXT_SSE2_VECTORS 1
+#else
+#define TOKTXT_SSE2_VECTORS 0
+#endif
 
 namespace toktxt {
 
@@ -26,9 +34,11 @@ namespace toktxt {
 // the byte before chooses (kNextBlockOffsets).
 std::size_t MakeOffsetsOneAtATime(const std::uint8_t* bytes, std::size_t index, std::size_t end,
                                   std::uint16_t* out);
-#if TOKTXT_X86_VECTORS
+#if TOKTXT_SSE2_VECTORS
 std::size_t MakeOffsetsSse2(const std::uint8_t* bytes, std::size_t index, std::size_t end,
                             std::uint16_t* out);
+#endif
+#if TOKTXT_X86_VECTORS
 std::size_t MakeOffsetsAvx2(const std::uint8_t* bytes, std::size_t index, std::size_t end,
                             std::uint16_t* out);
 #endif

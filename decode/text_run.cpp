@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#if TOKTXT_X86_VECTORS
+#if TOKTXT_SSE2_VECTORS
 #include <immintrin.h>
 #endif
 
@@ -33,7 +33,7 @@ namespace {
 // all, or -1 when neither is among them or fewer than 32 are left (most literals are short: one
 // test of 32 bytes finds their end).
 inline int FirstQuoteOrLineEnd32(const std::uint8_t* bytes, std::size_t left) {
-#if TOKTXT_X86_VECTORS
+#if TOKTXT_SSE2_VECTORS
   if (left < 32) {
     return -1;
   }

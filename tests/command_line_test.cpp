@@ -14,7 +14,7 @@ namespace {
 TEST(ParseCommandLine, Words) {
   const struct {
     std::vector<std::string_view> words;
-    std::vector<std::string> names;
+    std::vector<std::string_view> names;
     bool fix;
   } cases[] = {
       {{}, {}, false},
@@ -163,7 +163,7 @@ TEST(ParseCommandLine, SlashWordsThatAreNoOption) {
   };
   const struct {
     std::vector<std::string_view> words;
-    std::vector<std::string> names;
+    std::vector<std::string_view> names;
     std::string unknown;
   } cases[] = {
       {{"GAME.BAS", "/cdrom"}, {"GAME.BAS", "/cdrom"}, ""},

@@ -428,6 +428,66 @@ TEST_F(FileSafety, AReplacedListingKeepsItsPermissionsAndLinks) {
                                                "NEW.ASC", "OLD.ASC", "TARGET.ASC"}));
 }
 
+// A listing that holds the very bytes of the run's listing is left as it is: same file, same
+// time, hard links and all; any other old listing is replaced.
+TEST_F(FileSafety, AListingThatHoldsTheNewBytesIsLeftAsItIs) {
+  Input("A.BAS", SmallProgram());
+  Input("B.BAS", SmallProgram());
+  const std::string listing = kListing;
+  std::string changed = listing;
+  changed[10] = 'B';
+  const struct {
+    const char* what;
+    std::string old;
+    bool left;
+  } cases[] = {
+      {"the same bytes", listing, true},
+      {"one byte changed", changed, false},
+      {"one byte more", listing + "\n", false},
+      {"one byte fewer", listing.substr(0, listing.size() - 1), false},
+      {"empty", "", false},
+  };
+  const std::vector<std::vector<std::string>> command_lines = {
+      {"A.BAS"}, {"A.BAS", "A.ASC"}, {"-q", "A.BAS", "B.BAS"}};
+  const timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+  for (const auto& c : cases) {
+    for (const std::vector<std::string>& args : command_lines) {
+      const std::string title =
+          std::string(c.what) + ", run " + args[0] + " " + args[1 % args.size()];
+      testing::WriteFile(dir() / "A.ASC", c.old);
+      ASSERT_EQ(chmod((dir() / "A.ASC").c_str(), 0604), 0);
+      ASSERT_EQ(utimensat(AT_FDCWD, (dir() / "A.ASC").c_str(), long_ago, 0), 0);
+      struct stat before;
+      ASSERT_EQ(stat((dir() / "A.ASC").c_str(), &before), 0);
+
+      EXPECT_EQ(Run(args).status, 0) << title;
+      struct stat after;
+      ASSERT_EQ(stat((dir() / "A.ASC").c_str(), &after), 0);
+      EXPECT_EQ(FileAt("A.ASC"), listing) << title;
+      EXPECT_EQ(after.st_ino == before.st_ino, c.left) << title;
+      EXPECT_EQ(after.st_mtim.tv_sec == long_ago[1].tv_sec, c.left) << title;
+      EXPECT_EQ(PermissionsOf(dir() / "A.ASC"), 0604u) << title;
+      EXPECT_TRUE(Temporaries().empty()) << title;
+      std::filesystem::remove(dir() / "B.ASC");
+    }
+  }
+
+  // Behind a link, the file it leads to is the one compared and left; so are its other names.
+  std::filesystem::remove(dir() / "A.ASC");
+  testing::WriteFile(dir() / "TARGET.ASC", listing);
+  std::filesystem::create_symlink("TARGET.ASC", dir() / "A.ASC");
+  std::filesystem::create_hard_link(dir() / "TARGET.ASC", dir() / "SECOND.ASC");
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir() / "TARGET.ASC").c_str(), long_ago, 0), 0);
+  EXPECT_EQ(Run({"A.BAS"}).out, Lines({"A.BAS converted into A.ASC"}));
+  struct stat target;
+  ASSERT_EQ(stat((dir() / "TARGET.ASC").c_str(), &target), 0);
+  EXPECT_EQ(target.st_nlink, 2u);
+  EXPECT_EQ(target.st_mtim.tv_sec, long_ago[1].tv_sec);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir() / "A.ASC"));
+  EXPECT_EQ(Files(),
+            (std::vector<std::string>{"A.ASC", "A.BAS", "B.BAS", "SECOND.ASC", "TARGET.ASC"}));
+}
+
 TEST_F(FileSafety, RefusedTokenRemovesTheTemporaryFileAndKeepsTheOldListing) {
   Input("E.BAS", Program().Line(10, Keyword("END")).Line(20, testing::Raw({0x1B})).Build());
   testing::WriteFile(dir() / "E.ASC", "old listing");

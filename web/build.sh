@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the page into OUT_DIR: index.html, page.js, style.css, sample.js (samples/DEMO.BAS, for
-# "Try the sample") and toktxt.js, the library compiled to WebAssembly with emscripten. The WebAssembly module is embedded in toktxt.js, so the page
-# works when opened straight from a folder (browsers refuse to load a .wasm file beside a
-# file:// page) and needs no server.
+# "Try the sample") and toktxt.js, the library compiled to WebAssembly with emscripten, with wasm
+# SIMD and without. Both WebAssembly modules are embedded in toktxt.js, so the page works when
+# opened straight from a folder (browsers refuse to load a .wasm file beside a file:// page) and
+# needs no server.
 set -euo pipefail
 if [ $# -ne 1 ]; then
   echo "usage: web/build.sh OUT_DIR" >&2
@@ -20,17 +21,31 @@ trap 'rm -rf "$work"' EXIT
 
 sources=("$web/toktxt_wasm.cpp" "$root"/decode/*.cpp "$root"/numtext/*.cpp "$root"/tokenize/*.cpp
   "$root/app/command_line.cpp" "$root/app/failure.cpp" "$root/app/report.cpp")
-em++ -std=c++20 -O2 -Wall -Wextra -Wconversion -Wsign-conversion -Wshadow -Werror -fexceptions -I"$root" -I"$root/include" -include "$web/compat.h" -DTOKTXT_VERSION='"web"' \
-  "${sources[@]}" -o "$work/module.js" \
-  -sMODULARIZE=1 -sEXPORT_NAME=createToktxtModule -sSINGLE_FILE=1 -sENVIRONMENT=web \
-  -sFILESYSTEM=0 -sALLOW_MEMORY_GROWTH=1 -sEXPORTED_FUNCTIONS=_malloc,_free \
-  -sEXPORTED_RUNTIME_METHODS=HEAPU8
+# build NAME FACTORY [FLAG...]: the library as the module factory FACTORY in $work/NAME.js.
+build() {
+  local name=$1 factory=$2
+  shift 2
+  em++ -std=c++20 -O2 -Wall -Wextra -Wconversion -Wsign-conversion -Wshadow -Werror -fexceptions \
+    -I"$root" -I"$root/include" -include "$web/compat.h" -DTOKTXT_VERSION='"web"' "$@" \
+    "${sources[@]}" -o "$work/$name.js" \
+    -sMODULARIZE=1 -sEXPORT_NAME="$factory" -sSINGLE_FILE=1 -sENVIRONMENT=web \
+    -sFILESYSTEM=0 -sALLOW_MEMORY_GROWTH=1 -sEXPORTED_FUNCTIONS=_malloc,_free \
+    -sEXPORTED_RUNTIME_METHODS=HEAPU8
+}
+# Two builds: one with wasm SIMD, where emscripten maps the SSE2 intrinsics of the 16-byte
+# kernels onto SIMD instructions, and one without for browsers that have no SIMD; toktxt_api.js
+# starts the one that the browser validates.
+build simd createToktxtSimdModule -msimd128 -msse2 &
+simd=$!
+build plain createToktxtModule
+wait "$simd"
 
-# One global: the module's factory stays inside the wrapper.
+# One global: the modules' factories stay inside the wrapper.
 {
   echo "// toktxt.js: the TOKTXT library in WebAssembly; defines the global toktxt."
   echo "(function () {"
-  cat "$work/module.js"
+  cat "$work/simd.js"
+  cat "$work/plain.js"
   cat "$web/toktxt_api.js"
   echo "})();"
 } >"$out/toktxt.js"

@@ -10,7 +10,8 @@
 # empty, a cut and a too long program, a refused and an unknown token, a protected program, a
 # program with a reference to a line it does not have, other code pages). Then two pages run in
 # the browser: one compares toktxt.convert with the tool's listing and console bytes for every
-# case, one drives the page (drop, /P, rows by mouse and keyboard, the sample, copy, downloads)
+# case, with the module built with wasm SIMD (the one this browser validates) and again with the
+# one without (WebAssembly.validate answering no, as in a browser without SIMD); one drives the page (drop, /P, rows by mouse and keyboard, the sample, copy, downloads)
 # and compares what it shows and saves: the listing of every program with its parts, links and
 # missing lines, and a plain sentence for every outcome. Last, screenshots of the page with the
 # sample shown, in the light and the dark scheme, go into OUT_DIR (screenshot-light.png,
@@ -152,7 +153,7 @@ done
 echo "];" >>"$data"
 
 # Step 3: the pages in the browser. The page is the built one, with the test scripts after its
-# own; the API page loads toktxt.js alone.
+# own; the API pages load toktxt.js alone, each after a script that says which module must run.
 browser_flags=(--headless=new --disable-gpu --no-first-run --disable-background-networking
   --disable-component-update --disable-sync --virtual-time-budget=600000)
 if [ "$(id -u)" = 0 ]; then
@@ -162,14 +163,18 @@ flags=("${browser_flags[@]}" --dump-dom)
 scripts='<script src="data.js"></script><script src="test_common.js"></script>'
 cat >"$work/page/api.html" <<EOF
 <!doctype html><html><head><meta charset="utf-8"></head><body>
+<script src="simd.js"></script>
 <script src="toktxt.js"></script>$scripts<script src="tokenize_data.js"></script><script src="test_api.js"></script></body></html>
 EOF
+echo 'const kWantSimd = true;' >"$work/page/simd.js"
+echo 'const kWantSimd = false; WebAssembly.validate = () => false;' >"$work/page/no-simd.js"
+sed 's|"simd.js"|"no-simd.js"|' "$work/page/api.html" >"$work/page/api-no-simd.html"
 sed "s|<script src=\"page.js\"></script>|&$scripts<script src=\"test_page.js\"></script>|" \
   "$work/page/index.html" >"$work/page/page.html"
 
 passed=0
 failed=0
-for page in api page; do
+for page in api api-no-simd page; do
   "$browser" "${flags[@]}" --user-data-dir="$work/profile-$page" "file://$work/page/$page.html" \
     2>"$work/$page.log" >"$work/$page.dom" || true
   sed -n '/<pre id="results">/,/end of results/p' "$work/$page.dom" |

@@ -1,10 +1,13 @@
-// toktxt.convert against the built tool: the same listing bytes and console bytes for every case.
+// toktxt.convert against the built tool: the same listing bytes and console bytes for every case,
+// with the module that kWantSimd names (set by the page before toktxt.js).
 'use strict';
 
 toktxt.ready.then(() => {
   check(typeof createToktxtModule === 'undefined' && typeof Module === 'undefined',
     'toktxt.js defines no global but toktxt');
   check(toktxt.codePages.includes(437), 'code page 437 is offered', toktxt.codePages.join(' '));
+  check(toktxt.simd === kWantSimd, 'the module ' + (kWantSimd ? 'with' : 'without') +
+    ' wasm SIMD runs', 'toktxt.simd is ' + toktxt.simd);
 
   const encoder = new TextEncoder();
   for (const testCase of kCases) {

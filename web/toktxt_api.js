@@ -1,7 +1,20 @@
 // The global toktxt: toktxt.ready, toktxt.convert(bytes, options), toktxt.tokenize(bytes,
-// options), toktxt.codePages, toktxt.listingName(name). Appended inside the wrapper of toktxt.js, after the module's factory.
-(function (global, createModule) {
+// options), toktxt.codePages, toktxt.listingName(name), toktxt.simd. Appended inside the wrapper
+// of toktxt.js, after the factories of the two modules: with wasm SIMD and without.
+(function (global, createSimdModule, createPlainModule) {
   'use strict';
+
+  // A module of one function that returns i8x16.bitmask(i8x16.splat(0)): a browser that
+  // validates it has wasm SIMD, and gets the module built with it.
+  const kSimdProbe = new Uint8Array([
+    0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00, // "\0asm", version 1
+    0x01, 0x05, 0x01, 0x60, 0x00, 0x01, 0x7f, // types: () -> i32
+    0x03, 0x02, 0x01, 0x00, // functions: one, of type 0
+    0x0a, 0x0a, 0x01, 0x08, 0x00, // code: one body of 8 bytes, no locals
+    0x41, 0x00, 0xfd, 0x0f, 0xfd, 0x64, 0x0b, // i32.const 0, i8x16.splat, i8x16.bitmask, end
+  ]);
+  const simd = typeof WebAssembly === 'object' && WebAssembly.validate(kSimdProbe);
+  const createModule = simd ? createSimdModule : createPlainModule;
 
   // The DOS code pages a listing can be shown in, where this build has their characters.
   const kDosCodePages = [437, 737, 775, 850, 852, 855, 857, 860, 861, 862, 863, 864, 865, 866,
@@ -48,6 +61,9 @@
 
     // The code pages of kDosCodePages that this build knows, filled in when ready.
     codePages: [],
+
+    // Whether the module that runs is the one built with wasm SIMD.
+    simd,
 
     // Converts one file as the tool does. `bytes`: a Uint8Array of the file. `options`:
     // {fix, decipher, gwbasic, codePage, name, spans}, all optional: /F, /P, /L, /U:nnn (no
@@ -146,4 +162,4 @@
     return toktxt;
   });
   global.toktxt = toktxt;
-})(globalThis, createToktxtModule);
+})(globalThis, createToktxtSimdModule, createToktxtModule);
