@@ -223,9 +223,8 @@ int RunProgram(const ProgramNames& names, const RunSettings& settings, ProgramMe
 bool IsBatchRun(const std::vector<std::string_view>& names, bool tokenize) {
   struct stat status;
   const std::string second = names.size() == 2 ? std::string(names[1]) : std::string();
-  return names.size() >= 3 ||
-         (names.size() == 2 &&
-          (tokenize ? lstat(second.c_str(), &status) == 0 : IsProgramFile(second)));
+  return names.size() >= 3 || (names.size() == 2 && (tokenize ? lstat(second.c_str(), &status) == 0
+                                                              : IsProgramFile(second)));
 }
 
 // Names every existing file that the command line names as a program to the console, and
