@@ -15,8 +15,9 @@
 # keyboard, the sample, copy, downloads, Tokenize) and compares what it shows and saves: the
 # listing of every program with its parts, links and missing lines, every program made from a
 # text, and a plain sentence for every outcome. Last, screenshots of the page with the
-# sample shown, in the light and the dark scheme, go into OUT_DIR (screenshot-light.png,
-# screenshot-dark.png) for a person to look at.
+# sample shown, in the light and the dark scheme, and with the sample's listing tokenized go into
+# OUT_DIR (screenshot-light.png, screenshot-dark.png, screenshot-tokenized.png) for a person to
+# look at.
 set -euo pipefail
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
   echo "usage: web/test.sh OUT_DIR [CORPUS_DIR]" >&2
@@ -197,7 +198,7 @@ for page in api page; do
   "$browser" "${flags[@]}" --user-data-dir="$work/profile-$page" "file://$work/page/$page.html" \
     2>"$work/$page.log" >"$work/$page.dom" || true
   sed -n '/<pre id="results">/,/end of results/p' "$work/$page.dom" |
-    sed 's/<pre id="results">//; s/&lt;/</g; s/&gt;/>/g; s/&quot;/"/g; s/&amp;/\&/g' >"$work/$page.results"
+    sed 's/.*<pre id="results">//; s/&lt;/</g; s/&gt;/>/g; s/&quot;/"/g; s/&amp;/\&/g' >"$work/$page.results"
   if ! grep -q '^end of results' "$work/$page.results"; then
     echo "web: the $page test page did not finish"
     tail -5 "$work/$page.log"
@@ -210,21 +211,24 @@ for page in api page; do
   grep '^# ' "$work/$page.results" | sed 's/^# /web: /' || true
 done
 
-# Step 5: screenshots of the page with the sample shown, light and dark.
+# Step 5: screenshots of the page with the sample shown, light and dark, and with the sample's
+# listing tokenized.
 sed 's|<script src="page.js"></script>|&<script src="test_screenshot.js"></script>|' \
   "$work/page/index.html" >"$work/page/screenshot.html"
-for scheme in light dark; do
-  scheme_flags=()
-  [ "$scheme" = light ] || scheme_flags=(--force-dark-mode)
-  rm -f "$out/screenshot-$scheme.png"
-  "$browser" "${browser_flags[@]}" "${scheme_flags[@]}" --window-size=1400,950 \
-    --user-data-dir="$work/profile-$scheme" --screenshot="$out/screenshot-$scheme.png" \
-    "file://$work/page/screenshot.html" >"$work/screenshot-$scheme.log" 2>&1 || true
-  if [ -s "$out/screenshot-$scheme.png" ]; then
-    echo "web: screenshot of the sample ($scheme scheme) in $out/screenshot-$scheme.png"
+for shot in light dark tokenized; do
+  shot_flags=()
+  [ "$shot" != dark ] || shot_flags=(--force-dark-mode)
+  address="file://$work/page/screenshot.html"
+  [ "$shot" != tokenized ] || address+="#tokenized"
+  rm -f "$out/screenshot-$shot.png"
+  "$browser" "${browser_flags[@]}" "${shot_flags[@]}" --window-size=1400,950 \
+    --user-data-dir="$work/profile-$shot" --screenshot="$out/screenshot-$shot.png" \
+    "$address" >"$work/screenshot-$shot.log" 2>&1 || true
+  if [ -s "$out/screenshot-$shot.png" ]; then
+    echo "web: screenshot ($shot) in $out/screenshot-$shot.png"
   else
-    echo "not ok - screenshot in the $scheme scheme"
-    tail -5 "$work/screenshot-$scheme.log"
+    echo "not ok - screenshot ($shot)"
+    tail -5 "$work/screenshot-$shot.log"
     failed=$((failed + 1))
   fi
 done
