@@ -101,8 +101,8 @@
     return { lines, missing };
   }
 
-  // One plain sentence on a tokenization's outcome: what it means, and what to try. `line` is
-  // the text line that stopped the run, as the report gives it.
+  // One plain sentence on a tokenization's outcome: what it means, and what to try. A stop
+  // names the text line that stopped the run as its report does ("Line: N").
   function tokenizeExplanation(entry) {
     const result = entry.result;
     if (result.outcome === 'tokenized') {
