@@ -1,7 +1,8 @@
-// The page: files dropped or chosen are read in the browser and converted by toktxt.convert;
-// nothing is sent anywhere. The listing of the row chosen is shown with its parts told apart
-// (the spans of the library's annotation), its line numbers as anchors and its line-number
-// references as links to them.
+// The page: files dropped or chosen are read in the browser and converted by toktxt.convert,
+// or, with "Tokenize" on, text files tokenized into programs by toktxt.tokenize; nothing is
+// sent anywhere. The listing of the row chosen (for a tokenized text, the listing of the program
+// made) is shown with its parts told apart (the spans of the library's annotation), its line
+// numbers as anchors and its line-number references as links to them.
 (function () {
   'use strict';
 
@@ -14,8 +15,10 @@
   const kDefaultCodePage = 437;
   const utf8 = new TextDecoder('utf-8');
 
-  // One entry per file, in the order they came: {name, bytes, result, references, row, ...}.
-  // result: the conversion as the tool makes it, with the spans of its listing.
+  // One entry per file, in the order they came: {name, bytes, direction, result, references,
+  // row, ...}. direction: 'listed' (a program made into its listing) or 'tokenized' (a text made
+  // into a program). result: the conversion as the tool makes it, with the spans of its
+  // listing, or the tokenization as the tool's /T makes it.
   const files = [];
   let shown = null;  // the entry whose listing is shown
   let shownText = '';  // its listing as text, LF line ends
@@ -30,6 +33,44 @@
 
   function selectedCodePage() {
     return Number(codePageChoice.value);
+  }
+
+  // The tool's /T with /P, /L and /U:nnn as the switches are set: the same switches mean
+  // "write the protected form", "read as GW-BASIC reads typed text" and "the text is UTF-8 in
+  // this code page".
+  function tokenizeOptions(extra) {
+    return Object.assign({
+      protect: byId('option-decipher').checked,
+      gwbasic: byId('option-gwbasic').checked,
+      codePage: byId('option-utf8-text').checked ? selectedCodePage() : null,
+    }, extra);
+  }
+
+  // A tokenized program begins with its kind byte, 0xFF or 0xFE (protected); no text does. With
+  // "Tokenize" on, every other file is taken as a text listing.
+  function isProgram(bytes) {
+    return bytes.length > 0 && (bytes[0] === 0xFF || bytes[0] === 0xFE);
+  }
+
+  function directionOf(entry) {
+    return byId('option-tokenize').checked && !isProgram(entry.bytes) ? 'tokenized' : 'listed';
+  }
+
+  // The program's file name that the tool derives from a text's name: up to the first dot of
+  // the file name, then .BAS (GAME.ASC -> GAME.BAS), as the listing's name takes .ASC.
+  function programName(name) {
+    return toktxt.listingName(name).replace(/\.ASC$/, '.BAS');
+  }
+
+  function outputName(entry) {
+    return entry.direction === 'tokenized' ? programName(entry.name) :
+      toktxt.listingName(entry.name);
+  }
+
+  // Whether the row's run left a file to download: a listing, or a program.
+  function hasOutput(entry) {
+    return entry.direction === 'tokenized' ? entry.result.outcome === 'tokenized' :
+      hasListing(entry.result);
   }
 
   // The report's lines, without the empty ones that only space them on the console.
@@ -58,6 +99,47 @@
     const missing = parts.filter((part) => part.kind === 'line-reference' &&
       !lines.has(Number(part.text))).length;
     return { lines, missing };
+  }
+
+  // One plain sentence on a tokenization's outcome: what it means, and what to try. A stop
+  // names the text line that stopped the run as its report does ("Line: N").
+  function tokenizeExplanation(entry) {
+    const result = entry.result;
+    if (result.outcome === 'tokenized') {
+      return 'The text was tokenized into the program ' + programName(entry.name) +
+        (result.program[0] === 0xFE ? ', in the protected form (/P),' : '') +
+        ' as GW-BASIC stores it, ready to LOAD: download it; the listing shows how GW-BASIC ' +
+        'lists it.';
+    }
+    const lines = result.report.split('\r\n');
+    const found = /^Line: (\d+)$/.exec(lines.find((line) => line.startsWith('Line: ')) || '');
+    const where = found === null ? 'The text' : 'Line ' + found[1] + ' of the text';
+    switch (lines[0]) {
+      case 'Direct statement in file':
+        return where + ' does not begin with a line number, so it is no program line (GW-BASIC ' +
+          'would run it at once): give it a number or remove it; no program was made.';
+      case 'Syntax error':
+        return where + ' begins with a line number above 65529, the largest GW-BASIC takes: ' +
+          'renumber it; no program was made.';
+      case 'Line buffer overflow':
+        return where + ' takes more than the 255 bytes that GW-BASIC holds for a line once ' +
+          'tokenized: split it into two lines; no program was made.';
+      case 'Out of memory':
+        return 'The program would be longer than 65,535 bytes, more than GW-BASIC holds: no ' +
+          'program was made.';
+      case 'Overflow':
+        return where + ' holds a number beyond the largest that GW-BASIC stores: no program ' +
+          'was made.';
+      case 'Character not in code page':
+        return where + ' holds a character that code page ' + selectedCodePage() + ' does not ' +
+          'have: choose the code page the text was written for, or, for a text of DOS bytes ' +
+          '(as GW-BASIC saves one), switch off "Text files are in UTF-8"; no program was made.';
+      case 'Illegal function call':
+        return where + ' holds a 0 byte, which no program line can hold: the file is perhaps ' +
+          'not a text; no program was made.';
+      default:
+        return 'No program was made.';
+    }
   }
 
   // One plain sentence on an outcome: what it means, and what to try.
@@ -102,7 +184,8 @@
           'on "Decipher protected programs (/P)" above to read it.';
       case 'not-tokenized':
         return 'The file is not a tokenized GW-BASIC program: perhaps it is already text ' +
-          '(saved with SAVE "NAME",A; open it in a text editor), or another kind of file.';
+          '(saved with SAVE "NAME",A; open it in a text editor, or switch on "Tokenize" above ' +
+          'to make a program of it), or another kind of file.';
       case 'refused-token':
         return 'At position ' + (result.position - 1) + ' the file holds a byte that no ' +
           'GW-BASIC program holds there (marked in the bytes below), so no listing is made: ' +
@@ -114,8 +197,10 @@
     }
   }
 
-  // The listing file's bytes, with the download choices.
-  function listingFileBytes(entry) {
+  // The bytes of the file that a row saves: the program made, or the listing file with the
+  // download choices.
+  function outputFileBytes(entry) {
+    if (entry.direction === 'tokenized') return entry.result.program;
     let listing = entry.result.listing;
     if (byId('download-utf8').checked) {
       listing = toktxt.convert(entry.bytes, options({ name: entry.name, codePage: selectedCodePage() })).listing;
@@ -212,18 +297,31 @@
     listingView.append(fragment);
   }
 
+  // The listing shown for an entry: the program's own, or, for a text tokenized, the listing
+  // of the program made as GW-BASIC lists it (/L, deciphered when it was written protected).
+  function displayedListing(entry) {
+    if (entry.direction === 'tokenized') {
+      return toktxt.convert(entry.result.program, { decipher: true, gwbasic: true,
+        codePage: selectedCodePage(), name: programName(entry.name), spans: true });
+    }
+    return toktxt.convert(entry.bytes,
+      options({ name: entry.name, codePage: selectedCodePage(), spans: true }));
+  }
+
   function showListing(entry) {
     if (shown !== null) shown.row.removeAttribute('aria-current');
     shown = entry;
     entry.row.setAttribute('aria-current', 'true');
     byId('listing-section').hidden = false;
-    byId('listing-heading').textContent = 'Listing of ' + entry.name;
+    byId('listing-heading').textContent = entry.direction === 'tokenized' ?
+      'Listing of ' + programName(entry.name) + ', tokenized from ' + entry.name :
+      'Listing of ' + entry.name;
     byId('report').textContent = outcomeWords(entry.result.report);
     byId('explanation').textContent = entry.explanation;
     byId('copy-status').textContent = '';
     showHexView(entry);
-    const display = toktxt.convert(entry.bytes,
-      options({ name: entry.name, codePage: selectedCodePage(), spans: true }));
+    const display = entry.direction === 'tokenized' && entry.result.outcome !== 'tokenized' ?
+      { outcome: 'stopped' } : displayedListing(entry);
     const listed = hasListing(display);
     byId('listing-tools').hidden = !listed;
     if (listed) {
@@ -236,16 +334,29 @@
     }
   }
 
+  // Runs the entry's file the way the switches send it: listed, or tokenized.
   function convertEntry(entry) {
-    entry.result = toktxt.convert(entry.bytes, options({ name: entry.name, spans: true }));
-    entry.references = lineReferences(listingParts(entry.result));
-    entry.explanation = explanation(entry.result, entry.references);
+    entry.direction = directionOf(entry);
+    if (entry.direction === 'tokenized') {
+      entry.result = toktxt.tokenize(entry.bytes, tokenizeOptions({ name: entry.name }));
+      entry.references = lineReferences(entry.result.outcome === 'tokenized' ?
+        listingParts(displayedListing(entry)) : []);
+      entry.explanation = tokenizeExplanation(entry);
+      entry.directionCell.textContent = 'Tokenized: text into a program';
+    } else {
+      entry.result = toktxt.convert(entry.bytes, options({ name: entry.name, spans: true }));
+      entry.references = lineReferences(listingParts(entry.result));
+      entry.explanation = explanation(entry.result, entry.references);
+      entry.directionCell.textContent = 'Listed: program into text';
+    }
     entry.wordsCell.textContent = outcomeWords(entry.result.report);
     entry.explanationCell.textContent = entry.explanation;
     entry.missingCell.textContent = 'References to missing lines: ' + entry.references.missing;
     entry.missingCell.hidden = entry.references.missing === 0;
     entry.row.dataset.outcome = entry.result.outcome;
-    entry.downloadButton.hidden = !hasListing(entry.result);
+    entry.row.dataset.direction = entry.direction;
+    entry.downloadButton.hidden = !hasOutput(entry);
+    entry.downloadButton.textContent = 'Download ' + outputName(entry);
   }
 
   // A row per file. The row is one stop of the Tab key: Enter or a click shows its listing, the
@@ -259,20 +370,22 @@
     nameCell.textContent = entry.name;
     const outcomeCell = document.createElement('td');
     outcomeCell.className = 'outcome';
+    const directionCell = document.createElement('div');
+    directionCell.className = 'direction';
     const wordsCell = document.createElement('div');
     wordsCell.className = 'tool-words';
     const explanationCell = document.createElement('div');
     explanationCell.className = 'explanation';
     const missingCell = document.createElement('div');
     missingCell.className = 'missing-references';
-    outcomeCell.append(wordsCell, explanationCell, missingCell);
+    outcomeCell.append(directionCell, wordsCell, explanationCell, missingCell);
     const downloadCell = document.createElement('td');
     const downloadButton = document.createElement('button');
     downloadButton.type = 'button';
-    downloadButton.textContent = 'Download ' + toktxt.listingName(entry.name);
     downloadButton.addEventListener('click', (event) => {
       event.stopPropagation();
-      saveFile(toktxt.listingName(entry.name), listingFileBytes(entry), 'text/plain');
+      saveFile(outputName(entry), outputFileBytes(entry),
+        entry.direction === 'tokenized' ? 'application/octet-stream' : 'text/plain');
     });
     downloadCell.appendChild(downloadButton);
     row.append(nameCell, outcomeCell, downloadCell);
@@ -291,13 +404,16 @@
       }
     });
     rows.appendChild(row);
-    Object.assign(entry, { row, wordsCell, explanationCell, missingCell, downloadButton });
+    Object.assign(entry,
+      { row, directionCell, wordsCell, explanationCell, missingCell, downloadButton });
   }
 
   function updateStatus() {
     const converted = files.filter((entry) => entry.result.outcome === 'converted').length;
+    const tokenized = files.filter((entry) => entry.result.outcome === 'tokenized').length;
     status.textContent = files.length === 0 ? 'No files yet.' :
-      files.length + (files.length === 1 ? ' file, ' : ' files, ') + converted + ' converted.';
+      files.length + (files.length === 1 ? ' file, ' : ' files, ') + converted + ' converted' +
+      (tokenized > 0 ? ', ' + tokenized + ' tokenized.' : '.');
     byId('files').hidden = files.length === 0;
     byId('download-section').hidden = files.length === 0;
   }
@@ -310,7 +426,7 @@
       files.push(entry);
     }
     updateStatus();
-    const first = added.find((entry) => hasListing(entry.result)) || added[0];
+    const first = added.find(hasOutput) || added[0];
     if (first !== undefined) showListing(first);
   }
 
@@ -331,6 +447,7 @@
   }
 
   function reconvertAll() {
+    document.body.classList.toggle('tokenizing', byId('option-tokenize').checked);
     for (const entry of files) convertEntry(entry);
     updateStatus();
     if (shown !== null) showListing(shown);
@@ -347,7 +464,7 @@
     }
   }
 
-  // A zip archive of the listings, stored without compression.
+  // A zip archive of the listings and programs, stored without compression.
   function zipArchive(members) {
     const crcTable = new Uint32Array(256);
     for (let n = 0; n < 256; n++) {
@@ -414,18 +531,18 @@
     const used = new Set();
     const members = [];
     for (const entry of files) {
-      if (!hasListing(entry.result)) continue;
-      // Two programs of one name from different folders: the second listing gets a number.
-      const listingName = toktxt.listingName(entry.name);
-      let name = listingName;
+      if (!hasOutput(entry)) continue;
+      // Two files of one name from different folders: the second output gets a number.
+      const wanted = outputName(entry);
+      let name = wanted;
       for (let n = 2; used.has(name.toUpperCase()); n++) {
-        name = listingName.replace(/(\.ASC)$/, '-' + n + '$1');
+        name = wanted.replace(/(\.(ASC|BAS))$/, '-' + n + '$1');
       }
       used.add(name.toUpperCase());
-      members.push({ name, data: listingFileBytes(entry) });
+      members.push({ name, data: outputFileBytes(entry) });
     }
     if (members.length === 0) {
-      status.textContent = 'No listings to download.';
+      status.textContent = 'No listings or programs to download.';
       return;
     }
     saveFile('listings.zip', zipArchive(members), 'application/zip');
@@ -455,11 +572,14 @@
   });
   fileInput.addEventListener('change', () => addFiles(fileInput.files));
   byId('try-sample').addEventListener('click', addSample);
-  for (const id of ['option-fix', 'option-decipher', 'option-gwbasic']) {
+  for (const id of ['option-fix', 'option-decipher', 'option-gwbasic', 'option-tokenize',
+    'option-utf8-text']) {
     byId(id).addEventListener('change', reconvertAll);
   }
+  // The code page shows the listings; with UTF-8 texts it also reads the texts tokenized.
   codePageChoice.addEventListener('change', () => {
-    if (shown !== null) showListing(shown);
+    if (files.some((entry) => entry.direction === 'tokenized')) reconvertAll();
+    else if (shown !== null) showListing(shown);
   });
   byId('copy-listing').addEventListener('click', copyListing);
   byId('download-all').addEventListener('click', downloadAll);

@@ -8,14 +8,17 @@
 # project; skipped with a message when absent) as they are, with /P, with /P /U and with /P /L,
 # and made-up files (a text file, a program damaged by a CR LF transfer with and without /F, an
 # empty, a cut and a too long program, a refused and an unknown token, a protected program, a
-# program with a reference to a line it does not have, other code pages). Then two pages run in
-# the browser: one compares toktxt.convert with the tool's listing and console bytes for every
-# case, with the module built with wasm SIMD (the one this browser validates) and again with the
-# one without (WebAssembly.validate answering no, as in a browser without SIMD); one drives the page (drop, /P, rows by mouse and keyboard, the sample, copy, downloads)
-# and compares what it shows and saves: the listing of every program with its parts, links and
-# missing lines, and a plain sentence for every outcome. Last, screenshots of the page with the
-# sample shown, in the light and the dark scheme, go into OUT_DIR (screenshot-light.png,
-# screenshot-dark.png) for a person to look at.
+# program with a reference to a line it does not have, other code pages), and with /T made-up
+# texts and the listings of a few real programs (with /P, /L and /U; stops among them). Then two
+# pages run in the browser: one compares toktxt.convert and toktxt.tokenize with the tool's
+# output and console bytes for every case, with the module built with wasm SIMD (the one this
+# browser validates) and again with the one without (WebAssembly.validate answering no, as in a
+# browser without SIMD); one drives the page (drop, /P, rows by mouse and keyboard, the sample,
+# copy, downloads, Tokenize) and compares what it shows and saves: the listing of every program
+# with its parts, links and missing lines, every program made from a text, and a plain sentence
+# for every outcome. Last, screenshots of the page with the sample shown, in the light and the
+# dark scheme, and with the sample's listing tokenized go into OUT_DIR (screenshot-light.png,
+# screenshot-dark.png, screenshot-tokenized.png) for a person to look at.
 set -euo pipefail
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
   echo "usage: web/test.sh OUT_DIR [CORPUS_DIR]" >&2
@@ -64,14 +67,19 @@ add_case() {
   done
   local status=0
   (cd "$dir" && "$tool" "$name" "$@" </dev/null >"$work/cases/$cases.report" 2>&1) || status=$?
-  local listing_name listing=null
+  local listing_name listing=null shown=null
   listing_name=$(cd "$dir" && ls -A | grep -vxF -- "$name" || true)
   [ -z "$listing_name" ] || listing="\"$(b64 "$dir/$listing_name")\""
+  # A program made with /t: its listing as GW-BASIC lists it (/p /l /u), which the page shows.
+  if [[ " $* " == *" /t "* ]] && [ -n "$listing_name" ] &&
+    (cd "$dir" && "$tool" "$listing_name" SHOWN.ASC /p /l /u </dev/null >/dev/null 2>&1); then
+    shown="\"$(b64 "$dir/SHOWN.ASC")\""
+  fi
   {
     printf '{name: %s, options: {%s}, status: %d, listingName: %s,\n' "$(json_string "$name")" \
       "${options%, }" "$status" "$(json_string "$listing_name")"
-    printf ' input: "%s",\n listing: %s,\n report: "%s"},\n' "$(b64 "$file")" "$listing" \
-      "$(b64 "$work/cases/$cases.report")"
+    printf ' input: "%s",\n listing: %s,\n shown: %s,\n report: "%s"},\n' "$(b64 "$file")" \
+      "$listing" "$shown" "$(b64 "$work/cases/$cases.report")"
   } >>"$data"
 }
 
@@ -132,39 +140,57 @@ else
 fi
 echo "];" >>"$data"
 
-# Step 2b: the other direction, in data of its own (the page has no such choice yet): made-up
-# texts, and the listings of a few real programs, tokenized by the tool with /t.
+# Step 2b: the other direction, in data of its own: made-up texts (stops among them), and the
+# listings of a few real programs, tokenized by the tool with /t, /p, /l and /u. The page reads
+# a text as UTF-8 unless told otherwise, so texts of DOS bytes are tokenized both ways.
 data=$work/page/tokenize_data.js
 echo "const kTokenizeCases = [" >"$data"
 printf '10 PRINT "HELLO"\r\n20 GOTO 10\r\n' >"$made/hello.asc"
 printf '10 A\r\n20 X=1E99\r\n' >"$made/overflow.asc"
+printf '10 PRINT\r\nPRINT "NO NUMBER"\r\n' >"$made/direct.asc"
+printf '10 PRINT "\342\202\254"\n' >"$made/euro.asc"  # the euro sign: not in code page 437
+printf '10 PRINT "\342\226\221\342\225\224"\n' >"$made/boxes.asc"  # ░╔ in UTF-8
+printf '10 PRINT "\260\311"\n' >"$made/dosboxes.asc"  # the same in code page 437
+printf '10 if a then 30 else 20\n20 while a:wend\n30 ? "END"\n' >"$made/typed.asc"
+add_case HELLO.ASC "$made/hello.asc" /t /u
+add_case HELLO.ASC "$made/hello.asc" /t /p /u
 add_case HELLO.ASC "$made/hello.asc" /t
-add_case HELLO.ASC "$made/hello.asc" /t /p
-add_case OVER.ASC "$made/overflow.asc" /t
+add_case OVER.ASC "$made/overflow.asc" /t /u
+add_case DIRECT.ASC "$made/direct.asc" /t /u
+add_case EURO.ASC "$made/euro.asc" /t /u
+add_case BOXES.TXT "$made/boxes.asc" /t /u
+add_case BOXES.TXT "$made/dosboxes.asc" /t
+add_case TYPED "$made/typed.asc" /t /u
+add_case TYPED "$made/typed.asc" /t /l /u
 listings=0
 for program in "$corpus"/*.BAS; do
   [ -f "$program" ] && [ "$listings" -lt 3 ] || continue
   listings=$((listings + 1))
   "$tool" "$program" "$made/listing$listings.asc" /p >/dev/null 2>&1
-  "$tool" "$program" "$made/gwbasic$listings.asc" /p /l >/dev/null 2>&1
+  "$tool" "$program" "$made/utf8$listings.asc" /p /u >/dev/null 2>&1
+  "$tool" "$program" "$made/gwbasic$listings.asc" /p /l /u >/dev/null 2>&1
   add_case "LIST$listings.ASC" "$made/listing$listings.asc" /t
-  add_case "LIST$listings.ASC" "$made/gwbasic$listings.asc" /t /l
+  add_case "LIST$listings.ASC" "$made/utf8$listings.asc" /t /u
+  add_case "LIST$listings.ASC" "$made/utf8$listings.asc" /t /p /u
+  add_case "LIST$listings.ASC" "$made/gwbasic$listings.asc" /t /l /u
 done
 echo "];" >>"$data"
 
 # Step 3: the pages in the browser. The page is the built one, with the test scripts after its
 # own; the API pages load toktxt.js alone, each after a script that says which module must run.
+# Both take the tokenizing cases.
 browser_flags=(--headless=new --disable-gpu --no-first-run --disable-background-networking
   --disable-component-update --disable-sync --virtual-time-budget=600000)
 if [ "$(id -u)" = 0 ]; then
   browser_flags+=(--no-sandbox)  # Chromium refuses to start as root without it
 fi
 flags=("${browser_flags[@]}" --dump-dom)
-scripts='<script src="data.js"></script><script src="test_common.js"></script>'
+scripts='<script src="data.js"></script><script src="tokenize_data.js"></script>'
+scripts+='<script src="test_common.js"></script>'
 cat >"$work/page/api.html" <<EOF
 <!doctype html><html><head><meta charset="utf-8"></head><body>
 <script src="simd.js"></script>
-<script src="toktxt.js"></script>$scripts<script src="tokenize_data.js"></script><script src="test_api.js"></script></body></html>
+<script src="toktxt.js"></script>$scripts<script src="test_api.js"></script></body></html>
 EOF
 echo 'const kWantSimd = true;' >"$work/page/simd.js"
 echo 'const kWantSimd = false; WebAssembly.validate = () => false;' >"$work/page/no-simd.js"
@@ -178,7 +204,7 @@ for page in api api-no-simd page; do
   "$browser" "${flags[@]}" --user-data-dir="$work/profile-$page" "file://$work/page/$page.html" \
     2>"$work/$page.log" >"$work/$page.dom" || true
   sed -n '/<pre id="results">/,/end of results/p' "$work/$page.dom" |
-    sed 's/<pre id="results">//; s/&lt;/</g; s/&gt;/>/g; s/&quot;/"/g; s/&amp;/\&/g' >"$work/$page.results"
+    sed 's/.*<pre id="results">//; s/&lt;/</g; s/&gt;/>/g; s/&quot;/"/g; s/&amp;/\&/g' >"$work/$page.results"
   if ! grep -q '^end of results' "$work/$page.results"; then
     echo "web: the $page test page did not finish"
     tail -5 "$work/$page.log"
@@ -191,21 +217,24 @@ for page in api api-no-simd page; do
   grep '^# ' "$work/$page.results" | sed 's/^# /web: /' || true
 done
 
-# Step 5: screenshots of the page with the sample shown, light and dark.
+# Step 5: screenshots of the page with the sample shown, light and dark, and with the sample's
+# listing tokenized.
 sed 's|<script src="page.js"></script>|&<script src="test_screenshot.js"></script>|' \
   "$work/page/index.html" >"$work/page/screenshot.html"
-for scheme in light dark; do
-  scheme_flags=()
-  [ "$scheme" = light ] || scheme_flags=(--force-dark-mode)
-  rm -f "$out/screenshot-$scheme.png"
-  "$browser" "${browser_flags[@]}" "${scheme_flags[@]}" --window-size=1400,950 \
-    --user-data-dir="$work/profile-$scheme" --screenshot="$out/screenshot-$scheme.png" \
-    "file://$work/page/screenshot.html" >"$work/screenshot-$scheme.log" 2>&1 || true
-  if [ -s "$out/screenshot-$scheme.png" ]; then
-    echo "web: screenshot of the sample ($scheme scheme) in $out/screenshot-$scheme.png"
+for shot in light dark tokenized; do
+  shot_flags=()
+  [ "$shot" != dark ] || shot_flags=(--force-dark-mode)
+  address="file://$work/page/screenshot.html"
+  [ "$shot" != tokenized ] || address+="#tokenized"
+  rm -f "$out/screenshot-$shot.png"
+  "$browser" "${browser_flags[@]}" "${shot_flags[@]}" --window-size=1400,950 \
+    --user-data-dir="$work/profile-$shot" --screenshot="$out/screenshot-$shot.png" \
+    "$address" >"$work/screenshot-$shot.log" 2>&1 || true
+  if [ -s "$out/screenshot-$shot.png" ]; then
+    echo "web: screenshot ($shot) in $out/screenshot-$shot.png"
   else
-    echo "not ok - screenshot in the $scheme scheme"
-    tail -5 "$work/screenshot-$scheme.log"
+    echo "not ok - screenshot ($shot)"
+    tail -5 "$work/screenshot-$shot.log"
     failed=$((failed + 1))
   fi
 done

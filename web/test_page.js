@@ -223,16 +223,21 @@
   document.getElementById('line-end-crlf').checked = true;
   document.getElementById('download-all').click();
   const zip = saved[saved.length - 1];
-  const members = new Map();
-  const view = new DataView(zip.buffer);
-  for (let at = 0; at + 30 <= zip.length && view.getUint32(at, true) === 0x04034B50;) {
-    const size = view.getUint32(at + 18, true);
-    const nameLength = view.getUint16(at + 26, true);
-    const dataAt = at + 30 + nameLength + view.getUint16(at + 28, true);
-    members.set(decoder.decode(zip.subarray(at + 30, at + 30 + nameLength)),
-      zip.subarray(dataAt, dataAt + size));
-    at = dataAt + size;
-  }
+  // The members of a zip archive by name, read through its local headers.
+  const zipMembers = (archive) => {
+    const found = new Map();
+    const view = new DataView(archive.buffer);
+    for (let at = 0; at + 30 <= archive.length && view.getUint32(at, true) === 0x04034B50;) {
+      const size = view.getUint32(at + 18, true);
+      const nameLength = view.getUint16(at + 26, true);
+      const dataAt = at + 30 + nameLength + view.getUint16(at + 28, true);
+      found.set(decoder.decode(archive.subarray(at + 30, at + 30 + nameLength)),
+        archive.subarray(dataAt, dataAt + size));
+      at = dataAt + size;
+    }
+    return found;
+  };
+  const members = zipMembers(zip);
   const listed = plain.map((testCase) => caseOf(testCase.name, { decipher: true }) || testCase)
     .filter((testCase) => testCase.listing !== null);
   check(members.size === listed.length, 'one zip member for each listing', members.size + ' members');
@@ -249,6 +254,120 @@
   check(rowsShown().length === plain.length + 1 && heading() === 'Listing of DEMO.BAS' &&
     listing.textContent === sampleText && listing.querySelector('a.line-reference') !== null,
   'the sample is added and shown', rowsShown().length + ' rows, ' + heading());
+
+  // Step 5: text files tokenized. For each set of switches of the tool's /t runs, the list is
+  // cleared, "Tokenize" and the switches set, and the texts dropped: every row says it went from
+  // text to program and shows the tool's words with a sentence; its download is the tool's
+  // program, and the listing shown is the program's as GW-BASIC lists it.
+  const setSwitch = (id, on) => {
+    const element = document.getElementById(id);
+    element.checked = on;
+    element.dispatchEvent(new Event('change'));
+  };
+  const setTokenizeSwitches = (options) => {
+    setSwitch('option-tokenize', true);
+    setSwitch('option-decipher', options.decipher === true);
+    setSwitch('option-gwbasic', options.gwbasic === true);
+    setSwitch('option-utf8-text', options.codePage !== undefined);
+  };
+  const dropFiles = async (cases) => {
+    const before = rowsShown().length;
+    const transfer = new DataTransfer();
+    cases.forEach((testCase) => transfer.items.add(toFile(testCase)));
+    document.getElementById('drop-zone').dispatchEvent(
+      new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    for (let tries = 0; tries < 10000 && rowsShown().length < before + cases.length; tries++) {
+      await pause();
+    }
+  };
+  // What the sentence of each stop must speak of; the text line of the report is named in it.
+  const kStopSentences = {
+    'Direct statement in file': /does not begin with a line number/,
+    'Overflow': /number beyond the largest/,
+    'Character not in code page': /code page 437 does not have/,
+  };
+  const tokenizeGroups = new Map();
+  for (const testCase of kTokenizeCases) {
+    const key = JSON.stringify(testCase.options);
+    if (!tokenizeGroups.has(key)) tokenizeGroups.set(key, []);
+    tokenizeGroups.get(key).push(testCase);
+  }
+  const stopsSeen = new Set();
+  for (const group of tokenizeGroups.values()) {
+    document.getElementById('clear').click();
+    setTokenizeSwitches(group[0].options);
+    await dropFiles(group);
+    check(rowsShown().length === group.length, 'a row for each text of ' +
+      JSON.stringify(group[0].options), rowsShown().length + ' rows');
+    for (const shown of rowsShown()) {
+      const testCase = group.find((candidate) => candidate.name === shown.name);
+      const title = 'tokenizing ' + caseTitle(testCase);
+      const toolWords = words(testCase.report);
+      check(shown.row.dataset.direction === 'tokenized' &&
+        /^Tokenized/.test(shown.row.querySelector('.direction').textContent),
+      'the row of ' + title + ' says the text was tokenized', shown.row.dataset.direction);
+      check(shown.outcome === toolWords, 'page shows the outcome of ' + title,
+        JSON.stringify(shown.outcome) + ' but the tool printed ' + JSON.stringify(toolWords));
+      const button = shown.row.querySelector('button');
+      shown.row.click();
+      if (testCase.listing !== null) {
+        check(/tokenized into the program/.test(shown.explanation) &&
+          shown.explanation.includes(testCase.listingName),
+        'page explains the outcome of ' + title, shown.explanation);
+        check(!button.hidden && button.textContent === 'Download ' + testCase.listingName,
+          'the row of ' + title + ' offers ' + testCase.listingName, button.textContent);
+        button.click();
+        const at = firstDifference(saved[saved.length - 1], fromBase64(testCase.listing));
+        check(at === -1, 'download of ' + title + ' is the tool\'s program',
+          'first difference at byte ' + at);
+        const shownText = decoder.decode(fromBase64(testCase.shown)).replace(/\r\n/g, '\n');
+        check(heading() === 'Listing of ' + testCase.listingName + ', tokenized from ' +
+          testCase.name && listing.textContent === shownText,
+        'page shows the listing of the program made from ' + title, heading() +
+          ', first difference at character ' + firstDifference(listing.textContent, shownText));
+      } else {
+        const message = toolWords.split('\n')[0];
+        const line = /Line: (\d+)/.exec(toolWords);
+        stopsSeen.add(message);
+        check(kStopSentences[message] !== undefined && kStopSentences[message].test(
+          shown.explanation) && line !== null &&
+          shown.explanation.includes('Line ' + line[1] + ' of the text'),
+        'page explains the stop of ' + title, shown.explanation);
+        check(button.hidden && listing.textContent === '(no listing)' &&
+          document.getElementById('report').textContent === toolWords,
+        'nothing to download or read for ' + title, listing.textContent);
+      }
+    }
+  }
+  check(Object.keys(kStopSentences).every((message) => stopsSeen.has(message)),
+    'every stop was shown with its sentence', Array.from(stopsSeen).join(', '));
+
+  // A program and a text dropped together with "Tokenize" on: the program is listed, the text
+  // tokenized, and "Download all" saves both; with "Tokenize" off the text is refused again.
+  document.getElementById('clear').click();
+  const textCase = kTokenizeCases.find((testCase) => testCase.name === 'HELLO.ASC' &&
+    same(testCase.options, { tokenize: true, codePage: 437 }));
+  const programCase = caseOf('DEMO.BAS', {});
+  setTokenizeSwitches(textCase.options);
+  await dropFiles([programCase, textCase]);
+  const mixed = rowsShown();
+  check(mixed.length === 2 && mixed[0].row.dataset.direction === 'listed' &&
+    /^Listed/.test(mixed[0].row.querySelector('.direction').textContent) &&
+    mixed[0].outcome === words(programCase.report) &&
+    mixed[1].row.dataset.direction === 'tokenized',
+  'with Tokenize on a program is still listed', mixed.map((shown) => shown.outcome).join(' | '));
+  document.getElementById('download-all').click();
+  const both = zipMembers(saved[saved.length - 1]);
+  check(both.size === 2 && firstDifference(both.get(programCase.listingName) || [],
+    fromBase64(programCase.listing)) === -1 && firstDifference(both.get(textCase.listingName) ||
+    [], fromBase64(textCase.listing)) === -1, 'the zip holds the listing and the program',
+  Array.from(both.keys()).join(' '));
+  setSwitch('option-tokenize', false);
+  const refusedText = rowsShown()[1];
+  check(refusedText.row.dataset.direction === 'listed' &&
+    refusedText.row.dataset.outcome === 'not-tokenized' && /Tokenize/.test(refusedText.explanation),
+  'with Tokenize off the text is no program, and the sentence names Tokenize',
+  refusedText.explanation);
 
   const zipText = document.createElement('pre');
   zipText.id = 'zip';
