@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <utility>
 
-#include "app/failure.h"
 #include "decode/format.h"
+#include "front/failure.h"
 
 namespace toktxt {
 namespace {

@@ -10,9 +10,9 @@
 #include <ctime>
 #include <memory>
 
-#include "app/failure.h"
 #include "app/signal_cleanup.h"
 #include "decode/format.h"
+#include "front/failure.h"
 
 namespace toktxt {
 namespace {

@@ -11,14 +11,14 @@
 #include <utility>
 #include <vector>
 
-#include "app/command_line.h"
 #include "app/console.h"
-#include "app/failure.h"
 #include "app/files.h"
 #include "app/listing_file.h"
-#include "app/report.h"
 #include "app/tokenize_run.h"
 #include "app/tree_walk.h"
+#include "front/command_line.h"
+#include "front/failure.h"
+#include "front/report.h"
 #include "toktxt/character_map.h"
 #include "toktxt/convert.h"
 

@@ -1,4 +1,4 @@
-#include "app/command_line.h"
+#include "front/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/failure.h"
+#include "front/failure.h"
 
 namespace toktxt {
 namespace {

@@ -19,7 +19,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 sources=("$web/toktxt_wasm.cpp" "$root"/decode/*.cpp "$root"/numtext/*.cpp "$root"/tokenize/*.cpp
-  "$root/app/command_line.cpp" "$root/app/failure.cpp" "$root/app/report.cpp")
+  "$root/front/command_line.cpp" "$root/front/failure.cpp" "$root/front/report.cpp")
 em++ -std=c++20 -O2 -Wall -Wextra -Wconversion -Wsign-conversion -Wshadow -Werror -fexceptions -I"$root" -I"$root/include" -include "$web/compat.h" -DTOKTXT_VERSION='"web"' \
   "${sources[@]}" -o "$work/module.js" \
   -sMODULARIZE=1 -sEXPORT_NAME=createToktxtModule -sSINGLE_FILE=1 -sENVIRONMENT=web \

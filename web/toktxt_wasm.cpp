@@ -14,12 +14,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/command_line.h"
-#include "app/failure.h"
 #include "app/files.h"
-#include "app/report.h"
 #include "decode/annotate.h"
 #include "decode/format.h"
+#include "front/command_line.h"
+#include "front/failure.h"
+#include "front/report.h"
 #include "toktxt/annotate.h"
 #include "toktxt/character_map.h"
 #include "toktxt/convert.h"

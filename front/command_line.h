@@ -1,6 +1,6 @@
 // The command line: words, option words, the names.
-#ifndef TOKTXT_APP_COMMAND_LINE_H_
-#define TOKTXT_APP_COMMAND_LINE_H_
+#ifndef TOKTXT_FRONT_COMMAND_LINE_H_
+#define TOKTXT_FRONT_COMMAND_LINE_H_
 
 #include <functional>
 #include <optional>
@@ -52,4 +52,4 @@ std::string DeriveOutputName(std::string_view input_name, std::string_view exten
 
 }  // namespace toktxt
 
-#endif  // TOKTXT_APP_COMMAND_LINE_H_
+#endif  // TOKTXT_FRONT_COMMAND_LINE_H_
