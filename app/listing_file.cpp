@@ -181,7 +181,7 @@ void ListingFile::OpenOutput(const ProgramFile& program) {
     if (got < 0) {
       FailOpening(errno);
     }
-    if (got == 1 && (first == format::kTokenizedKind || first == format::kProtectedKind)) {
+    if (got == 1 && format::IsProgramKind(first)) {
       target_ = Target::kRefused;
       refusal_ = "Output file is a tokenized program";
       return;

@@ -14,7 +14,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/files.h"
 #include "decode/annotate.h"
 #include "decode/format.h"
 #include "front/command_line.h"
@@ -97,7 +96,7 @@ WebConversion Report(const Conversion& conversion, std::string_view input_name, 
 // no program at all.
 WebConversion TooLong(std::uint8_t kind) {
   WebConversion web;
-  if (kind == format::kTokenizedKind || kind == format::kProtectedKind) {
+  if (format::IsProgramKind(kind)) {
     web.outcome = "too-long";
     web.report = FailureReport("Illegal function call", Step::kReadInput);
   } else {
@@ -142,7 +141,7 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_convert(const std::uint8_t* b
       return nullptr;
     }
   }
-  if (size > kLargestProgram) {
+  if (size > format::kLargestProgram) {
     return new WebConversion(TooLong(bytes[0]));
   }
   Options options;
