@@ -1,6 +1,6 @@
 // The run-time failure exit: the failure report and the mapping of the system's error numbers onto
 // the failure texts. The key wait that follows a report on an interactive console is the console's
-// (console.h).
+// (app/console.h).
 #ifndef TOKTXT_FRONT_FAILURE_H_
 #define TOKTXT_FRONT_FAILURE_H_
 

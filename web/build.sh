@@ -18,8 +18,11 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-sources=("$web/toktxt_wasm.cpp" "$root"/decode/*.cpp "$root"/numtext/*.cpp "$root"/tokenize/*.cpp
-  "$root/front/command_line.cpp" "$root/front/failure.cpp" "$root/front/report.cpp")
+# The library and front/, from the lists that CMake reads (cmake/*_sources.txt).
+sources=("$web/toktxt_wasm.cpp")
+while read -r source; do
+  sources+=("$root/$source")
+done < <(grep -hv '^#' "$root/cmake/core_sources.txt" "$root/cmake/front_sources.txt")
 em++ -std=c++20 -O2 -Wall -Wextra -Wconversion -Wsign-conversion -Wshadow -Werror -fexceptions -I"$root" -I"$root/include" -include "$web/compat.h" -DTOKTXT_VERSION='"web"' \
   "${sources[@]}" -o "$work/module.js" \
   -sMODULARIZE=1 -sEXPORT_NAME=createToktxtModule -sSINGLE_FILE=1 -sENVIRONMENT=web \
