@@ -13,6 +13,9 @@
 
 namespace toktxt {
 
+// Listing options are equal when every flag an option word sets and the character map are.
+bool operator==(const Options& a, const Options& b);
+
 struct CommandLine {
   std::vector<std::string> names;  // the name words, in the order given
   // The listing options (/F, /P, /L, --lf, ...: the kListing words of option_words.h); the
@@ -33,9 +36,6 @@ struct CommandLine {
 
   bool operator==(const CommandLine&) const = default;
 };
-
-// Listing options are equal when every flag an option word sets and the character map are.
-bool operator==(const Options& a, const Options& b);
 
 // Each argument is one word; empty words are left out. Up to a word "--":
 // - a word that begins with "-" and is not "-" alone is a dash option, written in lower case as

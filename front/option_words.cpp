@@ -91,7 +91,8 @@ std::string HelpLine(const OptionWord& word) {
   if (!word.dash.empty()) {
     forms += word.dash;
     if (!word.value.empty()) {
-      forms += " " + std::string(word.value);
+      forms += ' ';
+      forms += word.value;
     }
     if (!word.long_dash.empty()) {
       forms += ", ";
@@ -102,12 +103,15 @@ std::string HelpLine(const OptionWord& word) {
   if (!word.long_dash.empty()) {
     forms += word.long_dash;
     if (!word.value.empty()) {
-      forms += "=" + std::string(word.value);
+      forms += '=';
+      forms += word.value;
     }
   }
   std::string line = Padded(forms, 29) + std::string(word.help);
   if (!word.slash.empty()) {
-    line += " (" + SlashText(word) + ")";
+    line += " (";
+    line += SlashText(word);
+    line += ')';
   }
   return line;
 }

@@ -20,12 +20,12 @@
   let shown = null;  // the entry whose listing is shown
   let shownText = '';  // its listing as text, LF line ends
 
+  // The checked switches: each of the tool's page switches (toktxt.switches) is the checkbox
+  // 'option-' and its name.
   function options(extra) {
-    return Object.assign({
-      fix: byId('option-fix').checked,
-      decipher: byId('option-decipher').checked,
-      gwbasic: byId('option-gwbasic').checked,
-    }, extra);
+    const chosen = {};
+    for (const name of toktxt.switches) chosen[name] = byId('option-' + name).checked;
+    return Object.assign(chosen, extra);
   }
 
   function selectedCodePage() {
@@ -455,9 +455,6 @@
   });
   fileInput.addEventListener('change', () => addFiles(fileInput.files));
   byId('try-sample').addEventListener('click', addSample);
-  for (const id of ['option-fix', 'option-decipher', 'option-gwbasic']) {
-    byId(id).addEventListener('change', reconvertAll);
-  }
   codePageChoice.addEventListener('change', () => {
     if (shown !== null) showListing(shown);
   });
@@ -466,6 +463,7 @@
   byId('clear').addEventListener('click', clearAll);
 
   toktxt.ready.then(() => {
+    for (const name of toktxt.switches) byId('option-' + name).addEventListener('change', reconvertAll);
     for (const page of toktxt.codePages) {
       const choice = document.createElement('option');
       choice.value = String(page);
