@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <utility>
 
-#include "app/failure.h"
 #include "decode/format.h"
+#include "front/failure.h"
 
 namespace toktxt {
 namespace {
@@ -20,14 +20,10 @@ bool DirectoryOf(const std::string& name) {
   return stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool IsKindOfProgram(std::uint8_t first) {
-  return first == format::kTokenizedKind || first == format::kProtectedKind;
-}
-
 // A file too long for a program whose first byte is no kind byte is no program at all: only
 // that byte is kept, for the header test to refuse. A program that long is a failure.
 ProgramFile TooLong(ProgramFile program, std::uint8_t first) {
-  if (IsKindOfProgram(first)) {
+  if (format::IsProgramKind(first)) {
     throw RunTimeFailure{"Illegal function call", Step::kReadInput};
   }
   program.bytes.assign(1, first);
@@ -44,21 +40,22 @@ ProgramFile ReadProgram(const FileDescriptor& file) {
   }
   ProgramFile program{{}, status.st_dev, status.st_ino};
   std::uint8_t first = 0;
-  if (S_ISREG(status.st_mode) && static_cast<std::uintmax_t>(status.st_size) > kLargestProgram &&
+  if (S_ISREG(status.st_mode) &&
+      static_cast<std::uintmax_t>(status.st_size) > format::kLargestProgram &&
       read(file.get(), &first, 1) == 1) {
     return TooLong(std::move(program), first);
   }
   // One read of the whole file, into a buffer one byte larger than the file; a file that grew
   // meanwhile, a pipe or a device may need more, up to one byte past the limit.
   program.bytes.resize(S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) + 1
-                                               : kLargestProgram + 1);
+                                               : format::kLargestProgram + 1);
   std::size_t size = 0;
   for (;;) {
     if (size == program.bytes.size()) {
-      if (size > kLargestProgram) {
+      if (size > format::kLargestProgram) {
         break;
       }
-      program.bytes.resize(kLargestProgram + 1);
+      program.bytes.resize(format::kLargestProgram + 1);
     }
     const ssize_t got = read(file.get(), program.bytes.data() + size, program.bytes.size() - size);
     if (got < 0 && errno == EINTR) {
@@ -72,7 +69,7 @@ ProgramFile ReadProgram(const FileDescriptor& file) {
     }
     size += static_cast<std::size_t>(got);
   }
-  if (size > kLargestProgram) {
+  if (size > format::kLargestProgram) {
     first = program.bytes[0];
     return TooLong(std::move(program), first);
   }
@@ -118,7 +115,7 @@ bool IsProgramFile(const std::string& name) {
   }
   FileDescriptor file(open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   std::uint8_t first = 0;
-  return file.get() >= 0 && read(file.get(), &first, 1) == 1 && IsKindOfProgram(first);
+  return file.get() >= 0 && read(file.get(), &first, 1) == 1 && format::IsProgramKind(first);
 }
 
 bool HoldsProgram(int fd) {
@@ -142,7 +139,7 @@ bool HoldsProgram(int fd) {
     while ((got = pread(reader.get(), &first, 1, 0)) < 0 && errno == EINTR) {
     }
   }
-  return got == 1 && IsKindOfProgram(first);
+  return got == 1 && format::IsProgramKind(first);
 }
 
 void MakeFolders(const std::string& path) {

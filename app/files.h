@@ -12,9 +12,6 @@
 
 namespace toktxt {
 
-// Saved programs reach 58 KB; the 16-bit line links of the format keep them below 64 KB.
-inline constexpr std::size_t kLargestProgram = 65535;
-
 // A descriptor closed when it goes out of scope.
 class FileDescriptor {
  public:

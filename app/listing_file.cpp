@@ -12,9 +12,9 @@
 #include <ctime>
 #include <memory>
 
-#include "app/failure.h"
 #include "app/signal_cleanup.h"
 #include "decode/format.h"
+#include "front/failure.h"
 
 namespace toktxt {
 namespace {
@@ -183,7 +183,7 @@ void ListingFile::OpenOutput(const ProgramFile& program) {
     if (got < 0) {
       FailOpening(errno);
     }
-    if (got == 1 && (first == format::kTokenizedKind || first == format::kProtectedKind)) {
+    if (got == 1 && format::IsProgramKind(first)) {
       target_ = Target::kRefused;
       refusal_ = "Output file is a tokenized program";
       return;

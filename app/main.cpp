@@ -10,59 +10,21 @@
 #include <utility>
 #include <vector>
 
-#include "app/command_line.h"
 #include "app/console.h"
-#include "app/failure.h"
 #include "app/files.h"
 #include "app/listing_file.h"
-#include "app/report.h"
 #include "app/tokenize_run.h"
 #include "app/tree_walk.h"
 #include "app/written_listings.h"
+#include "front/command_line.h"
+#include "front/failure.h"
+#include "front/option_words.h"
+#include "front/report.h"
 #include "toktxt/character_map.h"
 #include "toktxt/convert.h"
 
 namespace toktxt {
 namespace {
-
-constexpr std::string_view kUsage[] = {
-    "TOKTXT " TOKTXT_VERSION " - GW-BASIC program listings",
-    "Turns a GW-BASIC program saved in tokenized (binary) form",
-    "into a plain-text listing, one text line per program line.",
-    "Free software, provided as is, without any warranty.",
-    "Run with --help for this screen, --version for the version.",
-    "",
-    "   Usage: TOKTXT basfile [outfile] [options]",
-    "Examples: TOKTXT test.bas, TOKTXT test.bas fixed.bas",
-    " Options: /f   Try to fix corrupted files",
-    "          /p   Decode a protected program",
-    "          /u   Write the listing in UTF-8 (/u:850 for code page 850)",
-    "          /l   List keywords and numbers as GW-BASIC itself does",
-    "          /t   Tokenize a text listing into a program",
-};
-
-// What --help prints after the usage screen.
-constexpr std::string_view kOptionHelp[] = {
-    "",
-    "  -f, --fix                  Try to fix corrupted files (/f)",
-    "  -p, --protected            Decode a protected program (/p)",
-    "  -u, --utf8                 Write the listing in UTF-8, code page 437 (/u)",
-    "      --utf8=nnn             The same for code page nnn (/u:nnn)",
-    "  -l, --gwbasic              List as GW-BASIC itself does (/l)",
-    "  -o FILE, --output=FILE     Write the listing of the one program to FILE",
-    "  -d DIR, --output-dir=DIR   Write the listings into DIR, making its folders",
-    "  -r, --recursive            A folder stands for every .BAS file below it",
-    "  -q, --quiet                No closing report for a converted program",
-    "      --lf                   End listing and message lines in LF alone",
-    "  -h, --help                 This screen",
-    "      --version              The version",
-    "  -                          As basfile: standard input; as outfile: standard output",
-    "",
-    "Exit status: 0  every program converted, or this screen or the version shown",
-    "             1  anything else: a program not converted, an unknown option",
-    "           141  the reader of the listing on standard output went away",
-    "         128+N  ended by signal N",
-};
 
 // One program of a run: where it is read from and where its listing goes.
 struct ProgramNames {
@@ -284,23 +246,18 @@ int Run(int argc, char** argv) {
   const std::vector<std::string_view> words(argv + (argc > 0 ? 1 : argc), argv + argc);
   const CommandLine line = ParseCommandLine(words, PathExists);
   Console console;
-  if (line.lf_line_ends) {
+  if (line.listing.lf_line_ends) {
     console.UseLineFeed();
   }
 
   // Step 1: the version, then the usage screen.
   if (line.version) {
-    console.Line("TOKTXT " TOKTXT_VERSION);
+    console.Line(VersionLine());
     return 0;
   }
   if (line.help || line.names.empty()) {
-    for (const std::string_view text : kUsage) {
+    for (const std::string& text : UsageScreen(line.option_help)) {
       console.Line(text);
-    }
-    if (line.option_help) {
-      for (const std::string_view text : kOptionHelp) {
-        console.Line(text);
-      }
     }
     return 0;
   }
@@ -343,11 +300,8 @@ int Run(int argc, char** argv) {
   }
   RunSettings settings;
   settings.quiet = line.quiet;
+  settings.options = line.listing;
   Options& options = settings.options;
-  options.fix_mode = line.fix_mode;
-  options.decipher = line.decipher;
-  options.gwbasic = line.gwbasic;
-  options.lf_line_ends = line.lf_line_ends;
   std::optional<CharacterMap> character_map;
   if (line.utf8) {
     if (line.code_page_number) {
@@ -360,7 +314,7 @@ int Run(int argc, char** argv) {
     options.character_map = &*character_map;
   }
   if (line.tokenize) {
-    settings.tokenize = TokenizeOptions{line.decipher, line.gwbasic, options.character_map};
+    settings.tokenize = TokenizeOptions{options.decipher, options.gwbasic, options.character_map};
   }
 
   // Step 4: one output name for one program only; a folder with -r stands for many.

@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <string_view>
 
-#include "app/failure.h"
 #include "app/files.h"
 #include "app/listing_file.h"
-#include "app/report.h"
+#include "front/failure.h"
+#include "front/report.h"
 
 namespace toktxt {
 namespace {

@@ -9,7 +9,7 @@
 // code pages as "CPnnn" or "IBMnnn".
 #include "toktxt/character_map.h"
 
-#include "decode/code_page_tables.h"
+#include "codepages/code_page_tables.h"
 
 #include <iconv.h>
 

@@ -63,12 +63,21 @@
 #ifndef TOKTXT_DECODE_FORMAT_H_
 #define TOKTXT_DECODE_FORMAT_H_
 
+#include <cstddef>
 #include <cstdint>
 
 namespace toktxt::format {
 
 inline constexpr std::uint8_t kTokenizedKind = 0xFF;
 inline constexpr std::uint8_t kProtectedKind = 0xFE;
+// Whether `first`, a file's first byte, is the kind byte of a tokenized or protected program.
+constexpr bool IsProgramKind(std::uint8_t first) {
+  return first == kTokenizedKind || first == kProtectedKind;
+}
+
+// The longest program: saved programs reach 58 KB; the 16-bit line links of the format keep them
+// below 64 KB.
+inline constexpr std::size_t kLargestProgram = 65535;
 
 inline constexpr std::uint8_t kEndOfLine = 0x00;
 inline constexpr std::uint8_t kTab = 0x09;

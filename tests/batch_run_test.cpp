@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/failure.h"
+#include "front/failure.h"
 #include "program_builder.h"
 #include "tool_runner.h"
 

@@ -1,4 +1,4 @@
-#include "app/command_line.h"
+#include "front/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/failure.h"
+#include "front/failure.h"
 
 namespace toktxt {
 namespace {
@@ -38,7 +38,7 @@ TEST(ParseCommandLine, Words) {
   for (const auto& c : cases) {
     const CommandLine line = ParseCommandLine(c.words);
     EXPECT_EQ(line.names, c.names);
-    EXPECT_EQ(line.fix_mode, c.fix);
+    EXPECT_EQ(line.listing.fix_mode, c.fix);
     EXPECT_EQ(line.unknown_option, "");
   }
 }
@@ -49,10 +49,10 @@ TEST(ParseCommandLine, Options) {
     change(line);
     return line;
   };
-  const CommandLine fix = with([](CommandLine& l) { l.fix_mode = true; });
-  const CommandLine decipher = with([](CommandLine& l) { l.decipher = true; });
+  const CommandLine fix = with([](CommandLine& l) { l.listing.fix_mode = true; });
+  const CommandLine decipher = with([](CommandLine& l) { l.listing.decipher = true; });
   const CommandLine utf8 = with([](CommandLine& l) { l.utf8 = true; });
-  const CommandLine gwbasic = with([](CommandLine& l) { l.gwbasic = true; });
+  const CommandLine gwbasic = with([](CommandLine& l) { l.listing.gwbasic = true; });
   const CommandLine tokenize = with([](CommandLine& l) { l.tokenize = true; });
   const CommandLine help = with([](CommandLine& l) { l.help = true; });
   const CommandLine option_help = with([](CommandLine& l) {
@@ -61,7 +61,7 @@ TEST(ParseCommandLine, Options) {
   });
   const CommandLine recursive = with([](CommandLine& l) { l.recursive = true; });
   const CommandLine quiet = with([](CommandLine& l) { l.quiet = true; });
-  const CommandLine lf = with([](CommandLine& l) { l.lf_line_ends = true; });
+  const CommandLine lf = with([](CommandLine& l) { l.listing.lf_line_ends = true; });
   const auto output = [&](std::string file) {
     return with([&](CommandLine& l) { l.output = file; });
   };

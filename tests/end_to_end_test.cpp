@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/failure.h"
+#include "front/failure.h"
 #include "program_builder.h"
 #include "sample_program.h"
 #include "tool_runner.h"

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "app/failure.h"
 #include "app/files.h"
 #include "app/listing_file.h"
+#include "front/failure.h"
 #include "program_builder.h"
 #include "tool_runner.h"
 

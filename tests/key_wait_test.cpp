@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "app/failure.h"
+#include "front/failure.h"
 #include "tool_runner.h"
 
 namespace toktxt {

@@ -19,8 +19,11 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-sources=("$web/toktxt_wasm.cpp" "$root"/decode/*.cpp "$root"/numtext/*.cpp "$root"/tokenize/*.cpp
-  "$root/app/command_line.cpp" "$root/app/failure.cpp" "$root/app/report.cpp")
+# The library and front/, from the lists that CMake reads (cmake/*_sources.txt).
+sources=("$web/toktxt_wasm.cpp")
+while read -r source; do
+  sources+=("$root/$source")
+done < <(grep -hv '^#' "$root/cmake/core_sources.txt" "$root/cmake/front_sources.txt")
 # build NAME FACTORY [FLAG...]: the library as the module factory FACTORY in $work/NAME.js.
 build() {
   local name=$1 factory=$2

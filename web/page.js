@@ -23,12 +23,12 @@
   let shown = null;  // the entry whose listing is shown
   let shownText = '';  // its listing as text, LF line ends
 
+  // The checked switches: each of the tool's page switches (toktxt.switches) is the checkbox
+  // 'option-' and its name.
   function options(extra) {
-    return Object.assign({
-      fix: byId('option-fix').checked,
-      decipher: byId('option-decipher').checked,
-      gwbasic: byId('option-gwbasic').checked,
-    }, extra);
+    const chosen = {};
+    for (const name of toktxt.switches) chosen[name] = byId('option-' + name).checked;
+    return Object.assign(chosen, extra);
   }
 
   function selectedCodePage() {
@@ -572,8 +572,9 @@
   });
   fileInput.addEventListener('change', () => addFiles(fileInput.files));
   byId('try-sample').addEventListener('click', addSample);
-  for (const id of ['option-fix', 'option-decipher', 'option-gwbasic', 'option-tokenize',
-    'option-utf8-text']) {
+  // The listing switches (toktxt.switches) are watched once the module is ready; these two
+  // belong to the page.
+  for (const id of ['option-tokenize', 'option-utf8-text']) {
     byId(id).addEventListener('change', reconvertAll);
   }
   // The code page shows the listings; with UTF-8 texts it also reads the texts tokenized.
@@ -586,6 +587,7 @@
   byId('clear').addEventListener('click', clearAll);
 
   toktxt.ready.then(() => {
+    for (const name of toktxt.switches) byId('option-' + name).addEventListener('change', reconvertAll);
     for (const page of toktxt.codePages) {
       const choice = document.createElement('option');
       choice.value = String(page);

@@ -1,6 +1,7 @@
 // The global toktxt: toktxt.ready, toktxt.convert(bytes, options), toktxt.tokenize(bytes,
-// options), toktxt.codePages, toktxt.listingName(name), toktxt.simd. Appended inside the wrapper
-// of toktxt.js, after the factories of the two modules: with wasm SIMD and without.
+// options), toktxt.codePages, toktxt.switches, toktxt.listingName(name), toktxt.simd. Appended
+// inside the wrapper of toktxt.js, after the factories of the two modules: with wasm SIMD and
+// without.
 (function (global, createSimdModule, createPlainModule) {
   'use strict';
 
@@ -19,11 +20,14 @@
   // The DOS code pages a listing can be shown in, where this build has their characters.
   const kDosCodePages = [437, 737, 775, 850, 852, 855, 857, 860, 861, 862, 863, 864, 865, 866,
     869, 874];
-  const kFlags = { fix: 1, decipher: 2, gwbasic: 4, spans: 8 };
+  // The bits of the flags word: one for each switch of the tool's option words that the page
+  // has ({fix, decipher, gwbasic, ...}), and spans; filled in when ready.
+  const kFlags = {};
   // The names of the library's SpanKind values, in their order.
   const kSpanKinds = ['line-number', 'keyword', 'line-reference', 'constant', 'string',
     'comment', 'data', 'text'];
-  const kTokenizeFlags = { protect: 2, gwbasic: 4 };
+  // The same for tokenize: protect is the switch decipher (/P).
+  const kTokenizeFlags = {};
   const encoder = new TextEncoder();
   const decoder = new TextDecoder('utf-8');
   let module = null;
@@ -64,6 +68,10 @@
 
     // Whether the module that runs is the one built with wasm SIMD.
     simd,
+
+    // The names of the listing switches of convert's options, in the tool's order ("fix",
+    // "decipher", "gwbasic"), filled in when ready.
+    switches: [],
 
     // Converts one file as the tool does. `bytes`: a Uint8Array of the file. `options`:
     // {fix, decipher, gwbasic, codePage, name, spans}, all optional: /F, /P, /L, /U:nnn (no
@@ -159,6 +167,15 @@
   toktxt.ready = createModule().then((instance) => {
     module = instance;
     toktxt.codePages = kDosCodePages.filter((page) => module._toktxt_knows_code_page(page) === 1);
+    const count = module._toktxt_switch_count();
+    for (let i = 0; i < count; i++) {
+      const name = cString(module._toktxt_switch_name(i));
+      toktxt.switches.push(name);
+      kFlags[name] = 1 << i;
+    }
+    kFlags.spans = module._toktxt_spans_flag();
+    kTokenizeFlags.protect = kFlags.decipher;
+    kTokenizeFlags.gwbasic = kFlags.gwbasic;
     return toktxt;
   });
   global.toktxt = toktxt;

@@ -14,12 +14,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/command_line.h"
-#include "app/failure.h"
-#include "app/files.h"
-#include "app/report.h"
 #include "decode/annotate.h"
 #include "decode/format.h"
+#include "front/command_line.h"
+#include "front/failure.h"
+#include "front/option_words.h"
+#include "front/report.h"
 #include "toktxt/annotate.h"
 #include "toktxt/character_map.h"
 #include "toktxt/convert.h"
@@ -38,11 +38,9 @@ struct WebConversion {
   std::vector<std::uint32_t> spans;
 };
 
-// The flags word of toktxt_convert.
-constexpr int kFix = 1;       // /F
-constexpr int kDecipher = 2;  // /P
-constexpr int kGwbasic = 4;   // /L
-constexpr int kSpans = 8;     // the spans of the listing too
+// The flags word of toktxt_convert and toktxt_tokenize: bit i the page switch i of the option
+// words (toktxt_switch_name), and kSpans.
+constexpr int kSpans = 1 << 30;  // the spans of the listing too
 
 std::string Line(std::string_view text) {
   std::string line(text);
@@ -97,7 +95,7 @@ WebConversion Report(const Conversion& conversion, std::string_view input_name, 
 // no program at all.
 WebConversion TooLong(std::uint8_t kind) {
   WebConversion web;
-  if (kind == format::kTokenizedKind || kind == format::kProtectedKind) {
+  if (format::IsProgramKind(kind)) {
     web.outcome = "too-long";
     web.report = FailureReport("Illegal function call", Step::kReadInput);
   } else {
@@ -142,13 +140,11 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_convert(const std::uint8_t* b
       return nullptr;
     }
   }
-  if (size > kLargestProgram) {
+  if (size > format::kLargestProgram) {
     return new WebConversion(TooLong(bytes[0]));
   }
   Options options;
-  options.fix_mode = (flags & kFix) != 0;
-  options.decipher = (flags & kDecipher) != 0;
-  options.gwbasic = (flags & kGwbasic) != 0;
+  ApplyPageSwitches(flags, options);
   options.character_map = character_map ? &*character_map : nullptr;
   std::vector<Span> spans;
   const Conversion conversion =
@@ -181,9 +177,11 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_tokenize(const std::uint8_t* 
       return nullptr;
     }
   }
+  Options listing;
+  ApplyPageSwitches(flags, listing);
   TokenizeOptions options;
-  options.protect = (flags & kDecipher) != 0;
-  options.gwbasic = (flags & kGwbasic) != 0;
+  options.protect = listing.decipher;
+  options.gwbasic = listing.gwbasic;
   options.character_map = character_map ? &*character_map : nullptr;
   return new WebConversion(TokenizeReport(Tokenize(std::span(bytes, size), options), input_name));
 }
@@ -217,6 +215,24 @@ EMSCRIPTEN_KEEPALIVE std::size_t toktxt_span_count(const toktxt::WebConversion* 
 }
 EMSCRIPTEN_KEEPALIVE void toktxt_release(toktxt::WebConversion* conversion) {
   delete conversion;
+}
+
+// The page's switches: their number, the name of switch `index` (null past the last), and the
+// bit of the flags word that stands for the spans of the listing.
+EMSCRIPTEN_KEEPALIVE int toktxt_switch_count() {
+  return static_cast<int>(toktxt::PageSwitches().size());
+}
+EMSCRIPTEN_KEEPALIVE const char* toktxt_switch_name(int index) {
+  static std::string name;
+  const std::vector<const toktxt::OptionWord*> switches = toktxt::PageSwitches();
+  if (index < 0 || static_cast<std::size_t>(index) >= switches.size()) {
+    return nullptr;
+  }
+  name = switches[static_cast<std::size_t>(index)]->page;
+  return name.c_str();
+}
+EMSCRIPTEN_KEEPALIVE int toktxt_spans_flag() {
+  return toktxt::kSpans;
 }
 
 // Whether DOS code page `code_page` has a character map in this build.

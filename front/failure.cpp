@@ -1,4 +1,4 @@
-#include "app/failure.h"
+#include "front/failure.h"
 
 #include <cerrno>
 #include <string>

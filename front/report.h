@@ -1,8 +1,8 @@
 // The console lines of one program's run that tell what its conversion found: the same for the
 // tool and for every other front end that speaks in the tool's words (the page in the browser).
 // Each line is given without its CR LF.
-#ifndef TOKTXT_APP_REPORT_H_
-#define TOKTXT_APP_REPORT_H_
+#ifndef TOKTXT_FRONT_REPORT_H_
+#define TOKTXT_FRONT_REPORT_H_
 
 #include <string>
 #include <string_view>
@@ -32,4 +32,4 @@ std::vector<std::string> TokenizeStopReport(const Tokenization& tokenization);
 
 }  // namespace toktxt
 
-#endif  // TOKTXT_APP_REPORT_H_
+#endif  // TOKTXT_FRONT_REPORT_H_

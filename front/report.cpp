@@ -1,4 +1,4 @@
-#include "app/report.h"
+#include "front/report.h"
 
 #include "numtext/number_text.h"
 

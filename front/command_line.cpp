@@ -1,6 +1,6 @@
-#include "app/command_line.h"
+#include "front/command_line.h"
 
-#include <utility>
+#include "front/option_words.h"
 
 namespace toktxt {
 namespace {
@@ -50,33 +50,61 @@ void NoteUnknown(CommandLine& line, std::string_view word) {
   }
 }
 
+// What an option word without a value of its own sets.
+void Apply(CommandLine& line, const OptionWord& option) {
+  switch (option.action) {
+    case OptionAction::kListing:
+      line.listing.*option.listing = true;
+      break;
+    case OptionAction::kTool:
+      line.*option.tool = true;
+      break;
+    case OptionAction::kCodePage:
+      SetCodePage(line, "437");
+      break;
+    case OptionAction::kHelp:
+      line.help = true;
+      line.option_help = true;
+      break;
+    case OptionAction::kCodePageNumber:
+    case OptionAction::kOutput:
+    case OptionAction::kOutputDir:
+      break;
+  }
+}
+
+bool TakesValue(const OptionWord& option) {
+  return option.action == OptionAction::kOutput || option.action == OptionAction::kOutputDir;
+}
+
+void SetValue(CommandLine& line, const OptionWord& option, std::string_view value) {
+  (option.action == OptionAction::kOutput ? line.output : line.output_dir) = std::string(value);
+}
+
 // Returns false when the word is no slash option.
 bool ApplyOption(CommandLine& line, std::string_view word) {
-  const std::string option = UpperCase(word);
-  if (option == "/F") {
-    line.fix_mode = true;
-  } else if (option == "/P") {
-    line.decipher = true;
-  } else if (option == "/L") {
-    line.gwbasic = true;
-  } else if (option == "/T") {
-    line.tokenize = true;
-  } else if (option == "/U") {
-    SetCodePage(line, "437");
-  } else if (option.starts_with("/U:")) {
-    SetCodePage(line, word.substr(3));
-  } else if (option == "/?") {
-    line.help = true;
-  } else {
-    return false;
+  const std::string upper = UpperCase(word);
+  for (const OptionWord& option : OptionWords()) {
+    if (option.slash.empty()) {
+      continue;
+    }
+    if (option.action == OptionAction::kCodePageNumber) {
+      if (upper.starts_with(option.slash)) {
+        SetCodePage(line, word.substr(option.slash.size()));
+        return true;
+      }
+    } else if (upper == option.slash) {
+      Apply(line, option);
+      return true;
+    }
   }
-  return true;
+  return false;
 }
 
 // The value of "--name=VALUE" when `word` has that form with a value that is not empty.
-std::optional<std::string> LongValue(std::string_view word, std::string_view name) {
+std::optional<std::string_view> LongValue(std::string_view word, std::string_view name) {
   if (word.size() > name.size() + 1 && word.starts_with(name) && word[name.size()] == '=') {
-    return std::string(word.substr(name.size() + 1));
+    return word.substr(name.size() + 1);
   }
   return std::nullopt;
 }
@@ -84,45 +112,48 @@ std::optional<std::string> LongValue(std::string_view word, std::string_view nam
 // Returns the number of words after `word` that it took as its value.
 std::size_t ApplyDashOption(CommandLine& line, std::string_view word,
                             std::span<const std::string_view> rest) {
-  constexpr std::string_view kCodePageOption = "--utf8=";
-  if ((word == "-o" || word == "-d") && !rest.empty() && !rest.front().empty()) {
-    (word == "-o" ? line.output : line.output_dir) = std::string(rest.front());
-    return 1;
+  // "-o FILE": the word after, whatever it is.
+  for (const OptionWord& option : OptionWords()) {
+    if (TakesValue(option) && word == option.dash && !rest.empty() && !rest.front().empty()) {
+      SetValue(line, option, rest.front());
+      return 1;
+    }
   }
-  if (std::optional<std::string> value = LongValue(word, "--output")) {
-    line.output = std::move(value);
-  } else if (std::optional<std::string> dir = LongValue(word, "--output-dir")) {
-    line.output_dir = std::move(dir);
-  } else if (word == "-r" || word == "--recursive") {
-    line.recursive = true;
-  } else if (word == "-q" || word == "--quiet") {
-    line.quiet = true;
-  } else if (word == "--lf") {
-    line.lf_line_ends = true;
-  } else if (word == "-f" || word == "--fix") {
-    line.fix_mode = true;
-  } else if (word == "-p" || word == "--protected") {
-    line.decipher = true;
-  } else if (word == "-u" || word == "--utf8") {
-    SetCodePage(line, "437");
-  } else if (word.starts_with(kCodePageOption)) {
-    SetCodePage(line, word.substr(kCodePageOption.size()));
-  } else if (word == "-l" || word == "--gwbasic") {
-    line.gwbasic = true;
-  } else if (word == "-t" || word == "--tokenize") {
-    line.tokenize = true;
-  } else if (word == "-h" || word == "--help") {
-    line.help = true;
-    line.option_help = true;
-  } else if (word == "--version") {
-    line.version = true;
-  } else {
-    NoteUnknown(line, word);
+  for (const OptionWord& option : OptionWords()) {
+    if (option.long_dash.empty() && option.dash.empty()) {
+      continue;
+    }
+    if (TakesValue(option)) {
+      if (const std::optional<std::string_view> value = LongValue(word, option.long_dash)) {
+        SetValue(line, option, *value);
+        return 0;
+      }
+    } else if (option.action == OptionAction::kCodePageNumber) {
+      // "--utf8=" with any code page after it, none too.
+      if (word.size() > option.long_dash.size() && word.starts_with(option.long_dash) &&
+          word[option.long_dash.size()] == '=') {
+        SetCodePage(line, word.substr(option.long_dash.size() + 1));
+        return 0;
+      }
+    } else if (word == option.dash || word == option.long_dash) {
+      Apply(line, option);
+      return 0;
+    }
   }
+  NoteUnknown(line, word);
   return 0;
 }
 
 }  // namespace
+
+bool operator==(const Options& a, const Options& b) {
+  for (const OptionWord& option : OptionWords()) {
+    if (option.listing != nullptr && a.*option.listing != b.*option.listing) {
+      return false;
+    }
+  }
+  return a.character_map == b.character_map;
+}
 
 CommandLine ParseCommandLine(std::span<const std::string_view> words,
                              const std::function<bool(const std::string&)>& path_exists) {

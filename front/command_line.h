@@ -1,6 +1,6 @@
 // The command line: words, option words, the names.
-#ifndef TOKTXT_APP_COMMAND_LINE_H_
-#define TOKTXT_APP_COMMAND_LINE_H_
+#ifndef TOKTXT_FRONT_COMMAND_LINE_H_
+#define TOKTXT_FRONT_COMMAND_LINE_H_
 
 #include <functional>
 #include <optional>
@@ -9,21 +9,25 @@
 #include <string_view>
 #include <vector>
 
+#include "toktxt/convert.h"
+
 namespace toktxt {
 
+// Listing options are equal when every flag an option word sets and the character map are.
+bool operator==(const Options& a, const Options& b);
+
 struct CommandLine {
-  std::vector<std::string_view> names;        // the name words, in the order given
-  bool fix_mode = false;                      // /F, -f, --fix
-  bool decipher = false;                      // /P, -p, --protected
+  std::vector<std::string_view> names;  // the name words, in the order given
+  // The listing options (/F, /P, /L, --lf, ...: the kListing words of option_words.h); the
+  // character map stays null, the code page is the words below.
+  Options listing;
   bool utf8 = false;                          // /U, /U:nnn, -u, --utf8, --utf8=nnn
   std::string code_page = "437";              // the nnn of /U:nnn or --utf8=nnn, as typed
   std::optional<int> code_page_number = 437;  // nnn read as a number; none when it is not one
-  bool gwbasic = false;                       // /L, -l, --gwbasic
   std::optional<std::string> output;          // -o FILE, --output=FILE
   std::optional<std::string> output_dir;      // -d DIR, --output-dir=DIR
   bool recursive = false;                     // -r, --recursive
   bool quiet = false;                         // -q, --quiet
-  bool lf_line_ends = false;                  // --lf
   bool tokenize = false;                      // /T, -t, --tokenize: text listings into programs
   bool help = false;                          // --help, -h, /?
   bool option_help = false;                   // --help, -h: the dash options too
@@ -35,8 +39,8 @@ struct CommandLine {
 
 // Each argument is one word; empty words are left out. Up to a word "--":
 // - a word that begins with "-" and is not "-" alone is a dash option, written in lower case as
-//   listed above; short ones are not combined; "-o" and "-d" take the word after them as their
-//   value, whatever it is (without one they are unknown);
+//   the table of option_words.h has it; short ones are not combined; "-o" and "-d" take the word
+//   after them as their value, whatever it is (without one they are unknown);
 // - a word that begins with "/" and holds no second "/" is a slash option, compared upper-cased;
 //   any other such word is a name when `path_exists` says so (an absolute path such as "/cdrom"),
 //   else an unknown option;
@@ -53,4 +57,4 @@ std::string DeriveOutputName(std::string_view input_name, std::string_view exten
 
 }  // namespace toktxt
 
-#endif  // TOKTXT_APP_COMMAND_LINE_H_
+#endif  // TOKTXT_FRONT_COMMAND_LINE_H_

@@ -1,8 +1,8 @@
 // The run-time failure exit: the failure report and the mapping of the system's error numbers onto
 // the failure texts. The key wait that follows a report on an interactive console is the console's
-// (console.h).
-#ifndef TOKTXT_APP_FAILURE_H_
-#define TOKTXT_APP_FAILURE_H_
+// (app/console.h).
+#ifndef TOKTXT_FRONT_FAILURE_H_
+#define TOKTXT_FRONT_FAILURE_H_
 
 #include <cstdint>
 #include <string>
@@ -46,4 +46,4 @@ std::string FailureReport(std::string_view text, Step step);
 
 }  // namespace toktxt
 
-#endif  // TOKTXT_APP_FAILURE_H_
+#endif  // TOKTXT_FRONT_FAILURE_H_
