@@ -331,6 +331,7 @@ int Run(int argc, char** argv) {
   options.gwbasic = line.gwbasic;
   options.lf_line_ends = line.lf_line_ends;
   std::optional<CharacterMap> character_map;
+  std::optional<PreparedMap> prepared_map;  // made once for every program of the run
   if (line.utf8) {
     if (line.code_page_number) {
       character_map = DosCharacterMap(*line.code_page_number);
@@ -340,6 +341,7 @@ int Run(int argc, char** argv) {
       return 1;
     }
     options.character_map = &*character_map;
+    options.prepared_map = &prepared_map.emplace(*character_map);
   }
 
   // Step 4: one output name for one program only; a folder with -r stands for many.

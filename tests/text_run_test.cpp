@@ -137,17 +137,31 @@ struct OptionCase {
   Options options;
 };
 
+const PreparedMap& PreparedLetters() {
+  static const PreparedMap map(LettersOfEveryLength());
+  return map;
+}
+
+// A prepared map is held against the byte-at-a-time decoder with its map given as it is.
 std::vector<OptionCase> OptionSets() {
   return {{"as stored", {}},
           {"GW-BASIC's listing form", {.gwbasic = true}},
           {"code page 437", {.character_map = &Dos437()}},
           {"letters of every length", {.character_map = &LettersOfEveryLength()}},
+          {"letters of every length prepared", {.prepared_map = &PreparedLetters()}},
+          {"letters of every length prepared, GW-BASIC's listing form",
+           {.gwbasic = true, .prepared_map = &PreparedLetters()}},
           {"fix mode", {.fix_mode = true}}};
 }
 
 ::testing::AssertionResult SameAsByteAtATime(const Bytes& program, const Options& options,
                                              const DecoderChoice& choice) {
-  const Conversion plain = ConvertWith(program, options, {.text_run = false});
+  Options given = options;
+  if (given.prepared_map != nullptr) {
+    given.character_map = &given.prepared_map->map();
+    given.prepared_map = nullptr;
+  }
+  const Conversion plain = ConvertWith(program, given, {.text_run = false});
   const Conversion run = ConvertWith(program, options, choice);
   std::ostringstream differences;
   if (run.outcome != plain.outcome) {
