@@ -279,7 +279,7 @@ bool CopyTextRun(DecodingState& state, const RunTable& rules, RuleOffsets& offse
       const std::size_t batch_end = std::min(offsets.end(), next + kBatch);
       std::uint16_t* offset = batch;
       std::uint16_t* const offset_stop = batch + (batch_end - next);
-      std::size_t resume = 0;  // set when a header or constant took the run to the batch's end
+      std::size_t resume = 0;  // set when what the run wrote below took it to the batch's end
       while ((offset = CopyTexts(table, offset, offset_stop, out)) < offset_stop) {
         const ByteRule& rule = RuleAt(table, *offset);
         if (rule.action == Action::kText) {  // a long text
@@ -288,8 +288,9 @@ bool CopyTextRun(DecodingState& state, const RunTable& rules, RuleOffsets& offse
           ++offset;
           continue;
         }
-        // In block 0: a line end and the header behind it, or a constant of two bytes, when the
-        // run can write them. The byte behind them is read in block 0.
+        // In block 0: a line end and the header behind it, a constant of two bytes, a string
+        // literal or DATA items, when the run can write them. The byte behind them is read in
+        // block 0.
         const std::size_t at = next + static_cast<std::size_t>(offset - batch);
         const bool first_block_rule = *offset < kBlockSize * sizeof(ByteRule);
         char* written = nullptr;
