@@ -26,7 +26,8 @@ std::span<const int> BuiltInCodePages();
 
 // A character map and the decoder's tables for it, made once and then read by any number of
 // conversions (Options::prepared_map), also side by side: a conversion with a map given as
-// Options::character_map makes the same tables anew each time (about 5 us). The map is copied.
+// Options::character_map makes the same tables anew each time (a few microseconds, more than
+// a small program takes to convert). The map is copied.
 // A moved-from PreparedMap may only be assigned to or destroyed.
 class PreparedMap {
  public:
