@@ -303,6 +303,7 @@ int Run(int argc, char** argv) {
   settings.options = line.listing;
   Options& options = settings.options;
   std::optional<CharacterMap> character_map;
+  std::optional<PreparedMap> prepared_map;  // made once for every program of the run
   if (line.utf8) {
     if (line.code_page_number) {
       character_map = DosCharacterMap(*line.code_page_number);
@@ -312,6 +313,7 @@ int Run(int argc, char** argv) {
       return 1;
     }
     options.character_map = &*character_map;
+    options.prepared_map = &prepared_map.emplace(*character_map);
   }
   if (line.tokenize) {
     settings.tokenize = TokenizeOptions{options.decipher, options.gwbasic, options.character_map};

@@ -12,12 +12,14 @@
 //
 // Inputs:
 //   KeywordDense          48 KB of one- and two-byte keyword tokens, few plain characters
-//   KeywordDense/DosMap   the same, the listing in UTF-8 (code page 437); beside the same
-//                         expander as KeywordDense
+//   KeywordDense/DosMap   the same, the listing in UTF-8 (code page 437, a PreparedMap made
+//                         once, as the tool does); beside the same expander as KeywordDense
 //   ConstantDense         48 KB of single- and double-precision constants
 //   Corpus                every .BAS program of the corpus folder (TOKTXT_CORPUS_DIR in the
 //                         environment, or the configured one), converted one after the other in
 //                         one iteration, so that no program is learned by the branch predictor
+//   Corpus/DosMap         the same, the listings in UTF-8 (code page 437, prepared once);
+//                         beside the same expander as Corpus
 //
 // By default every benchmark is repeated 9 times, the repetitions of all benchmarks interleaved
 // in random order, so that a change in the machine's load falls on both sides of a ratio. After
@@ -208,6 +210,10 @@ BenchInput MakeInput(std::string name, std::vector<BenchProgram> programs) {
   return input;
 }
 
+bool IsMapped(const BenchInput& input) {
+  return input.name.find('/') != std::string::npos;
+}
+
 }  // namespace
 }  // namespace toktxt
 
@@ -225,16 +231,22 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "convert_bench: no character map for code page 437\n");
     return 1;
   }
+  const PreparedMap prepared_map(*dos_map);
   const std::vector<std::uint8_t> keywords = bench::KeywordDenseProgram(kAssembledSize);
   std::vector<BenchInput> inputs;
   inputs.push_back(MakeInput("KeywordDense", {{"KeywordDense", keywords, {}}}));
-  inputs.push_back(
-      MakeInput("KeywordDense/DosMap", {{"KeywordDense", keywords, {.character_map = &*dos_map}}}));
+  inputs.push_back(MakeInput("KeywordDense/DosMap",
+                             {{"KeywordDense", keywords, {.prepared_map = &prepared_map}}}));
   inputs.push_back(MakeInput("ConstantDense",
                              {{"ConstantDense", bench::ConstantDenseProgram(kAssembledSize), {}}}));
   const std::filesystem::path corpus = CorpusFolder();
   if (std::filesystem::is_directory(corpus) && !CorpusPrograms(corpus).empty()) {
     inputs.push_back(MakeInput("Corpus", CorpusPrograms(corpus)));
+    std::vector<BenchProgram> mapped = CorpusPrograms(corpus);
+    for (BenchProgram& program : mapped) {
+      program.options.prepared_map = &prepared_map;
+    }
+    inputs.push_back(MakeInput("Corpus/DosMap", std::move(mapped)));
   } else {
     std::printf(
         "convert_bench: no corpus programs at %s; the corpus benchmark is skipped (set "
@@ -253,7 +265,7 @@ int main(int argc, char** argv) {
       RequireConverted(program);
     }
     benchmark::RegisterBenchmark(("Convert/" + input.name).c_str(), ConvertInput, &input);
-    if (input.name != "KeywordDense/DosMap") {
+    if (!IsMapped(input)) {
       benchmark::RegisterBenchmark(("Expander/" + input.name).c_str(), ExpandInput, &input);
     }
   }
@@ -261,7 +273,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nThe library's throughput as a ratio of the bare table expander's:\n");
   for (const BenchInput& input : inputs) {
-    const std::string expander = input.name == "KeywordDense/DosMap" ? "KeywordDense" : input.name;
+    // A mapped input is held against the expander of the same bytes unmapped.
+    const std::string expander = input.name.substr(0, input.name.find('/'));
     const std::string library = "Convert/" + input.name;
     if (reporter.PrintRatio(library, library, "Expander/" + expander, true)) {
       std::printf("%34s %.1f MB/s\n", "",

@@ -1,4 +1,5 @@
-// The tables of a listing with a character map and the writer of carried bytes.
+// The tables of a listing with a character map, the prepared map that holds them, and the writer
+// of carried bytes.
 #include "decode/carried_bytes.h"
 
 #include <algorithm>
@@ -7,35 +8,45 @@
 
 namespace toktxt {
 
-// The tables of a listing with a character map, made once per conversion: the text-run rules of
-// the mapped rule set with each plain character's text from the map where it fits a rule, and
-// the rules of carried bytes (string literals, DATA items, comments): kText with the byte's
-// text from the map where it fits a rule, kCarried where it is longer.
-struct MappedRunTable {
-  RunTable rules;
-  std::array<ByteRule, 256> carried;
-};
+void MakeMappedRunTable(const CharacterMap& map, const RunTable& unmapped, MappedRunTable& table) {
+  table.rules = unmapped;
+  RunTable& rules = table.rules;
+  std::array<ByteRule, 256>& carried = table.carried;
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    const bool fits = map[byte].size() <= sizeof ByteRule::text;
+    carried[byte] = fits ? TextRule(map[byte]) : ActionRule(Action::kCarried);
+    if (rules[byte].action == Action::kCarried && fits && TakesSizeMark(carried[byte])) {
+      rules[byte] = WithSizeMark(carried[byte]);
+      const ByteRule behind_colon = AfterColon(rules[byte]);
+      rules[kColonBlock + byte] =
+          WithSizeMark(TakesSizeMark(behind_colon) ? behind_colon : ActionRule(Action::kColon));
+    }
+  }
+}
 
-void MappedRunTableDeleter::operator()(MappedRunTable* table) const {
+PreparedMap::PreparedMap(const CharacterMap& map) : tables_(std::make_unique<Tables>()) {
+  tables_->map = map;
+  for (const bool gwbasic : {false, true}) {
+    MakeMappedRunTable(map, RulesFor(true, gwbasic).run_rules, tables_->forms[gwbasic]);
+  }
+}
+PreparedMap::PreparedMap(PreparedMap&&) noexcept = default;
+PreparedMap& PreparedMap::operator=(PreparedMap&&) noexcept = default;
+PreparedMap::~PreparedMap() = default;
+
+const CharacterMap& PreparedMap::map() const {
+  return tables_->map;
+}
+
+void MadeRunTableDeleter::operator()(MappedRunTable* table) const {
   delete table;
 }
 
 const RunTable& MappedRunRules(DecodingState& state, const RunTable& unmapped) {
-  if (!state.mapped_run_table) {
-    state.mapped_run_table.reset(new MappedRunTable{unmapped, {}});
-    RunTable& rules = state.mapped_run_table->rules;
-    std::array<ByteRule, 256>& carried = state.mapped_run_table->carried;
-    const CharacterMap& map = *state.character_map;
-    for (unsigned byte = 0; byte < 256; ++byte) {
-      const bool fits = map[byte].size() <= sizeof ByteRule::text;
-      carried[byte] = fits ? TextRule(map[byte]) : ActionRule(Action::kCarried);
-      if (rules[byte].action == Action::kCarried && fits && TakesSizeMark(carried[byte])) {
-        rules[byte] = WithSizeMark(carried[byte]);
-        const ByteRule behind_colon = AfterColon(rules[byte]);
-        rules[kColonBlock + byte] =
-            WithSizeMark(TakesSizeMark(behind_colon) ? behind_colon : ActionRule(Action::kColon));
-      }
-    }
+  if (state.mapped_run_table == nullptr) {
+    state.made_run_table.reset(new MappedRunTable);
+    MakeMappedRunTable(*state.character_map, unmapped, *state.made_run_table);
+    state.mapped_run_table = state.made_run_table.get();
   }
   return state.mapped_run_table->rules;
 }

@@ -1,20 +1,42 @@
 // The bytes carried over from the program (plain characters, string literals, DATA items,
-// comments): written as they stand, or through a character map with the tables made for it once
-// per conversion.
+// comments): written as they stand, or through a character map with the tables made for it, once
+// per conversion or once for many (PreparedMap).
 #ifndef TOKTXT_DECODE_CARRIED_BYTES_H_
 #define TOKTXT_DECODE_CARRIED_BYTES_H_
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
 #include "decode/decoding_state.h"
 #include "decode/rules.h"
+#include "toktxt/character_map.h"
 
 namespace toktxt {
 
-// The text-run rules for the character map of `state`, made from `unmapped` (the run rules of the
-// mapped rule set) the first time a conversion asks for them, together with the rules that
+// The tables of a listing with a character map: the text-run rules of the mapped rule set with
+// each plain character's text from the map where it fits a rule, and the rules of carried bytes
+// (string literals, DATA items, comments): kText with the byte's text from the map where it fits
+// a rule, kCarried where it is longer.
+struct MappedRunTable {
+  RunTable rules;
+  std::array<ByteRule, 256> carried;
+};
+
+// The tables for `map`, made from `unmapped` (the run rules of the mapped rule set of one
+// listing form).
+void MakeMappedRunTable(const CharacterMap& map, const RunTable& unmapped, MappedRunTable& table);
+
+// A prepared map's copy of the map and its tables for the two listing forms, indexed by
+// Options::gwbasic.
+struct PreparedMap::Tables {
+  CharacterMap map;
+  MappedRunTable forms[2];
+};
+
+// The text-run rules for the character map of `state`: those of its prepared map, or else made
+// from `unmapped` the first time a conversion asks for them, together with the rules that
 // WriteCarriedBytes reads.
 const RunTable& MappedRunRules(DecodingState& state, const RunTable& unmapped);
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "decode/annotate.h"
+#include "decode/carried_bytes.h"
 #include "decode/decipher.h"
 #include "decode/decoding_state.h"
 #include "decode/format.h"
@@ -95,6 +96,10 @@ Decoded Decode(std::span<const std::uint8_t> text, const Options& options,
   state.gwbasic = options.gwbasic;
   state.lf_line_ends = options.lf_line_ends;
   state.character_map = options.character_map;
+  if (options.prepared_map != nullptr) {
+    state.character_map = &options.prepared_map->map();
+    state.mapped_run_table = &options.prepared_map->tables().forms[options.gwbasic];
+  }
   LineChain chain;
   if (check_chain) {
     state.chain = &chain;

@@ -105,9 +105,9 @@ class ListingText {
   char* end_ = buffer_;
 };
 
-// The text-run rules made for a character map, once per conversion (carried_bytes.cpp).
+// The text-run rules made for a character map (carried_bytes.h).
 struct MappedRunTable;
-struct MappedRunTableDeleter {
+struct MadeRunTableDeleter {
   void operator()(MappedRunTable* table) const;
 };
 
@@ -175,8 +175,10 @@ struct DecodingState {
   std::size_t unknown_tokens = 0;
   std::size_t first_unknown_position = 0;
   const CharacterMap* character_map = nullptr;  // null: bytes are carried over unchanged
-  // The text-run rules of the character map, made when the first line needs them.
-  std::unique_ptr<MappedRunTable, MappedRunTableDeleter> mapped_run_table;
+  // The text-run rules of the character map: those of the prepared map, or else made when the
+  // first line needs them and kept in `made_run_table`.
+  const MappedRunTable* mapped_run_table = nullptr;
+  std::unique_ptr<MappedRunTable, MadeRunTableDeleter> made_run_table;
   LineChain* chain = nullptr;  // null: the links are not checked
   // Null: no spans are kept, and text runs copy what they can (Convert). Else every byte is
   // decoded one at a time and its part of the listing marked.

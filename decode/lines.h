@@ -18,7 +18,8 @@ namespace toktxt {
 // EndOfInput or RefusedToken as the statement decoder does.
 void DecodeLines(DecodingState& state);
 
-// Writes the start of a listing line at `out`, the line number and one blank (at most 6 bytes),
+// Writes the start of a listing line at `out`, the line number and one blank (at most 6 bytes,
+// written with stores of up to 8: `out` needs room for 8),
 // and returns the end of it.
 inline char* WriteLineStart(char* out, std::uint8_t number_low, std::uint8_t number_high) {
   char* const end =

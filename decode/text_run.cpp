@@ -1,8 +1,8 @@
 // The text run: the statement decoder's fast path. It copies the run of bytes with a fixed text
 // (keywords, digits, one-byte constants, plain characters, two-byte tokens with a keyword,
-// closed string literals, constants of two bytes, line ends with the headers behind them) that
-// starts at the read position, and leaves every other byte to the byte-at-a-time decoder
-// (statements.cpp) at the byte where it stopped.
+// string literals, the items of DATA statements without literals, constants of two bytes, line
+// ends with the headers behind them) that starts at the read position, and leaves every other byte
+// to the byte-at-a-time decoder (statements.cpp) at the byte where it stopped.
 //
 // The claim it keeps: it writes exactly what the byte-at-a-time decoder writes for the bytes it
 // takes, and leaves the read position, the line count and the signs where that decoder would
@@ -23,6 +23,7 @@
 #include "decode/carried_bytes.h"
 #include "decode/constants.h"
 #include "decode/format.h"
+#include "decode/keywords.h"
 #include "decode/lines.h"
 #include "numtext/number_text.h"
 
@@ -151,20 +152,106 @@ char* WriteLineEndAndStart(const std::uint8_t* data, std::size_t left, bool leav
   return WriteLineStart(out + 2, data[3], data[4]);
 }
 
+// The index of the first byte from `from` on that ends carried bytes: a double quote or 0x00,
+// and with `colon` a colon too. Looks no further than `end` (excluded) and the program's end
+// `size`; returns `end` when none is found before it. 16 bytes a test while 16 are left.
+std::size_t FirstCarriedStop(const std::uint8_t* data, std::size_t from, std::size_t end,
+                             std::size_t size, bool colon) {
+  std::size_t index = from;
+#if TOKTXT_SSE2_VECTORS
+  const __m128i quote = _mm_set1_epi8(static_cast<char>(format::kQuote));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i colon_or_zero =
+      colon ? _mm_set1_epi8(static_cast<char>(format::kColon)) : _mm_setzero_si128();
+  for (; index < end && index + 16 <= size; index += 16) {
+    const __m128i part = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + index));
+    const __m128i stops =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(part, quote), _mm_cmpeq_epi8(part, zero)),
+                     _mm_cmpeq_epi8(part, colon_or_zero));
+    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops)); mask != 0) {
+      return std::min(end, index + static_cast<std::size_t>(std::countr_zero(mask)));
+    }
+  }
+#endif
+  for (; index < end && index < size; ++index) {
+    const std::uint8_t byte = data[index];
+    if (byte == format::kQuote || byte == format::kEndOfLine || (colon && byte == format::kColon)) {
+      return index;
+    }
+  }
+  return end;
+}
+
+// Writes the `count` carried bytes at `bytes` at `out`, as WriteCarriedBytes would, and returns
+// the end of them; null when a byte's text from the character map `carried` (null: no map) does
+// not fit a rule. Without a map, copies of 16 bytes where the program has them, which write up to
+// 15 bytes past the end; with one, a copy of 16 bytes a byte.
+char* WriteCarriedInRun(const std::array<ByteRule, 256>* carried, const std::uint8_t* bytes,
+                        std::size_t count, std::size_t readable, char* out) {
+  if (carried == nullptr) {
+    if (count + 15 <= readable) {
+      for (std::size_t done = 0; done < count; done += 16) {
+        std::memcpy(out + done, bytes + done, 16);
+      }
+    } else {
+      std::memcpy(out, bytes, count);
+    }
+    return out + count;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const ByteRule& rule = (*carried)[bytes[i]];
+    if (rule.action != Action::kText) {
+      return nullptr;
+    }
+    std::memcpy(out, &rule, sizeof rule);
+    out += rule.size;
+  }
+  return out;
+}
+
+// A string literal or the items of a DATA statement at `data[at]` (the opening quote, or the
+// DATA token with `data_items`), when the run can write them itself: they end before `end` (the
+// batch's end), a literal at its closing quote or at the line's 0x00, DATA items at the colon or
+// the 0x00 that ends them (items that hold a literal are left to CopyData), and each carried
+// byte's text fits a rule. Writes what the byte-at-a-time decoder writes for them at `out`, sets
+// `taken` to the bytes they take (the closing quote, not the colon or the 0x00, which the run
+// takes next) and returns the end of what it wrote; returns null for anything else.
+char* WriteLiteralOrData(const DecodingState& state, const std::uint8_t* data, std::size_t size,
+                         std::size_t at, std::size_t end, bool data_items, std::size_t& taken,
+                         char* out) {
+  const std::size_t stop = FirstCarriedStop(data, at + 1, end, size, data_items);
+  if (stop == end || (data_items && data[stop] == format::kQuote)) {
+    return nullptr;
+  }
+  taken = stop - at + (data[stop] == format::kQuote ? 1 : 0);
+  const std::array<ByteRule, 256>* const carried =
+      state.character_map == nullptr ? nullptr : &state.mapped_run_table->carried;
+  if (data_items) {
+    const std::string_view keyword = KeywordText(format::kDataToken);
+    std::memcpy(out, keyword.data(), keyword.size());
+    return WriteCarriedInRun(carried, data + at + 1, taken - 1, size - at - 1,
+                             out + keyword.size());
+  }
+  return WriteCarriedInRun(carried, data + at, taken, size - at, out);
+}
+
 }  // namespace
 
 // Copies the run of bytes with a fixed text (keywords, digits, one-byte constants and plain
 // characters) that starts at the read position: the common case, and the one that sets the
 // speed. The bytes are taken straight from the program, in order, each once, their rules found
-// by the offsets that `offsets` made ahead. String literals that close on their line are copied
-// within the run, and so are line ends with the headers of the lines behind them, and the
-// constants of two bytes (line numbers, integers, hexadecimal and octal). Returns false when the
-// run took the end mark.
+// by the offsets that `offsets` made ahead. String literals are copied within the run (to their
+// closing quote, or to the line's end, which the run then takes), and so are the items of DATA
+// statements that hold no literal (to the colon or line end that ends them), line ends with the
+// headers of the lines behind them, and the constants of two bytes (line numbers, integers,
+// hexadecimal and octal). Returns false when the run took the end mark.
 bool CopyTextRun(DecodingState& state, const RunTable& rules, RuleOffsets& offsets) {
   // Room is asked for in batches: each byte of input writes at most one copy of a rule, 16 bytes;
   // a line end with the header behind it takes 5 bytes for at most 8 of text, a constant of two
   // bytes 3 for at most 8, which are written with kNumberTextRoom bytes of room: the batch's room
-  // has 4 rules more than it has bytes.
+  // has 4 rules more than it has bytes. A literal or DATA items written in the run end within the
+  // batch and write at most 16 bytes a byte taken (the copies of 16 bytes of unmapped ones write
+  // up to 15 past their end, and the DATA token takes 16 for its 4).
   constexpr std::size_t kBatch = 240;
   constexpr std::size_t kBatchRoom = (kBatch + 4) * sizeof(ByteRule);
   static_assert(kBatchRoom <= ListingText::kLargestRoom);
@@ -192,7 +279,7 @@ bool CopyTextRun(DecodingState& state, const RunTable& rules, RuleOffsets& offse
       const std::size_t batch_end = std::min(offsets.end(), next + kBatch);
       std::uint16_t* offset = batch;
       std::uint16_t* const offset_stop = batch + (batch_end - next);
-      std::size_t resume = 0;  // set when a header or constant took the run to the batch's end
+      std::size_t resume = 0;  // set when what the run wrote below took it to the batch's end
       while ((offset = CopyTexts(table, offset, offset_stop, out)) < offset_stop) {
         const ByteRule& rule = RuleAt(table, *offset);
         if (rule.action == Action::kText) {  // a long text
@@ -201,8 +288,9 @@ bool CopyTextRun(DecodingState& state, const RunTable& rules, RuleOffsets& offse
           ++offset;
           continue;
         }
-        // In block 0: a line end and the header behind it, or a constant of two bytes, when the
-        // run can write them. The byte behind them is read in block 0.
+        // In block 0: a line end and the header behind it, a constant of two bytes, a string
+        // literal or DATA items, when the run can write them. The byte behind them is read in
+        // block 0.
         const std::size_t at = next + static_cast<std::size_t>(offset - batch);
         const bool first_block_rule = *offset < kBlockSize * sizeof(ByteRule);
         char* written = nullptr;
@@ -218,6 +306,10 @@ bool CopyTextRun(DecodingState& state, const RunTable& rules, RuleOffsets& offse
           written = WriteWordConstant(out, data[at],
                                       static_cast<std::uint16_t>(data[at + 2] << 8 | data[at + 1]));
           taken = 3;
+        } else if (first_block_rule &&
+                   (rule.action == Action::kQuote || rule.action == Action::kData)) {
+          written = WriteLiteralOrData(state, data, size, at, batch_end,
+                                       rule.action == Action::kData, taken, out);
         }
         if (written == nullptr) {
           stop_rule = &rule;

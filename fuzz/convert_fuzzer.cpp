@@ -17,11 +17,11 @@
 //
 // Every conversion is checked against the invariants of the library's results, and against the
 // conversions of the byte-at-a-time decoder and of the text run with each offset kernel that the
-// processor has (decode/internal_options.h), and against the annotated conversion, which decodes
-// one byte at a time; a violation is reported on standard error and traps, so that libFuzzer
-// keeps the input. Positions are 1-based into the program bytes, as the library counts them;
-// when fix mode dropped CR bytes, the checks of what was read run on the undone bytes, with the
-// positions taken back to them.
+// processor has (decode/internal_options.h), against the annotated conversion, which decodes one
+// byte at a time, and with a character map against the same map prepared once (PreparedMap); a
+// violation is reported on standard error and traps, so that libFuzzer keeps the input. Positions
+// are 1-based into the program bytes, as the library counts them; when fix mode dropped CR bytes,
+// the checks of what was read run on the undone bytes, with the positions taken back to them.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -457,6 +457,15 @@ void CheckConversion(std::span<const std::uint8_t> program, const Options& optio
       Require(conversion.listing == unmapped_conversion.listing,
               "the identity map gives the unmapped listing");
     }
+    // The map prepared once writes what the map given as it is writes.
+    static const PreparedMap prepared_dos(DosMap());
+    static const PreparedMap prepared_identity(IdentityMap());
+    Options prepared = options;
+    prepared.character_map = nullptr;
+    prepared.prepared_map =
+        options.character_map == &IdentityMap() ? &prepared_identity : &prepared_dos;
+    Require(SameConversion(conversion, Convert(program, prepared)),
+            "a prepared map gives the conversion of its map");
   }
 }
 

@@ -57,26 +57,32 @@ inline constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Writes the decimal digits of `value`, without leading zeros, from the last digit back, two at
-// a time.
+// Writes the decimal digits of `value`, without leading zeros, as one store of 8 bytes, without
+// a branch (a listing's line numbers differ in length from line to line, which a branch would
+// guess wrong): all five digits are formed, the ten-thousands digit and two pairs from the
+// table, in one 64-bit word with the first digit in its lowest byte, and the leading zeros are
+// shifted out of it. `out` needs room for 8 bytes.
 inline char* WriteDecimalDigits(char* out, std::uint16_t value) {
-  const unsigned count = value < 10      ? 1
-                         : value < 100   ? 2
-                         : value < 1000  ? 3
-                         : value < 10000 ? 4
-                                         : 5;
-  char* digit = out + count;
-  unsigned rest = value;
-  while (rest >= 100) {
-    digit -= 2;
-    std::memcpy(digit, kDigitPairs + 2 * (rest % 100), 2);
-    rest /= 100;
-  }
-  if (rest >= 10) {
-    std::memcpy(digit - 2, kDigitPairs + 2 * rest, 2);
+  const unsigned count = 1u + (value >= 10) + (value >= 100) + (value >= 1000) + (value >= 10000);
+  const unsigned ten_thousands = value / 10000u;  // 0 to 6
+  const unsigned rest = value - ten_thousands * 10000u;
+  const unsigned hundreds = rest / 100u;
+  const unsigned units = rest - hundreds * 100u;
+  std::uint16_t high_pair;
+  std::uint16_t low_pair;
+  std::memcpy(&high_pair, kDigitPairs + 2 * hundreds, 2);
+  std::memcpy(&low_pair, kDigitPairs + 2 * units, 2);
+  std::uint64_t digits = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    digits = (std::uint64_t{'0'} + ten_thousands) | std::uint64_t{high_pair} << 8 |
+             std::uint64_t{low_pair} << 24;
+    digits >>= 8 * (5 - count);
   } else {
-    digit[-1] = static_cast<char>('0' + rest);
+    digits = (std::uint64_t{'0'} + ten_thousands) << 56 | std::uint64_t{high_pair} << 40 |
+             std::uint64_t{low_pair} << 24;
+    digits <<= 8 * (5 - count);
   }
+  std::memcpy(out, &digits, sizeof digits);
   return out + count;
 }
 

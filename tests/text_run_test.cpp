@@ -80,7 +80,17 @@ const std::vector<TokenCase>& Tokens() {
       {"colon and REM", Raw({0x3A}) + Keyword("REM") + Text(" NOTE")},
       {"apostrophe", Raw({0x3A}) + Keyword("REM") + Keyword("'") + Text(" NOTE")},
       {"REM", Keyword("REM") + Text(" NOTE")},
+      {"REM of upper-half bytes and a long letter", Keyword("REM") + Raw({0xC4, 0x5A, 0xB3})},
+      {"REM to the line end", Keyword("REM") + Text(" A") + Raw({0x00, 0x34, 0x12, 0x3A, 0x0F})},
+      {"colons and apostrophe", Raw({0x3A, 0x3A}) + Keyword("REM") + Keyword("'") + Text("X")},
       {"DATA", Keyword("DATA") + Text(" 1,\"A:B\",2:")},
+      {"DATA of plain items", Keyword("DATA") + Text(" 1,2,ABC:")},
+      {"DATA with a token byte among its items", Keyword("DATA") + Text(" 1,") + Keyword("PRINT")},
+      {"DATA and its colon", Keyword("DATA") + Text(":")},
+      {"DATA to the line end",
+       Keyword("DATA") + Text(" 1,2") + Raw({0x00, 0x34, 0x12, 0x3A, 0x0F})},
+      {"string literal of upper-half bytes and a long letter", Raw({0x22, 0xC4, 0x5A, 0xB3, 0x22})},
+      {"string literal to the line end", Text("\"AB") + Raw({0x00, 0x34, 0x12, 0x3A, 0x0F})},
       {"WHILE", Keyword("WHILE") + Keyword("+")},
       {"tab", Raw({0x09})},
       {"damage mark", Raw({0x0A})},
@@ -137,17 +147,31 @@ struct OptionCase {
   Options options;
 };
 
+const PreparedMap& PreparedLetters() {
+  static const PreparedMap map(LettersOfEveryLength());
+  return map;
+}
+
+// A prepared map is held against the byte-at-a-time decoder with its map given as it is.
 std::vector<OptionCase> OptionSets() {
   return {{"as stored", {}},
           {"GW-BASIC's listing form", {.gwbasic = true}},
           {"code page 437", {.character_map = &Dos437()}},
           {"letters of every length", {.character_map = &LettersOfEveryLength()}},
+          {"letters of every length prepared", {.prepared_map = &PreparedLetters()}},
+          {"letters of every length prepared, GW-BASIC's listing form",
+           {.gwbasic = true, .prepared_map = &PreparedLetters()}},
           {"fix mode", {.fix_mode = true}}};
 }
 
 ::testing::AssertionResult SameAsByteAtATime(const Bytes& program, const Options& options,
                                              const DecoderChoice& choice) {
-  const Conversion plain = ConvertWith(program, options, {.text_run = false});
+  Options given = options;
+  if (given.prepared_map != nullptr) {
+    given.character_map = &given.prepared_map->map();
+    given.prepared_map = nullptr;
+  }
+  const Conversion plain = ConvertWith(program, given, {.text_run = false});
   const Conversion run = ConvertWith(program, options, choice);
   std::ostringstream differences;
   if (run.outcome != plain.outcome) {

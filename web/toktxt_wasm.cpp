@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -121,6 +122,21 @@ WebConversion TokenizeReport(Tokenization tokenization, std::string_view input_n
   return web;
 }
 
+// The prepared map of DOS code page `code_page`, made the first time the page asks for it and
+// kept while the page lives; null when the code page is unknown.
+const PreparedMap* PreparedMapOf(int code_page) {
+  static std::map<int, PreparedMap> prepared;
+  auto found = prepared.find(code_page);
+  if (found == prepared.end()) {
+    const std::optional<CharacterMap> map = DosCharacterMap(code_page);
+    if (!map) {
+      return nullptr;
+    }
+    found = prepared.emplace(code_page, PreparedMap(*map)).first;
+  }
+  return &found->second;
+}
+
 }  // namespace
 }  // namespace toktxt
 
@@ -133,10 +149,10 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_convert(const std::uint8_t* b
                                                            std::size_t size, int flags,
                                                            int code_page, const char* input_name) {
   using namespace toktxt;
-  std::optional<CharacterMap> character_map;
+  const PreparedMap* prepared_map = nullptr;
   if (code_page != 0) {
-    character_map = DosCharacterMap(code_page);
-    if (!character_map) {
+    prepared_map = PreparedMapOf(code_page);
+    if (prepared_map == nullptr) {
       return nullptr;
     }
   }
@@ -145,7 +161,7 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_convert(const std::uint8_t* b
   }
   Options options;
   ApplyPageSwitches(flags, options);
-  options.character_map = character_map ? &*character_map : nullptr;
+  options.prepared_map = prepared_map;
   std::vector<Span> spans;
   const Conversion conversion =
       ConvertAnnotated(std::span(bytes, size), options, (flags & kSpans) != 0 ? &spans : nullptr);

@@ -2,6 +2,7 @@
 #ifndef TOKTXT_CHARACTER_MAP_H_
 #define TOKTXT_CHARACTER_MAP_H_
 
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -22,6 +23,28 @@ std::optional<CharacterMap> IconvCharacterMap(int code_page);
 
 // The code pages that DosCharacterMap knows without iconv.
 std::span<const int> BuiltInCodePages();
+
+// A character map and the decoder's tables for it, made once and then read by any number of
+// conversions (Options::prepared_map), also side by side: a conversion with a map given as
+// Options::character_map makes the same tables anew each time (a few microseconds, more than
+// a small program takes to convert). The map is copied.
+// A moved-from PreparedMap may only be assigned to or destroyed.
+class PreparedMap {
+ public:
+  explicit PreparedMap(const CharacterMap& map);
+  PreparedMap(PreparedMap&&) noexcept;
+  PreparedMap& operator=(PreparedMap&&) noexcept;
+  ~PreparedMap();
+
+  const CharacterMap& map() const;
+
+  // The tables, which only the library reads.
+  struct Tables;
+  const Tables& tables() const { return *tables_; }
+
+ private:
+  std::unique_ptr<Tables> tables_;
+};
 
 }  // namespace toktxt
 

@@ -17,6 +17,9 @@ namespace toktxt {
 // comments, plain characters), indexed by the byte's value.
 using CharacterMap = std::array<std::string, 256>;
 
+// A character map with the tables the decoder makes from it, made once (character_map.h).
+class PreparedMap;
+
 struct Options {
   // Undo a CR LF conversion where the file allows it: drop the CR right before every LF when
   // every LF stands behind a CR and the line chain holds with them dropped, or does not hold
@@ -28,6 +31,10 @@ struct Options {
   bool gwbasic = false;
   bool lf_line_ends = false;  // end every listing line in LF alone instead of CR LF
   const CharacterMap* character_map = nullptr;  // null: carried-over bytes are copied unchanged
+  // The character map prepared once, for callers that convert many programs with one map: the
+  // listing is the one `character_map` would give with the same map, without the tables being
+  // made again for every conversion. When set, `character_map` is not read.
+  const PreparedMap* prepared_map = nullptr;
 };
 
 enum class Outcome {
