@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "front/exit_status.h"
+
 namespace toktxt {
 namespace {
 
@@ -51,14 +53,10 @@ constexpr std::string_view kUsageHead[] = {
     "Examples: TOKTXT test.bas, TOKTXT test.bas fixed.bas",
 };
 
-// What --help prints after the lines of the option words.
+// What --help prints after the lines of the option words, before the exit statuses.
 constexpr std::string_view kHelpTail[] = {
     "  -                          As basfile: standard input; as outfile: standard output",
     "",
-    "Exit status: 0  every program converted, or this screen or the version shown",
-    "             1  anything else: a program not converted, an unknown option",
-    "           141  the reader of the listing on standard output went away",
-    "         128+N  ended by signal N",
 };
 
 std::string LowerCase(std::string_view word) {
@@ -162,6 +160,8 @@ std::vector<std::string> UsageScreen(bool option_help) {
       }
     }
     lines.insert(lines.end(), std::begin(kHelpTail), std::end(kHelpTail));
+    const std::vector<std::string> statuses = ExitStatusLines();
+    lines.insert(lines.end(), statuses.begin(), statuses.end());
   }
   return lines;
 }
