@@ -17,6 +17,7 @@
 #include "app/tree_walk.h"
 #include "app/written_listings.h"
 #include "front/command_line.h"
+#include "front/exit_status.h"
 #include "front/failure.h"
 #include "front/option_words.h"
 #include "front/report.h"
@@ -80,9 +81,9 @@ class ProgramMessages {
   std::string prefix_;
 };
 
-// The run of one program, from its settled names to the closing report. Returns the exit status.
-int ConvertProgram(const ProgramNames& names, const RunSettings& settings,
-                   ProgramMessages& messages, WrittenListings& written) {
+// The run of one program, from its settled names to the closing report.
+ProgramResult ConvertProgram(const ProgramNames& names, const RunSettings& settings,
+                             ProgramMessages& messages, WrittenListings& written) {
   const Options& options = settings.options;
   const ProgramFile program =
       names.standard_input ? LoadStandardInput() : LoadProgramText(names.input);
@@ -93,12 +94,12 @@ int ConvertProgram(const ProgramNames& names, const RunSettings& settings,
       throw RunTimeFailure{"Illegal function call", Step::kHeaderTest};
     case Outcome::kNotTokenized:
       if (names.found_by_walk) {
-        return 0;  // a text listing beside the programs of a tree
+        return ProgramResult::kPassedOver;  // a text listing beside the programs of a tree
       }
       [[fallthrough]];
     case Outcome::kProtected:
       messages.Lines(HeaderRefusal(conversion.outcome));
-      return 1;
+      return ProgramResult::kNotConverted;
     default:
       break;
   }
@@ -109,16 +110,16 @@ int ConvertProgram(const ProgramNames& names, const RunSettings& settings,
   ListingFile listing(names.output, program);
   if (const std::optional<std::string_view> refusal = listing.refusal()) {
     messages.Line(*refusal);
-    return 1;
+    return ProgramResult::kNotConverted;
   }
   if (written.Holds(listing.place())) {
     messages.Line("Output file is the listing of another program");
-    return 1;
+    return ProgramResult::kNotConverted;
   }
   if (conversion.outcome == Outcome::kRefusedToken) {
     listing.Delete();
     messages.Lines(RefusedTokenReport(conversion, options.fix_mode));
-    return 1;
+    return ProgramResult::kNotConverted;
   }
   if (conversion.outcome == Outcome::kEndOfInput) {
     // The lines before the missing byte, where they replace no file.
@@ -139,12 +140,12 @@ int ConvertProgram(const ProgramNames& names, const RunSettings& settings,
     rest = rest.subspan(1);  // the empty line that parted the warnings from the report
   }
   messages.Lines(rest);
-  return 0;
+  return ProgramResult::kConverted;
 }
 
-// The run of one text listing tokenized into a program. Returns the exit status.
-int TokenizeProgram(const ProgramNames& names, const RunSettings& settings,
-                    ProgramMessages& messages) {
+// The run of one text listing tokenized into a program.
+ProgramResult TokenizeProgram(const ProgramNames& names, const RunSettings& settings,
+                              ProgramMessages& messages) {
   if (names.make_folders) {
     MakeFolders(names.output);
   }
@@ -155,16 +156,17 @@ int TokenizeProgram(const ProgramNames& names, const RunSettings& settings,
     if (!settings.quiet) {
       messages.ClosingReport(report.lines.front());
     }
-    return 0;
+    return ProgramResult::kConverted;
   }
   messages.Lines(report.lines);
-  return 1;
+  return ProgramResult::kNotConverted;
 }
 
 // ConvertProgram or TokenizeProgram, with a failure ending this program's run through the
 // failure report.
-int RunProgram(const ProgramNames& names, const RunSettings& settings, ProgramMessages& messages,
-               WrittenListings& written, Console& console, bool key_wait) {
+ProgramResult RunProgram(const ProgramNames& names, const RunSettings& settings,
+                         ProgramMessages& messages, WrittenListings& written, Console& console,
+                         bool key_wait) {
   try {
     if (settings.tokenize) {
       return TokenizeProgram(names, settings, messages);
@@ -175,7 +177,7 @@ int RunProgram(const ProgramNames& names, const RunSettings& settings, ProgramMe
     if (key_wait) {
       WaitForKey(console);
     }
-    return 1;
+    return ProgramResult::kNotConverted;
   }
 }
 
@@ -240,7 +242,7 @@ std::string_view FileName(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-int Run(int argc, char** argv) {
+ExitStatus Run(int argc, char** argv) {
   // Settled once, before anything is printed.
   const bool interactive = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
   const std::vector<std::string_view> words(argv + (argc > 0 ? 1 : argc), argv + argc);
@@ -253,13 +255,13 @@ int Run(int argc, char** argv) {
   // Step 1: the version, then the usage screen.
   if (line.version) {
     console.Line(VersionLine());
-    return 0;
+    return ExitStatus::kSuccess;
   }
   if (line.help || line.names.empty()) {
     for (const std::string& text : UsageScreen(line.option_help)) {
       console.Line(text);
     }
-    return 0;
+    return ExitStatus::kSuccess;
   }
 
   // Step 2: the programs and their listings. In a run of one program, "-" stands for standard
@@ -296,7 +298,7 @@ int Run(int argc, char** argv) {
   // Step 3: an unknown option, then the code page, before any program is touched.
   if (!line.unknown_option.empty()) {
     console.Line("Unknown option: " + line.unknown_option);
-    return 1;
+    return ExitStatus::kFailure;
   }
   RunSettings settings;
   settings.quiet = line.quiet;
@@ -310,7 +312,7 @@ int Run(int argc, char** argv) {
     }
     if (!character_map) {
       console.Line("Unknown code page: " + line.code_page);
-      return 1;
+      return ExitStatus::kFailure;
     }
     options.character_map = &*character_map;
     options.prepared_map = &prepared_map.emplace(*character_map);
@@ -323,22 +325,20 @@ int Run(int argc, char** argv) {
   if (line.output && batch &&
       (line.names.size() > 1 || (line.recursive && IsFolder(std::string(line.names[0]))))) {
     console.Line("Output name for more than one program");
-    return 1;
+    return ExitStatus::kFailure;
   }
 
   // Step 5: the programs, one after the other; a failure ends that program's run only. The
   // folders named with -r are walked as their programs are converted.
   WrittenListings written;
-  int status = 0;
+  RunStatus status;
   const auto run = [&](const ProgramNames& program, WrittenListings& listings) {
     ProgramMessages messages(console, batch ? program.input + ": " : std::string());
-    if (RunProgram(program, settings, messages, listings, console, interactive && !batch) != 0) {
-      status = 1;
-    }
+    status.Add(RunProgram(program, settings, messages, listings, console, interactive && !batch));
   };
   if (!batch) {
     run(single, written);
-    return status;
+    return status.status();
   }
   WalkedFolders walked;
   for (const std::string_view word : line.names) {
@@ -363,7 +363,7 @@ int Run(int argc, char** argv) {
       if (found.error != 0) {
         ProgramMessages(console, found.path + ": ")
             .Lines(FailureReport(FailureText(found.error, FileAction::kOpening), Step::kOpenInput));
-        status = 1;
+        status.Add(ProgramResult::kNotConverted);
         continue;
       }
       ProgramNames program = DefaultNames(found.path, found.relative, line.output_dir, extension);
@@ -375,7 +375,7 @@ int Run(int argc, char** argv) {
       run(program, alone ? by_level.back().second : written);
     }
   }
-  return status;
+  return status.status();
 }
 
 }  // namespace
@@ -383,5 +383,5 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   toktxt::OpenClosedStandardStreams();
-  return toktxt::Run(argc, argv);
+  return toktxt::StatusNumber(toktxt::Run(argc, argv));
 }

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "front/exit_status.h"
+
 namespace toktxt {
 namespace {
 
@@ -10,33 +12,39 @@ using enum OptionAction;
 // clang-format off
 constexpr std::array kOptionWords = {
     OptionWord{"/F", "-f", "--fix", "", kListing, &Options::fix_mode, nullptr,
-               "Try to fix corrupted files", "Try to fix corrupted files", "fix"},
+               "Try to fix corrupted files", "Try to fix corrupted files",
+               {"fix", "Repair a program damaged by a CR LF text transfer", ""}},
     OptionWord{"/P", "-p", "--protected", "", kListing, &Options::decipher, nullptr,
-               "Decode a protected program", "Decode a protected program", "decipher"},
+               "Decode a protected program", "Decode a protected program",
+               {"decipher", "Decipher protected programs",
+                "; text files: write the protected form"}},
     OptionWord{"/U", "-u", "--utf8", "", kCodePage, nullptr, nullptr,
                "Write the listing in UTF-8 (/u:850 for code page 850)",
-               "Write the listing in UTF-8, code page 437", ""},
+               "Write the listing in UTF-8, code page 437", {}},
     OptionWord{"/U:", "", "--utf8", "nnn", kCodePageNumber, nullptr, nullptr,
-               "", "The same for code page nnn", ""},
+               "", "The same for code page nnn", {}},
     OptionWord{"/L", "-l", "--gwbasic", "", kListing, &Options::gwbasic, nullptr,
                "List keywords and numbers as GW-BASIC itself does",
-               "List as GW-BASIC itself does", "gwbasic"},
+               "List as GW-BASIC itself does",
+               {"gwbasic", "List keywords and numbers as GW-BASIC itself does",
+                "; text files: read as GW-BASIC reads typed text"}},
     OptionWord{"/T", "-t", "--tokenize", "", kTool, nullptr, &CommandLine::tokenize,
-               "Tokenize a text listing into a program", "Tokenize text listings into programs", ""},
+               "Tokenize a text listing into a program", "Tokenize text listings into programs",
+               {}},
     OptionWord{"", "-o", "--output", "FILE", kOutput, nullptr, nullptr,
-               "", "Write the listing of the one program to FILE", ""},
+               "", "Write the listing of the one program to FILE", {}},
     OptionWord{"", "-d", "--output-dir", "DIR", kOutputDir, nullptr, nullptr,
-               "", "Write the listings into DIR, making its folders", ""},
+               "", "Write the listings into DIR, making its folders", {}},
     OptionWord{"", "-r", "--recursive", "", kTool, nullptr, &CommandLine::recursive,
-               "", "A folder stands for every .BAS file below it", ""},
+               "", "A folder stands for every .BAS file below it", {}},
     OptionWord{"", "-q", "--quiet", "", kTool, nullptr, &CommandLine::quiet,
-               "", "No closing report for a converted program", ""},
+               "", "No closing report for a converted program", {}},
     OptionWord{"", "", "--lf", "", kListing, &Options::lf_line_ends, nullptr,
-               "", "End listing and message lines in LF alone", ""},
-    OptionWord{"/?", "", "", "", kTool, nullptr, &CommandLine::help, "", "", ""},
-    OptionWord{"", "-h", "--help", "", kHelp, nullptr, nullptr, "", "This screen", ""},
+               "", "End listing and message lines in LF alone", {}},
+    OptionWord{"/?", "", "", "", kTool, nullptr, &CommandLine::help, "", "", {}},
+    OptionWord{"", "-h", "--help", "", kHelp, nullptr, nullptr, "", "This screen", {}},
     OptionWord{"", "", "--version", "", kTool, nullptr, &CommandLine::version,
-               "", "The version", ""},
+               "", "The version", {}},
 };
 // clang-format on
 
@@ -51,14 +59,10 @@ constexpr std::string_view kUsageHead[] = {
     "Examples: TOKTXT test.bas, TOKTXT test.bas fixed.bas",
 };
 
-// What --help prints after the lines of the option words.
+// What --help prints after the lines of the option words, before the exit statuses.
 constexpr std::string_view kHelpTail[] = {
     "  -                          As basfile: standard input; as outfile: standard output",
     "",
-    "Exit status: 0  every program converted, or this screen or the version shown",
-    "             1  anything else: a program not converted, an unknown option",
-    "           141  the reader of the listing on standard output went away",
-    "         128+N  ended by signal N",
 };
 
 std::string LowerCase(std::string_view word) {
@@ -125,7 +129,7 @@ std::span<const OptionWord> OptionWords() {
 std::vector<const OptionWord*> PageSwitches() {
   std::vector<const OptionWord*> switches;
   for (const OptionWord& word : kOptionWords) {
-    if (!word.page.empty()) {
+    if (!word.page.name.empty()) {
       switches.push_back(&word);
     }
   }
@@ -139,6 +143,16 @@ void ApplyPageSwitches(int flags, Options& options) {
       options.*switches[i]->listing = true;
     }
   }
+}
+
+std::string PageLabel(const OptionWord& word) {
+  std::string label(word.page.label);
+  if (!word.slash.empty()) {
+    label += " (";
+    label += word.slash;
+    label += ')';
+  }
+  return label;
 }
 
 std::string VersionLine() {
@@ -162,6 +176,8 @@ std::vector<std::string> UsageScreen(bool option_help) {
       }
     }
     lines.insert(lines.end(), std::begin(kHelpTail), std::end(kHelpTail));
+    const std::vector<std::string> statuses = ExitStatusLines();
+    lines.insert(lines.end(), statuses.begin(), statuses.end());
   }
   return lines;
 }

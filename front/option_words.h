@@ -1,7 +1,8 @@
 // The tool's option words, in one table: their slash and dash forms, what each sets, its line on
-// the usage screen and in --help, and its switch on the page in the browser. The parser
-// (command_line.cpp), the usage screen and the page's binding all read this table, so a new
-// listing option is one row here beside its flag in the public Options.
+// the usage screen and in --help, and its switch on the page in the browser (its name and label:
+// the page makes its checkboxes from them). The parser (command_line.cpp), the usage screen and
+// the page's binding all read this table, so a new listing option is one row here beside its flag
+// in the public Options.
 #ifndef TOKTXT_FRONT_OPTION_WORDS_H_
 #define TOKTXT_FRONT_OPTION_WORDS_H_
 
@@ -26,6 +27,13 @@ enum class OptionAction {
   kHelp,            // the usage screen and the dash options
 };
 
+// A listing option's switch on the page in the browser: the checkbox "option-" and its name.
+struct PageSwitch {
+  std::string_view name;        // the switch's name in toktxt.js ("fix"); empty: no switch
+  std::string_view label;       // its label, before the slash form that PageLabel adds
+  std::string_view tokenizing;  // what it does to text files, shown with "Tokenize" on; or empty
+};
+
 struct OptionWord {
   std::string_view slash;      // upper case ("/F"); empty: no slash form
   std::string_view dash;       // the short dash form ("-f"); empty: none
@@ -36,7 +44,7 @@ struct OptionWord {
   bool CommandLine::*tool = nullptr;  // kTool: the flag set
   std::string_view usage;             // the text of its line on the usage screen; empty: none
   std::string_view help;              // the text of its line in --help; empty: none
-  std::string_view page;              // its switch on the page (toktxt.js); empty: none
+  PageSwitch page = {};               // its switch on the page; none without a name
 };
 
 // Every option word, in the order of the usage screen and of --help.
@@ -47,6 +55,9 @@ std::span<const OptionWord> OptionWords();
 std::vector<const OptionWord*> PageSwitches();
 // Sets in `options` the flags of the page switches whose bits `flags` holds.
 void ApplyPageSwitches(int flags, Options& options);
+// The label of the word's switch on the page, with the slash form after it:
+// "Repair a program damaged by a CR LF text transfer (/F)".
+std::string PageLabel(const OptionWord& word);
 
 // "TOKTXT 1.0.0".
 std::string VersionLine();

@@ -24,7 +24,7 @@
   let shownText = '';  // its listing as text, LF line ends
 
   // The checked switches: each of the tool's page switches (toktxt.switches) is the checkbox
-  // 'option-' and its name.
+  // 'option-' and its name, made by addSwitches.
   function options(extra) {
     const chosen = {};
     for (const name of toktxt.switches) chosen[name] = byId('option-' + name).checked;
@@ -446,6 +446,31 @@
     addEntries([{ name: kSampleProgram.name, bytes }]);
   }
 
+  // A checkbox for each of the tool's page switches, in the tool's order, into the options: the
+  // label its option word gives it, and what it does to text files, shown while "Tokenize" is on.
+  function addSwitches() {
+    const container = byId('option-switches');
+    for (const name of toktxt.switches) {
+      const words = toktxt.switchLabels[name];
+      const box = document.createElement('input');
+      box.type = 'checkbox';
+      box.id = 'option-' + name;
+      box.addEventListener('change', reconvertAll);
+      const label = document.createElement('label');
+      label.htmlFor = box.id;
+      label.textContent = words.label;
+      if (words.tokenizing !== '') {
+        const tokenizing = document.createElement('span');
+        tokenizing.className = 'when-tokenizing';
+        tokenizing.textContent = words.tokenizing;
+        label.appendChild(tokenizing);
+      }
+      const row = document.createElement('div');
+      row.append(box, ' ', label);
+      container.appendChild(row);
+    }
+  }
+
   function reconvertAll() {
     document.body.classList.toggle('tokenizing', byId('option-tokenize').checked);
     for (const entry of files) convertEntry(entry);
@@ -572,8 +597,8 @@
   });
   fileInput.addEventListener('change', () => addFiles(fileInput.files));
   byId('try-sample').addEventListener('click', addSample);
-  // The listing switches (toktxt.switches) are watched once the module is ready; these two
-  // belong to the page.
+  // The listing switches (toktxt.switches) are made once the module is ready; these two belong
+  // to the page.
   for (const id of ['option-tokenize', 'option-utf8-text']) {
     byId(id).addEventListener('change', reconvertAll);
   }
@@ -587,7 +612,7 @@
   byId('clear').addEventListener('click', clearAll);
 
   toktxt.ready.then(() => {
-    for (const name of toktxt.switches) byId('option-' + name).addEventListener('change', reconvertAll);
+    addSwitches();
     for (const page of toktxt.codePages) {
       const choice = document.createElement('option');
       choice.value = String(page);

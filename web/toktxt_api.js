@@ -1,7 +1,7 @@
 // The global toktxt: toktxt.ready, toktxt.convert(bytes, options), toktxt.tokenize(bytes,
-// options), toktxt.codePages, toktxt.switches, toktxt.listingName(name), toktxt.simd. Appended
-// inside the wrapper of toktxt.js, after the factories of the two modules: with wasm SIMD and
-// without.
+// options), toktxt.codePages, toktxt.switches, toktxt.switchLabels, toktxt.listingName(name),
+// toktxt.simd. Appended inside the wrapper of toktxt.js, after the factories of the two modules:
+// with wasm SIMD and without.
 (function (global, createSimdModule, createPlainModule) {
   'use strict';
 
@@ -72,6 +72,12 @@
     // The names of the listing switches of convert's options, in the tool's order ("fix",
     // "decipher", "gwbasic"), filled in when ready.
     switches: [],
+
+    // The page's words for each switch of toktxt.switches, from the tool's option words:
+    // {fix: {label, tokenizing}, ...}, label the checkbox's label with its slash form ("... (/F)"),
+    // tokenizing what the switch does to a text file with "Tokenize" on (empty: nothing of its
+    // own). Filled in when ready.
+    switchLabels: {},
 
     // Converts one file as the tool does. `bytes`: a Uint8Array of the file. `options`:
     // {fix, decipher, gwbasic, codePage, name, spans}, all optional: /F, /P, /L, /U:nnn (no
@@ -171,6 +177,10 @@
     for (let i = 0; i < count; i++) {
       const name = cString(module._toktxt_switch_name(i));
       toktxt.switches.push(name);
+      toktxt.switchLabels[name] = {
+        label: cString(module._toktxt_switch_label(i)),
+        tokenizing: cString(module._toktxt_switch_tokenizing(i)),
+      };
       kFlags[name] = 1 << i;
     }
     kFlags.spans = module._toktxt_spans_flag();

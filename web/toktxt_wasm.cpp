@@ -137,6 +137,17 @@ const PreparedMap* PreparedMapOf(int code_page) {
   return &found->second;
 }
 
+// A text of page switch `index`, kept until the next call for the same kind of text; null past
+// the last switch.
+const char* SwitchText(int index, std::string (*text)(const OptionWord&), std::string& kept) {
+  const std::vector<const OptionWord*> switches = PageSwitches();
+  if (index < 0 || static_cast<std::size_t>(index) >= switches.size()) {
+    return nullptr;
+  }
+  kept = text(*switches[static_cast<std::size_t>(index)]);
+  return kept.c_str();
+}
+
 }  // namespace
 }  // namespace toktxt
 
@@ -233,19 +244,26 @@ EMSCRIPTEN_KEEPALIVE void toktxt_release(toktxt::WebConversion* conversion) {
   delete conversion;
 }
 
-// The page's switches: their number, the name of switch `index` (null past the last), and the
+// The page's switches: their number; the name, the label and what it does to text files of
+// switch `index` (null past the last), each kept until the next call for the same text; and the
 // bit of the flags word that stands for the spans of the listing.
 EMSCRIPTEN_KEEPALIVE int toktxt_switch_count() {
   return static_cast<int>(toktxt::PageSwitches().size());
 }
 EMSCRIPTEN_KEEPALIVE const char* toktxt_switch_name(int index) {
   static std::string name;
-  const std::vector<const toktxt::OptionWord*> switches = toktxt::PageSwitches();
-  if (index < 0 || static_cast<std::size_t>(index) >= switches.size()) {
-    return nullptr;
-  }
-  name = switches[static_cast<std::size_t>(index)]->page;
-  return name.c_str();
+  return toktxt::SwitchText(
+      index, [](const toktxt::OptionWord& word) { return std::string(word.page.name); }, name);
+}
+EMSCRIPTEN_KEEPALIVE const char* toktxt_switch_label(int index) {
+  static std::string label;
+  return toktxt::SwitchText(index, toktxt::PageLabel, label);
+}
+EMSCRIPTEN_KEEPALIVE const char* toktxt_switch_tokenizing(int index) {
+  static std::string tokenizing;
+  return toktxt::SwitchText(
+      index, [](const toktxt::OptionWord& word) { return std::string(word.page.tokenizing); },
+      tokenizing);
 }
 EMSCRIPTEN_KEEPALIVE int toktxt_spans_flag() {
   return toktxt::kSpans;

@@ -1,0 +1,52 @@
+// The exit status of a run: which way a run ends gives which status, in one place, with the lines
+// of --help that tell them.
+#ifndef TOKTXT_FRONT_EXIT_STATUS_H_
+#define TOKTXT_FRONT_EXIT_STATUS_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace toktxt {
+
+// The statuses the tool sets itself. A run ended by a signal gets the shell's 128+N instead
+// (141 for SIGPIPE: the reader of the listing on standard output went away).
+enum class ExitStatus : int {
+  kSuccess = 0,  // every program converted, or the usage screen or the version shown
+  kFailure = 1,  // anything else: a program not converted, a command line refused
+};
+
+// What became of one program of a run.
+enum class ProgramResult {
+  kConverted,     // its listing written (with /T: its program)
+  kPassedOver,    // a text file found below a folder, beside the programs, left alone
+  kNotConverted,  // refused, or its run ended by a failure
+};
+
+// The statuses of a run's programs gathered as they run: the run's status is kFailure when any
+// program was not converted, else kSuccess (also for a run that found no program).
+class RunStatus {
+ public:
+  void Add(ProgramResult result) {
+    if (result == ProgramResult::kNotConverted) {
+      status_ = ExitStatus::kFailure;
+    }
+  }
+  ExitStatus status() const { return status_; }
+
+ private:
+  ExitStatus status_ = ExitStatus::kSuccess;
+};
+
+// The number the process returns.
+constexpr int StatusNumber(ExitStatus status) {
+  return static_cast<int>(status);
+}
+
+// The lines of --help that tell the exit statuses, "Exit status: 0  every program ..." first;
+// each without its line end.
+std::vector<std::string> ExitStatusLines();
+
+}  // namespace toktxt
+
+#endif  // TOKTXT_FRONT_EXIT_STATUS_H_
