@@ -30,34 +30,23 @@ ProgramFile TooLong(ProgramFile program, std::uint8_t first) {
   return program;
 }
 
-ProgramFile ReadProgram(const FileDescriptor& file) {
-  struct stat status;
+// The opened file's identity, its status into `status`; a folder is refused.
+ProgramFile Opened(const FileDescriptor& file, struct stat& status) {
   if (fstat(file.get(), &status) != 0) {
     throw RunTimeFailure{FailureText(errno, FileAction::kOpening), Step::kOpenInput};
   }
   if (S_ISDIR(status.st_mode)) {
     throw RunTimeFailure{FailureText(EISDIR, FileAction::kOpening), Step::kOpenInput};
   }
-  ProgramFile program{{}, status.st_dev, status.st_ino};
-  std::uint8_t first = 0;
-  if (S_ISREG(status.st_mode) &&
-      static_cast<std::uintmax_t>(status.st_size) > format::kLargestProgram &&
-      read(file.get(), &first, 1) == 1) {
-    return TooLong(std::move(program), first);
-  }
-  // One read of the whole file, into a buffer one byte larger than the file; a file that grew
-  // meanwhile, a pipe or a device may need more, up to one byte past the limit.
-  program.bytes.resize(S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) + 1
-                                               : format::kLargestProgram + 1);
-  std::size_t size = 0;
-  for (;;) {
-    if (size == program.bytes.size()) {
-      if (size > format::kLargestProgram) {
-        break;
-      }
-      program.bytes.resize(format::kLargestProgram + 1);
-    }
-    const ssize_t got = read(file.get(), program.bytes.data() + size, program.bytes.size() - size);
+  return {{}, status.st_dev, status.st_ino};
+}
+
+// Reads from `file` into `bytes` from index `size` on, until the end of the file or of `bytes`;
+// returns the new size.
+std::size_t ReadInto(const FileDescriptor& file, std::vector<std::uint8_t>& bytes,
+                     std::size_t size) {
+  while (size < bytes.size()) {
+    const ssize_t got = read(file.get(), bytes.data() + size, bytes.size() - size);
     if (got < 0 && errno == EINTR) {
       continue;
     }
@@ -68,6 +57,27 @@ ProgramFile ReadProgram(const FileDescriptor& file) {
       break;
     }
     size += static_cast<std::size_t>(got);
+  }
+  return size;
+}
+
+ProgramFile ReadProgram(const FileDescriptor& file) {
+  struct stat status;
+  ProgramFile program = Opened(file, status);
+  std::uint8_t first = 0;
+  if (S_ISREG(status.st_mode) &&
+      static_cast<std::uintmax_t>(status.st_size) > format::kLargestProgram &&
+      read(file.get(), &first, 1) == 1) {
+    return TooLong(std::move(program), first);
+  }
+  // One read of the whole file, into a buffer one byte larger than the file; a file that grew
+  // meanwhile, a pipe or a device may need more, up to one byte past the limit.
+  program.bytes.resize(S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) + 1
+                                               : format::kLargestProgram + 1);
+  std::size_t size = ReadInto(file, program.bytes, 0);
+  if (size == program.bytes.size() && size <= format::kLargestProgram) {
+    program.bytes.resize(format::kLargestProgram + 1);
+    size = ReadInto(file, program.bytes, size);
   }
   if (size > format::kLargestProgram) {
     first = program.bytes[0];
@@ -99,6 +109,19 @@ ProgramFile LoadStandardInput() {
     throw RunTimeFailure{FailureText(errno, FileAction::kOpening), Step::kOpenInput};
   }
   return ReadProgram(file);
+}
+
+ProgramFile ReadText(const FileDescriptor& file) {
+  struct stat status;
+  ProgramFile text = Opened(file, status);
+  constexpr std::size_t kChunk = 1 << 16;
+  std::size_t size = 0;
+  do {
+    text.bytes.resize(size + kChunk);
+    size = ReadInto(file, text.bytes, size);
+  } while (size == text.bytes.size());
+  text.bytes.resize(size);
+  return text;
 }
 
 bool IsProgramFile(const std::string& name) {

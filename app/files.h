@@ -57,6 +57,8 @@ struct ProgramFile {
 ProgramFile LoadProgramText(const std::string& name);
 // The same for the program on standard input.
 ProgramFile LoadStandardInput();
+// Reads the open `file` whole, of any length (a text listing). Throws RunTimeFailure.
+ProgramFile ReadText(const FileDescriptor& file);
 
 // Whether `name` is an existing regular file that is a BASIC program: its name ends in ".BAS"
 // in any case, or its first byte is the kind byte of a tokenized or protected program.

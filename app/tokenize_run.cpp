@@ -15,36 +15,6 @@
 namespace toktxt {
 namespace {
 
-// Reads `file` whole; a text has no length limit of its own.
-ProgramFile ReadText(const FileDescriptor& file) {
-  struct stat status;
-  if (fstat(file.get(), &status) != 0) {
-    throw RunTimeFailure{FailureText(errno, FileAction::kOpening), Step::kOpenInput};
-  }
-  if (S_ISDIR(status.st_mode)) {
-    throw RunTimeFailure{FailureText(EISDIR, FileAction::kOpening), Step::kOpenInput};
-  }
-  ProgramFile text{{}, status.st_dev, status.st_ino};
-  constexpr std::size_t kChunk = 1 << 16;
-  std::size_t size = 0;
-  for (;;) {
-    text.bytes.resize(size + kChunk);
-    const ssize_t got = read(file.get(), text.bytes.data() + size, kChunk);
-    if (got < 0 && errno == EINTR) {
-      continue;
-    }
-    if (got < 0) {
-      throw RunTimeFailure{FailureText(errno, FileAction::kOpening), Step::kReadInput};
-    }
-    if (got == 0) {
-      break;
-    }
-    size += static_cast<std::size_t>(got);
-  }
-  text.bytes.resize(size);
-  return text;
-}
-
 ProgramFile LoadText(const TokenizeNames& names) {
   // Opened for reading only: the text is never written.
   FileDescriptor file(names.standard_input
