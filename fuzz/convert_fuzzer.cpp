@@ -545,9 +545,20 @@ bool EndsAWord(std::uint8_t byte) {
          (byte >= format::kFirstPrintable && byte <= format::kLastPrintable && !name_character);
 }
 
+// Whether the PRINT at `program[i]` stands against a byte whose listed text runs into its own.
+// In GW-BASIC's listing form (`gwbasic`) the + stored behind WHILE and the colon stored before
+// ELSE are not listed, so PRINT there stands against WHILE or ELSE itself.
+bool PrintRunsOn(const std::vector<std::uint8_t>& program, std::size_t i, bool gwbasic) {
+  const bool behind_while =
+      program[i - 1] == format::kPlusToken && program[i - 2] == format::kWhileToken;
+  const bool before_else = program[i + 1] == format::kColon && program[i + 2] == format::kElseToken;
+  return !EndsAWord(program[i + 1]) || !EndsAWord(program[i - 1]) ||
+         (gwbasic && (behind_while || before_else));
+}
+
 // Whether a constant token or PRINT of the (deciphered) program stands directly before a byte
-// that its listed text would run into.
-bool HasRunOnText(std::vector<std::uint8_t> program) {
+// that its listed text would run into, in the listing form `gwbasic` or the stored one.
+bool HasRunOnText(std::vector<std::uint8_t> program, bool gwbasic) {
   if (program[0] == format::kProtectedKind) {
     Decipher(std::span(program).subspan(1));
   }
@@ -581,8 +592,7 @@ bool HasRunOnText(std::vector<std::uint8_t> program) {
         }
       } else if (byte == format::kDataToken) {
         data = true;
-      } else if (byte == kPrintToken &&
-                 (!EndsAWord(program[i + 1]) || !EndsAWord(program[i - 1]))) {
+      } else if (byte == kPrintToken && PrintRunsOn(program, i, gwbasic)) {
         return true;
       } else if (byte >= format::kPrefixFD) {
         ++i;
@@ -615,7 +625,7 @@ void CheckTokenization(std::span<const std::uint8_t> text, const TokenizeOptions
   const Conversion listing = ConvertMade(made, options);
   const Tokenization again = TokenizeListing(listing.listing, options);
   // Text that runs on into a constant may make a longer line (1.%! lists as 1!, a single).
-  const bool run_on = HasRunOnText(made.program);
+  const bool run_on = HasRunOnText(made.program, options.gwbasic);
   Require(again.outcome == TokenizeOutcome::kTokenized || run_on,
           "the listing of a made program tokenizes");
   if (again.outcome == TokenizeOutcome::kTokenized) {

@@ -203,6 +203,7 @@ TEST(TokenizeNumbers, LineNumbers) {
       {"IF ERL=7.5",
        Keyword("IF") + Text(" ") + Keyword("ERL") + Keyword("=") + testing::Single(7.5f)},
       {"GOTO 10%", Keyword("GOTO") + Text(" ") + LineReference(10) + Text("%")},
+      {"GOTO 1D1%", Keyword("GOTO") + Text(" ") + LineReference(1) + Text("D1%")},
       {"IF ERL=700 THEN 5", Keyword("IF") + Text(" ") + Keyword("ERL") + Keyword("=") +
                                 LineReference(700) + Text(" ") + Keyword("THEN") + Text(" ") +
                                 LineReference(5)},

@@ -319,24 +319,31 @@ class StatementText {
     line_numbers_ = kTakesLineNumbers[token];
   }
 
-  // Whether the digits that end at `end` go on as a real number: a point, a type mark of a real
-  // or an exponent (E or D, a sign, a digit).
+  // Whether the digits that end at `end` go on as a real number: a point, an exponent (E or D,
+  // a sign, a digit) or a type mark of a real, and no % behind them (an integer mark makes an
+  // integer, which lists as the digits of a line number).
   bool GoesOnAsReal(std::size_t end) const {
-    if (end >= text_.size()) {
-      return false;
+    const auto at = [&](std::size_t index) { return index < text_.size() ? text_[index] : '\0'; };
+    bool real = false;
+    if (at(end) == '.') {
+      real = true;
+      for (++end; IsDigit(at(end)); ++end) {
+      }
     }
-    const char c = Upper(text_[end]);
-    if (c == '.' || c == '!' || c == '#') {
-      return true;
+    const char exponent = Upper(at(end));
+    if (exponent == 'E' || exponent == 'D') {
+      std::size_t digit = end + 1;
+      if (at(digit) == '+' || at(digit) == '-') {
+        ++digit;
+      }
+      if (IsDigit(at(digit))) {
+        real = true;
+        for (end = digit; IsDigit(at(end)); ++end) {
+        }
+      }
     }
-    if (c != 'E' && c != 'D') {
-      return false;
-    }
-    std::size_t digit = end + 1;
-    if (digit < text_.size() && (text_[digit] == '+' || text_[digit] == '-')) {
-      ++digit;
-    }
-    return digit < text_.size() && IsDigit(text_[digit]);
+    const char mark = at(end);
+    return mark != '%' && (real || mark == '!' || mark == '#');
   }
 
   void StoreNumber() {
