@@ -163,12 +163,22 @@ std::size_t FirstCarriedStop(const std::uint8_t* data, std::size_t from, std::si
   const __m128i zero = _mm_setzero_si128();
   const __m128i colon_or_zero =
       colon ? _mm_set1_epi8(static_cast<char>(format::kColon)) : _mm_setzero_si128();
-  for (; index < end && index + 16 <= size; index += 16) {
-    const __m128i part = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + index));
-    const __m128i stops =
+  const auto stops_in = [&](std::size_t at) {
+    const __m128i part = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(part, quote), _mm_cmpeq_epi8(part, zero)),
-                     _mm_cmpeq_epi8(part, colon_or_zero));
-    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops)); mask != 0) {
+                     _mm_cmpeq_epi8(part, colon_or_zero))));
+  };
+  // Most literals and items are shorter than 32 bytes: the first test takes 32, so that whether
+  // they are shorter than 16 costs no branch.
+  if (index < end && index + 32 <= size) {
+    if (const std::uint32_t mask = stops_in(index) | stops_in(index + 16) << 16; mask != 0) {
+      return std::min(end, index + static_cast<std::size_t>(std::countr_zero(mask)));
+    }
+    index += 32;
+  }
+  for (; index < end && index + 16 <= size; index += 16) {
+    if (const std::uint32_t mask = stops_in(index); mask != 0) {
       return std::min(end, index + static_cast<std::size_t>(std::countr_zero(mask)));
     }
   }
@@ -184,12 +194,17 @@ std::size_t FirstCarriedStop(const std::uint8_t* data, std::size_t from, std::si
 
 // Writes the `count` carried bytes at `bytes` at `out`, as WriteCarriedBytes would, and returns
 // the end of them; null when a byte's text from the character map `carried` (null: no map) does
-// not fit a rule. Without a map, copies of 16 bytes where the program has them, which write up to
-// 15 bytes past the end; with one, a copy of 16 bytes a byte.
+// not fit a rule. Without a map, where the program has the bytes that the copies read: up to 32
+// bytes in two copies of 16, more in copies of 16; they write up to 31 bytes past the end. With a
+// map, a copy of 16 bytes a byte.
 char* WriteCarriedInRun(const std::array<ByteRule, 256>* carried, const std::uint8_t* bytes,
                         std::size_t count, std::size_t readable, char* out) {
   if (carried == nullptr) {
-    if (count + 15 <= readable) {
+    if (count <= 32 && readable >= 32) {
+      // The common short one: two copies, whatever its length.
+      std::memcpy(out, bytes, 16);
+      std::memcpy(out + 16, bytes + 16, 16);
+    } else if (count + 15 <= readable) {
       for (std::size_t done = 0; done < count; done += 16) {
         std::memcpy(out + done, bytes + done, 16);
       }
@@ -250,8 +265,9 @@ bool CopyTextRun(DecodingState& state, const RunTable& rules, RuleOffsets& offse
   // a line end with the header behind it takes 5 bytes for at most 8 of text, a constant of two
   // bytes 3 for at most 8, which are written with kNumberTextRoom bytes of room: the batch's room
   // has 4 rules more than it has bytes. A literal or DATA items written in the run end within the
-  // batch and write at most 16 bytes a byte taken (the copies of 16 bytes of unmapped ones write
-  // up to 15 past their end, and the DATA token takes 16 for its 4).
+  // batch and write at most 16 bytes a byte taken, but for the copies of unmapped ones, which
+  // write up to 31 past their end (and the DATA token's 4 before them): they start before the
+  // batch's last byte, so at least 5 rules of room are left to them.
   constexpr std::size_t kBatch = 240;
   constexpr std::size_t kBatchRoom = (kBatch + 4) * sizeof(ByteRule);
   static_assert(kBatchRoom <= ListingText::kLargestRoom);
