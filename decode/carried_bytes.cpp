@@ -12,6 +12,11 @@ void MakeMappedRunTable(const CharacterMap& map, const RunTable& unmapped, Mappe
   table.rules = unmapped;
   RunTable& rules = table.rules;
   std::array<ByteRule, 256>& carried = table.carried;
+  table.printable_as_is = true;
+  for (unsigned byte = 0x20; byte <= 0x7E; ++byte) {
+    table.printable_as_is = table.printable_as_is && map[byte].size() == 1 &&
+                            static_cast<unsigned char>(map[byte][0]) == byte;
+  }
   for (unsigned byte = 0; byte < 256; ++byte) {
     const bool fits = map[byte].size() <= sizeof ByteRule::text;
     carried[byte] = fits ? TextRule(map[byte]) : ActionRule(Action::kCarried);

@@ -22,6 +22,9 @@ namespace toktxt {
 struct MappedRunTable {
   RunTable rules;
   std::array<ByteRule, 256> carried;
+  // Every printable ASCII character, 0x20 to 0x7E, is its own text in the map: carried bytes of
+  // that range alone are copied as they stand.
+  bool printable_as_is = false;
 };
 
 // The tables for `map`, made from `unmapped` (the run rules of the mapped rule set of one

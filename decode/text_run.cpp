@@ -163,12 +163,22 @@ std::size_t FirstCarriedStop(const std::uint8_t* data, std::size_t from, std::si
   const __m128i zero = _mm_setzero_si128();
   const __m128i colon_or_zero =
       colon ? _mm_set1_epi8(static_cast<char>(format::kColon)) : _mm_setzero_si128();
-  for (; index < end && index + 16 <= size; index += 16) {
-    const __m128i part = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + index));
-    const __m128i stops =
+  const auto stops_in = [&](std::size_t at) {
+    const __m128i part = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(part, quote), _mm_cmpeq_epi8(part, zero)),
-                     _mm_cmpeq_epi8(part, colon_or_zero));
-    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops)); mask != 0) {
+                     _mm_cmpeq_epi8(part, colon_or_zero))));
+  };
+  // Most literals and items are shorter than 32 bytes: the first test takes 32, so that whether
+  // they are shorter than 16 costs no branch.
+  if (index < end && index + 32 <= size) {
+    if (const std::uint32_t mask = stops_in(index) | stops_in(index + 16) << 16; mask != 0) {
+      return std::min(end, index + static_cast<std::size_t>(std::countr_zero(mask)));
+    }
+    index += 32;
+  }
+  for (; index < end && index + 16 <= size; index += 16) {
+    if (const std::uint32_t mask = stops_in(index); mask != 0) {
       return std::min(end, index + static_cast<std::size_t>(std::countr_zero(mask)));
     }
   }
@@ -182,13 +192,45 @@ std::size_t FirstCarriedStop(const std::uint8_t* data, std::size_t from, std::si
   return end;
 }
 
+// True when the `count` bytes at `bytes` (at most 32, with 32 readable) are all printable ASCII,
+// 0x20 to 0x7E.
+inline bool AllPrintable32(const std::uint8_t* bytes, std::size_t count) {
+#if TOKTXT_SSE2_VECTORS
+  const __m128i below = _mm_set1_epi8(0x1F);
+  const __m128i above = _mm_set1_epi8(0x7F);
+  // Signed compares: the upper half, negative, falls below 0x20.
+  const auto printable_in = [&](const std::uint8_t* at) {
+    const __m128i part = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(part, below), _mm_cmplt_epi8(part, above))));
+  };
+  const std::uint64_t printable = printable_in(bytes) | printable_in(bytes + 16) << 16;
+  const std::uint64_t wanted = (std::uint64_t{1} << count) - 1;
+  return (printable & wanted) == wanted;
+#else
+  (void)bytes;
+  (void)count;
+  return false;
+#endif
+}
+
 // Writes the `count` carried bytes at `bytes` at `out`, as WriteCarriedBytes would, and returns
-// the end of them; null when a byte's text from the character map `carried` (null: no map) does
-// not fit a rule. Without a map, copies of 16 bytes where the program has them, which write up to
-// 15 bytes past the end; with one, a copy of 16 bytes a byte.
-char* WriteCarriedInRun(const std::array<ByteRule, 256>* carried, const std::uint8_t* bytes,
-                        std::size_t count, std::size_t readable, char* out) {
-  if (carried == nullptr) {
+// the end of them; null when a byte's text from the character map's tables `mapped` (null: no
+// map) does not fit a rule. Without a map, or with one that writes them as they stand and bytes
+// that are all printable ASCII, where the program has the bytes that the copies read: up to 32
+// bytes in two copies of 16, more (without a map) in copies of 16; they write up to 31 bytes past
+// the end. Else a copy of 16 bytes a byte.
+char* WriteCarriedInRun(const MappedRunTable* mapped, const std::uint8_t* bytes, std::size_t count,
+                        std::size_t readable, char* out) {
+  const bool short_copy = count <= 32 && readable >= 32;
+  if (short_copy &&
+      (mapped == nullptr || (mapped->printable_as_is && AllPrintable32(bytes, count)))) {
+    // The common short one: two copies, whatever its length.
+    std::memcpy(out, bytes, 16);
+    std::memcpy(out + 16, bytes + 16, 16);
+    return out + count;
+  }
+  if (mapped == nullptr) {
     if (count + 15 <= readable) {
       for (std::size_t done = 0; done < count; done += 16) {
         std::memcpy(out + done, bytes + done, 16);
@@ -199,7 +241,7 @@ char* WriteCarriedInRun(const std::array<ByteRule, 256>* carried, const std::uin
     return out + count;
   }
   for (std::size_t i = 0; i < count; ++i) {
-    const ByteRule& rule = (*carried)[bytes[i]];
+    const ByteRule& rule = mapped->carried[bytes[i]];
     if (rule.action != Action::kText) {
       return nullptr;
     }
@@ -224,8 +266,8 @@ char* WriteLiteralOrData(const DecodingState& state, const std::uint8_t* data, s
     return nullptr;
   }
   taken = stop - at + (data[stop] == format::kQuote ? 1 : 0);
-  const std::array<ByteRule, 256>* const carried =
-      state.character_map == nullptr ? nullptr : &state.mapped_run_table->carried;
+  const MappedRunTable* const carried =
+      state.character_map == nullptr ? nullptr : state.mapped_run_table;
   if (data_items) {
     const std::string_view keyword = KeywordText(format::kDataToken);
     std::memcpy(out, keyword.data(), keyword.size());
@@ -250,8 +292,9 @@ bool CopyTextRun(DecodingState& state, const RunTable& rules, RuleOffsets& offse
   // a line end with the header behind it takes 5 bytes for at most 8 of text, a constant of two
   // bytes 3 for at most 8, which are written with kNumberTextRoom bytes of room: the batch's room
   // has 4 rules more than it has bytes. A literal or DATA items written in the run end within the
-  // batch and write at most 16 bytes a byte taken (the copies of 16 bytes of unmapped ones write
-  // up to 15 past their end, and the DATA token takes 16 for its 4).
+  // batch and write at most 16 bytes a byte taken, but for the copies of unmapped ones, which
+  // write up to 31 past their end (and the DATA token's 4 before them): they start before the
+  // batch's last byte, so at least 5 rules of room are left to them.
   constexpr std::size_t kBatch = 240;
   constexpr std::size_t kBatchRoom = (kBatch + 4) * sizeof(ByteRule);
   static_assert(kBatchRoom <= ListingText::kLargestRoom);
