@@ -135,6 +135,32 @@ class FileSafety : public testing::ToolTest {
     return pid;
   }
 
+  // Starts `runs` runs of the tool, run i with the arguments `args(i)`, that wait for the end of
+  // a pipe and so all begin at once; each must end with exit status 0. `round` names the round
+  // in a failure.
+  template <typename Args>
+  void RunAllAtOnce(int runs, Args args, int round) const {
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    std::vector<pid_t> pids;
+    for (int run = 0; run < runs; ++run) {
+      pids.push_back(Start(args(run), [&start] {
+        close(start[1]);
+        char byte;
+        while (read(start[0], &byte, 1) > 0) {
+        }
+      }));
+    }
+    close(start[0]);
+    close(start[1]);
+    for (const pid_t pid : pids) {
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+          << "round " << round << ": status " << status;
+    }
+  }
+
   // The names in the directory that are temporary listings (".NAME.XXXXXX").
   std::vector<std::string> Temporaries() const {
     std::vector<std::string> names;
@@ -603,24 +629,12 @@ TEST_F(FileSafety, RunsSideBySideLeaveOneWholeListing) {
   constexpr int kRounds = 5;
   constexpr int kRuns = 32;
   for (int round = 0; round < kRounds; ++round) {
-    int start[2];
-    ASSERT_EQ(pipe(start), 0);
-    std::vector<pid_t> runs;
-    for (int run = 0; run < kRuns; ++run) {
-      runs.push_back(Start({run % 2 == 0 ? "A.BAS" : "B.BAS", "OUT.ASC"}, [&start] {
-        close(start[1]);
-        char byte;
-        while (read(start[0], &byte, 1) > 0) {
-        }
-      }));
-    }
-    close(start[0]);
-    close(start[1]);
-    for (const pid_t pid : runs) {
-      int status = 0;
-      ASSERT_EQ(waitpid(pid, &status, 0), pid);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    }
+    RunAllAtOnce(
+        kRuns,
+        [](int run) {
+          return std::vector<std::string>{run % 2 == 0 ? "A.BAS" : "B.BAS", "OUT.ASC"};
+        },
+        round);
     const std::optional<std::string> listing = FileAt("OUT.ASC");
     ASSERT_TRUE(listing.has_value());
     EXPECT_TRUE(*listing == first || *listing == second)
@@ -646,24 +660,8 @@ TEST_F(FileSafety, BatchRunsSideBySideRefuseNoProgramOfTheirOwn) {
     Input(names.back(), LongProgram(1 + i % 7, static_cast<char>('a' + i % 26), listing));
   }
   for (int round = 0; round < kRounds; ++round) {
-    int start[2];
-    ASSERT_EQ(pipe(start), 0);
-    std::vector<pid_t> runs;
-    for (int run = 0; run < kRuns; ++run) {
-      runs.push_back(Start(names, [&start] {
-        close(start[1]);
-        char byte;
-        while (read(start[0], &byte, 1) > 0) {
-        }
-      }));
-    }
-    close(start[0]);
-    close(start[1]);
-    for (const pid_t pid : runs) {
-      int status = 0;
-      ASSERT_EQ(waitpid(pid, &status, 0), pid);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
-    }
+    RunAllAtOnce(
+        kRuns, [&names](int) { return names; }, round);
     for (const auto& [name, listing] : listings) {
       EXPECT_EQ(FileAt(name), listing) << "round " << round;
     }
