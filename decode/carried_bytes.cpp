@@ -4,9 +4,37 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
+#include "decode/rule_offsets.h"
+#if TOKTXT_SSE2_VECTORS
+#include <immintrin.h>
+#endif
+
 namespace toktxt {
+namespace {
+
+// The number of printable ASCII characters, 0x20 to 0x7E, that the 16 bytes at `bytes` start
+// with: 0 to 16.
+inline std::size_t PrintablePrefix16(const std::uint8_t* bytes) {
+#if TOKTXT_SSE2_VECTORS
+  const __m128i part = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  // Signed compares: the upper half, negative, falls below 0x20.
+  const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(part, _mm_set1_epi8(0x1F)),
+                                          _mm_cmplt_epi8(part, _mm_set1_epi8(0x7F)));
+  const auto others = static_cast<std::uint32_t>(~_mm_movemask_epi8(printable));
+  return static_cast<std::size_t>(std::countr_zero(others | 0x10000u));
+#else
+  std::size_t count = 0;
+  while (count < 16 && bytes[count] >= 0x20 && bytes[count] <= 0x7E) {
+    ++count;
+  }
+  return count;
+#endif
+}
+
+}  // namespace
 
 void MakeMappedRunTable(const CharacterMap& map, const RunTable& unmapped, MappedRunTable& table) {
   table.rules = unmapped;
@@ -56,28 +84,50 @@ const RunTable& MappedRunRules(DecodingState& state, const RunTable& unmapped) {
   return state.mapped_run_table->rules;
 }
 
-void WriteMappedBytes(DecodingState& state, std::span<const std::uint8_t> bytes) {
-  // Each byte's text is one copy of fixed size of its rule; room is asked for in batches.
-  constexpr std::size_t kBatch = 64;
-  static_assert(kBatch * sizeof(ByteRule) <= ListingText::kLargestRoom);
-  const std::array<ByteRule, 256>& carried = state.mapped_run_table->carried;
-  while (!bytes.empty()) {
-    const std::size_t count = std::min(bytes.size(), kBatch);
-    char* start = state.listing.Room(kBatch * sizeof(ByteRule));
-    char* out = start;
-    for (const std::uint8_t byte : bytes.first(count)) {
-      const ByteRule& rule = carried[byte];
-      if (rule.action != Action::kText) {  // a text longer than a rule, from the map itself
-        state.listing.Advance(static_cast<std::size_t>(out - start));
-        state.listing.Append((*state.character_map)[byte]);
-        start = out = state.listing.Room(kBatch * sizeof(ByteRule));
+char* WriteMappedUpTo(const MappedRunTable& table, const std::uint8_t* bytes, std::size_t count,
+                      char* out, std::size_t& taken) {
+  // Each byte's text is one copy of fixed size of its rule; with a map that writes printable
+  // ASCII as itself, a run of such bytes is one copy of 16 for up to 16 of them. No byte writes
+  // more than 14 bytes, so no copy reaches past 16 bytes a byte taken.
+  std::size_t i = 0;
+  while (i < count) {
+    if (table.printable_as_is && count - i >= 16) {
+      const std::size_t printable = PrintablePrefix16(bytes + i);
+      std::memcpy(out, bytes + i, 16);
+      out += printable;
+      i += printable;
+      if (printable == 16) {
         continue;
       }
-      std::memcpy(out, &rule, sizeof rule);
-      out += rule.size;
     }
-    state.listing.Advance(static_cast<std::size_t>(out - start));
-    bytes = bytes.subspan(count);
+    const ByteRule& rule = table.carried[bytes[i]];
+    if (rule.action != Action::kText) {
+      break;
+    }
+    std::memcpy(out, &rule, sizeof rule);
+    out += rule.size;
+    ++i;
+  }
+  taken = i;
+  return out;
+}
+
+void WriteMappedBytes(DecodingState& state, std::span<const std::uint8_t> bytes) {
+  // Room is asked for in batches.
+  constexpr std::size_t kBatch = 64;
+  static_assert(kBatch * sizeof(ByteRule) <= ListingText::kLargestRoom);
+  const MappedRunTable& table = *state.mapped_run_table;
+  while (!bytes.empty()) {
+    const std::size_t count = std::min(bytes.size(), kBatch);
+    char* const start = state.listing.Room(kBatch * sizeof(ByteRule));
+    std::size_t taken = 0;
+    char* const end = WriteMappedUpTo(table, bytes.data(), count, start, taken);
+    state.listing.Advance(static_cast<std::size_t>(end - start));
+    if (taken < count) {  // a text longer than a rule, from the map itself
+      state.listing.Append((*state.character_map)[bytes[taken]]);
+      ++taken;
+    }
+    bytes = bytes.subspan(taken);
   }
 }
 

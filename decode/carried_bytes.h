@@ -43,6 +43,12 @@ struct PreparedMap::Tables {
 // WriteCarriedBytes reads.
 const RunTable& MappedRunRules(DecodingState& state, const RunTable& unmapped);
 
+// Writes the `count` carried bytes at `bytes` through `table` at `out`, which has room for 16
+// bytes a byte, up to the first byte whose text is longer than a rule; sets `taken` to the bytes
+// written and returns the end of their texts.
+char* WriteMappedUpTo(const MappedRunTable& table, const std::uint8_t* bytes, std::size_t count,
+                      char* out, std::size_t& taken);
+
 // Writes program bytes carried over through the character map of `state`, after MappedRunRules.
 void WriteMappedBytes(DecodingState& state, std::span<const std::uint8_t> bytes);
 

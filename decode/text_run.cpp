@@ -103,29 +103,41 @@ const ByteRule& RuleAt(const char* table, std::uint16_t offset) {
 inline std::uint16_t* CopyTexts(const char* table, std::uint16_t* offsets,
                                 std::uint16_t* const stop, char*& out) {
   static_assert(kSizeMark == 7);
-  const auto copy = [&](std::uint16_t offset) {
+  const auto text_at = [table](std::uint16_t offset) {
     std::uint64_t text;
     std::memcpy(&text, table + offset, sizeof text);
-    const auto size = static_cast<std::size_t>(
-        std::endian::native == std::endian::little ? text >> 56 : text & 0xFF);
+    return text;
+  };
+  const auto size_at = [table](std::uint16_t offset) {
+    return static_cast<std::size_t>(static_cast<std::uint8_t>(table[offset + kSizeMark]));
+  };
+  // Four rules a round while four are left: the loop's own test is then made once for four bytes.
+  char* at = out;
+  const auto copy = [&](std::uint16_t offset) {
+    const std::size_t size = size_at(offset);
     if (size > kSizeMark) [[unlikely]] {
       return false;
     }
-    std::memcpy(out, &text, sizeof text);
-    out += size;
+    const std::uint64_t text = text_at(offset);
+    std::memcpy(at, &text, sizeof text);
+    at += size;
     return true;
   };
   while (stop - offsets >= 4) {
     if (!copy(offsets[0])) {
+      out = at;
       return offsets;
     }
     if (!copy(offsets[1])) {
+      out = at;
       return offsets + 1;
     }
     if (!copy(offsets[2])) {
+      out = at;
       return offsets + 2;
     }
     if (!copy(offsets[3])) {
+      out = at;
       return offsets + 3;
     }
     offsets += 4;
@@ -133,6 +145,7 @@ inline std::uint16_t* CopyTexts(const char* table, std::uint16_t* offsets,
   while (offsets < stop && copy(*offsets)) {
     ++offsets;
   }
+  out = at;
   return offsets;
 }
 
@@ -219,7 +232,7 @@ inline bool AllPrintable32(const std::uint8_t* bytes, std::size_t count) {
 // map) does not fit a rule. Without a map, or with one that writes them as they stand and bytes
 // that are all printable ASCII, where the program has the bytes that the copies read: up to 32
 // bytes in two copies of 16, more (without a map) in copies of 16; they write up to 31 bytes past
-// the end. Else a copy of 16 bytes a byte.
+// the end. Else through the map's tables, at most 16 bytes a byte (WriteMappedUpTo).
 char* WriteCarriedInRun(const MappedRunTable* mapped, const std::uint8_t* bytes, std::size_t count,
                         std::size_t readable, char* out) {
   const bool short_copy = count <= 32 && readable >= 32;
@@ -240,15 +253,9 @@ char* WriteCarriedInRun(const MappedRunTable* mapped, const std::uint8_t* bytes,
     }
     return out + count;
   }
-  for (std::size_t i = 0; i < count; ++i) {
-    const ByteRule& rule = mapped->carried[bytes[i]];
-    if (rule.action != Action::kText) {
-      return nullptr;
-    }
-    std::memcpy(out, &rule, sizeof rule);
-    out += rule.size;
-  }
-  return out;
+  std::size_t taken = 0;
+  char* const end = WriteMappedUpTo(*mapped, bytes, count, out, taken);
+  return taken == count ? end : nullptr;
 }
 
 // A string literal or the items of a DATA statement at `data[at]` (the opening quote, or the
@@ -275,6 +282,38 @@ char* WriteLiteralOrData(const DecodingState& state, const std::uint8_t* data, s
                              out + keyword.size());
   }
   return WriteCarriedInRun(carried, data + at, taken, size - at, out);
+}
+
+// A comment whose REM token is `data[at]`, alone or behind a colon (`after_colon`, read in the
+// colon's block), when the run can write it: the line's 0x00 ends it before `end` (the batch's
+// end), and each carried byte's text fits a rule. Writes "REM", ":REM" or, for the colon, REM
+// and apostrophe tokens of the short form, "'", then every byte of the comment as stored, at
+// `out`; sets `taken` to the bytes up to the 0x00, which the run takes next, and returns the end
+// of what it wrote. Returns null for anything else.
+char* WriteComment(const DecodingState& state, const std::uint8_t* data, std::size_t size,
+                   std::size_t at, std::size_t end, bool after_colon, std::size_t& taken,
+                   char* out) {
+  std::size_t first = at + 1;  // the comment's first byte
+  std::string_view prefix = "REM";
+  if (after_colon) {
+    prefix = ":REM";
+    if (first < end && data[first] == format::kApostropheToken) {
+      prefix = "'";
+      ++first;
+    }
+  }
+  if (first >= end) {
+    return nullptr;
+  }
+  const void* const zero = std::memchr(data + first, format::kEndOfLine, end - first);
+  if (zero == nullptr) {
+    return nullptr;
+  }
+  const auto stop = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - data);
+  taken = stop - at;
+  std::memcpy(out, prefix.data(), prefix.size());
+  return WriteCarriedInRun(state.character_map == nullptr ? nullptr : state.mapped_run_table,
+                           data + first, stop - first, size - first, out + prefix.size());
 }
 
 }  // namespace
@@ -353,6 +392,10 @@ bool CopyTextRun(DecodingState& state, const RunTable& rules, RuleOffsets& offse
                    (rule.action == Action::kQuote || rule.action == Action::kData)) {
           written = WriteLiteralOrData(state, data, size, at, batch_end,
                                        rule.action == Action::kData, taken, out);
+        } else if ((first_block_rule && rule.action == Action::kRem) ||
+                   (!first_block_rule && rule.action == Action::kColon &&
+                    data[at] == format::kRemToken)) {
+          written = WriteComment(state, data, size, at, batch_end, !first_block_rule, taken, out);
         }
         if (written == nullptr) {
           stop_rule = &rule;

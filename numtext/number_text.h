@@ -61,9 +61,9 @@ inline constexpr char kDigitPairs[] =
 // a branch (a listing's line numbers differ in length from line to line, which a branch would
 // guess wrong): all five digits are formed, the ten-thousands digit and two pairs from the
 // table, in one 64-bit word with the first digit in its lowest byte, and the leading zeros are
-// shifted out of it. `out` needs room for 8 bytes.
+// shifted out of it; their count is that of the zero bytes at the word's low end once the
+// digits are less '0', at most four. `out` needs room for 8 bytes.
 inline char* WriteDecimalDigits(char* out, std::uint16_t value) {
-  const unsigned count = 1u + (value >= 10) + (value >= 100) + (value >= 1000) + (value >= 10000);
   const unsigned ten_thousands = value / 10000u;  // 0 to 6
   const unsigned rest = value - ten_thousands * 10000u;
   const unsigned hundreds = rest / 100u;
@@ -72,18 +72,25 @@ inline char* WriteDecimalDigits(char* out, std::uint16_t value) {
   std::uint16_t low_pair;
   std::memcpy(&high_pair, kDigitPairs + 2 * hundreds, 2);
   std::memcpy(&low_pair, kDigitPairs + 2 * units, 2);
+  constexpr std::uint64_t kZeros = 0x3030303030;  // five '0' characters
   std::uint64_t digits = 0;
   if constexpr (std::endian::native == std::endian::little) {
     digits = (std::uint64_t{'0'} + ten_thousands) | std::uint64_t{high_pair} << 8 |
              std::uint64_t{low_pair} << 24;
-    digits >>= 8 * (5 - count);
+    const unsigned zeros =
+        static_cast<unsigned>(std::countr_zero((digits ^ kZeros) | std::uint64_t{1} << 32) / 8);
+    digits >>= 8 * zeros;
+    std::memcpy(out, &digits, sizeof digits);
+    return out + (5 - zeros);
   } else {
     digits = (std::uint64_t{'0'} + ten_thousands) << 56 | std::uint64_t{high_pair} << 40 |
              std::uint64_t{low_pair} << 24;
-    digits <<= 8 * (5 - count);
+    const unsigned zeros = static_cast<unsigned>(
+        std::countl_zero((digits ^ kZeros << 24) | std::uint64_t{1} << 31) / 8);
+    digits <<= 8 * zeros;
+    std::memcpy(out, &digits, sizeof digits);
+    return out + (5 - zeros);
   }
-  std::memcpy(out, &digits, sizeof digits);
-  return out + count;
 }
 
 }  // namespace number_text_internal

@@ -237,6 +237,37 @@ TEST(DecodeStatements, MappedTextsOfEveryLengthAreWrittenWhole) {
   }
 }
 
+TEST(DecodeStatements, MappedCarriedBytesAroundPrintableRuns) {
+  // Printable ASCII goes through a map that writes it as itself in copies of up to 16 bytes; a
+  // byte of another text may stand at any place of a comment, a string literal or DATA items of
+  // any length, and a text longer than a rule, from the map itself, too.
+  CharacterMap dos = *DosCharacterMap(437);
+  CharacterMap long_texts = dos;
+  long_texts[0xCD] = "<a text longer than a rule>";
+  for (const CharacterMap* map : {&dos, &long_texts}) {
+    for (const std::size_t length :
+         std::initializer_list<std::size_t>{1, 15, 16, 17, 31, 32, 33, 47, 64, 65, 120}) {
+      for (std::size_t other = 0; other <= length; other += length > 40 ? 7 : 1) {
+        Bytes carried;
+        std::string mapped;
+        for (std::size_t i = 0; i < length; ++i) {
+          const std::uint8_t byte =
+              i == other ? (i % 2 == 0 ? 0xCD : 0x01) : static_cast<std::uint8_t>('a' + i % 26);
+          carried.push_back(byte);
+          mapped += (*map)[byte];
+        }
+        SCOPED_TRACE(::testing::Message() << "length " << length << ", other byte at " << other);
+        const Options options{.character_map = map};
+        EXPECT_EQ(LineText(Keyword("REM") + carried, options), "REM" + mapped);
+        EXPECT_EQ(LineText(Keyword("PRINT") + Raw({0x22}) + carried + Raw({0x22, 0x3A}) +
+                               Keyword("DATA") + carried,
+                           options),
+                  "PRINT\"" + mapped + "\":DATA" + mapped);
+      }
+    }
+  }
+}
+
 // With LF line ends the listing differs only in the CR of every line end, whatever the other
 // options, also where a comment or a string literal carries a CR LF of its own.
 TEST(LineEnds, LfAloneChangesNothingElse) {
