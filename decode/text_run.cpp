@@ -1,8 +1,8 @@
 // The text run: the statement decoder's fast path. It copies the run of bytes with a fixed text
 // (keywords, digits, one-byte constants, plain characters, two-byte tokens with a keyword,
-// string literals, the items of DATA statements without literals, constants of two bytes, line
-// ends with the headers behind them) that starts at the read position, and leaves every other byte
-// to the byte-at-a-time decoder (statements.cpp) at the byte where it stopped.
+// string literals, the items of DATA statements without literals, comments, constants of two
+// bytes, line ends with the headers behind them) that starts at the read position, and leaves every
+// other byte to the byte-at-a-time decoder (statements.cpp) at the byte where it stopped.
 //
 // The claim it keeps: it writes exactly what the byte-at-a-time decoder writes for the bytes it
 // takes, and leaves the read position, the line count and the signs where that decoder would
@@ -323,8 +323,9 @@ char* WriteComment(const DecodingState& state, const std::uint8_t* data, std::si
 // speed. The bytes are taken straight from the program, in order, each once, their rules found
 // by the offsets that `offsets` made ahead. String literals are copied within the run (to their
 // closing quote, or to the line's end, which the run then takes), and so are the items of DATA
-// statements that hold no literal (to the colon or line end that ends them), line ends with the
-// headers of the lines behind them, and the constants of two bytes (line numbers, integers,
+// statements that hold no literal (to the colon or line end that ends them), comments (to the
+// line end, which the run then takes), line ends with the headers of the lines behind them,
+// and the constants of two bytes (line numbers, integers,
 // hexadecimal and octal). Returns false when the run took the end mark.
 bool CopyTextRun(DecodingState& state, const RunTable& rules, RuleOffsets& offsets) {
   // Room is asked for in batches: each byte of input writes at most one copy of a rule, 16 bytes;
