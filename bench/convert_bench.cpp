@@ -21,21 +21,35 @@
 //   Corpus/DosMap         the same, the listings in UTF-8 (code page 437, prepared once);
 //                         beside the same expander as Corpus
 //
-// By default every benchmark is repeated 9 times, the repetitions of all benchmarks interleaved
-// in random order, so that a change in the machine's load falls on both sides of a ratio. After
-// the usual table the program prints, for each input, the library's throughput as a ratio of the
-// expander's: the median, and the minimum and maximum of the ratios of repetitions paired in
-// order. Every program is converted once before timing and must reach its end mark.
+//   SideBySide/<input>    the library and the expander in turns, one pass over the input each,
+//                         for about two seconds: each pair of passes gives a ratio, so that a
+//                         change in the machine's load falls on both sides of it
+//   Floor/KeywordDense    the text run's own loop beside the expander, in turns as above: one
+//                         copy of 8 bytes a byte from the rule that an offset made before timing
+//                         points to, with no test of any rule. No decoder that finds each byte's
+//                         text in a table does less; a ratio that it cannot reach is out of reach
+//
+// By default every other benchmark is repeated 9 times, the repetitions of all of them
+// interleaved in random order. After the usual table the program prints, for each input, the
+// library's throughput as a ratio of the expander's from the side-by-side passes: the median of
+// the pairs, with the 10th and 90th percentiles and the smallest and largest; then the same
+// ratio from the repetitions, the ratio of their medians with the smallest, median and largest
+// ratio of repetitions paired in order. Every program is converted once before timing and must
+// reach its end mark.
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -43,6 +57,7 @@
 #include "bench/assembled_programs.h"
 #include "bench/ratio_reporter.h"
 #include "decode/keywords.h"
+#include "decode/rules.h"
 #include "toktxt/character_map.h"
 #include "toktxt/convert.h"
 #include "toktxt/tokenize.h"
@@ -76,15 +91,21 @@ void RequireConverted(const BenchProgram& program) {
   }
 }
 
+// One pass of the library over the input; returns the size of the listings.
+std::size_t ConvertPass(const BenchInput& input) {
+  std::size_t listing_size = 0;
+  for (const BenchProgram& program : input.programs) {
+    Conversion conversion = Convert(program.bytes, program.options);
+    benchmark::DoNotOptimize(conversion.listing.data());
+    listing_size += conversion.listing.size();
+  }
+  return listing_size;
+}
+
 void ConvertInput(benchmark::State& state, const BenchInput* input) {
   std::size_t listing_size = 0;
   for (auto _ : state) {
-    listing_size = 0;
-    for (const BenchProgram& program : input->programs) {
-      Conversion conversion = Convert(program.bytes, program.options);
-      benchmark::DoNotOptimize(conversion.listing.data());
-      listing_size += conversion.listing.size();
-    }
+    listing_size = ConvertPass(*input);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(input->bytes));
@@ -115,16 +136,21 @@ std::array<ExpanderEntry, 256> MakeExpanderTable() {
   return table;
 }
 
-void ExpandInput(benchmark::State& state, const BenchInput* input) {
-  static const std::array<ExpanderEntry, 256> table = MakeExpanderTable();
-  std::size_t largest = 0;
-  for (const BenchProgram& program : input->programs) {
-    largest = std::max(largest, program.bytes.size());
+// The expander and its output buffer, large enough for every program of the input.
+class Expander {
+ public:
+  explicit Expander(const BenchInput& input) : input_(input) {
+    std::size_t largest = 0;
+    for (const BenchProgram& program : input.programs) {
+      largest = std::max(largest, program.bytes.size());
+    }
+    output_.resize(largest * sizeof(ExpanderEntry) + sizeof(ExpanderEntry));
   }
-  std::vector<char> output(largest * sizeof(ExpanderEntry) + sizeof(ExpanderEntry));
-  for (auto _ : state) {
-    for (const BenchProgram& program : input->programs) {
-      char* out = output.data();
+
+  void Pass() {
+    static const std::array<ExpanderEntry, 256> table = MakeExpanderTable();
+    for (const BenchProgram& program : input_.programs) {
+      char* out = output_.data();
       for (const std::uint8_t byte : program.bytes) {
         std::memcpy(out, &table[byte], sizeof(ExpanderEntry));
         out += table[byte].size;
@@ -133,8 +159,110 @@ void ExpandInput(benchmark::State& state, const BenchInput* input) {
       benchmark::ClobberMemory();
     }
   }
+
+ private:
+  const BenchInput& input_;
+  std::vector<char> output_;
+};
+
+void ExpandInput(benchmark::State& state, const BenchInput* input) {
+  Expander expander(*input);
+  for (auto _ : state) {
+    expander.Pass();
+  }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(input->bytes));
+}
+
+// The text run's loop alone over the programs of an input: each byte's offset in the run table,
+// made before timing from the byte and the one before it as the kernels make them, and one copy
+// of 8 bytes a byte from the table's rules cut to their short texts (any other rule writes
+// nothing), the position moved on by the size in the eighth byte.
+class Floor {
+ public:
+  explicit Floor(const BenchInput& input) {
+    const RunTable& rules = RulesFor(false, false).run_rules;
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+      std::memcpy(&texts_[i * 2], &rules[i], sizeof(std::uint64_t));
+      if (static_cast<std::uint8_t>(rules[i].text[kSizeMark]) > kSizeMark) {
+        texts_[i * 2] = 0;  // size mark 0
+      }
+    }
+    std::size_t largest = 0;
+    for (const BenchProgram& program : input.programs) {
+      std::vector<std::uint16_t>& offsets = offsets_.emplace_back(program.bytes.size());
+      for (std::size_t i = 1; i < program.bytes.size(); ++i) {
+        offsets[i] = static_cast<std::uint16_t>(kNextBlockOffsets[program.bytes[i - 1]] +
+                                                program.bytes[i] * sizeof(ByteRule));
+      }
+      largest = std::max(largest, program.bytes.size());
+    }
+    output_.resize(largest * 8 + 8);
+  }
+
+  void Pass() {
+    const char* const table = reinterpret_cast<const char*>(texts_.data());
+    for (const std::vector<std::uint16_t>& offsets : offsets_) {
+      char* out = output_.data();
+      for (const std::uint16_t offset : offsets) {
+        std::memcpy(out, table + offset, sizeof(std::uint64_t));
+        out += static_cast<std::uint8_t>(table[offset + kSizeMark]);
+      }
+      benchmark::DoNotOptimize(out);
+      benchmark::ClobberMemory();
+    }
+  }
+
+ private:
+  std::array<std::uint64_t, 2 * std::tuple_size_v<RunTable>> texts_{};  // 16 bytes a rule
+  std::vector<std::vector<std::uint16_t>> offsets_;
+  std::vector<char> output_;
+};
+
+// The ratios of a side-by-side benchmark: the time of a pass of `b` over that of a pass of `a`,
+// pair by pair.
+struct SideBySideRatios {
+  std::string label;
+  std::vector<double> ratios;
+};
+
+// Passes of `a` and `b` in turns, the one that goes first changing from pair to pair.
+template <typename PassA, typename PassB>
+void SideBySide(benchmark::State& state, PassA a, PassB b, SideBySideRatios* result) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<double>& ratios = result->ratios;
+  ratios.clear();
+  for (auto _ : state) {
+    Clock::duration time_a{};
+    Clock::duration time_b{};
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool run_a = (turn == 0) == (ratios.size() % 2 == 0);
+      const Clock::time_point start = Clock::now();
+      if (run_a) {
+        a();
+      } else {
+        b();
+      }
+      (run_a ? time_a : time_b) = Clock::now() - start;
+    }
+    ratios.push_back(std::chrono::duration<double>(time_b).count() /
+                     std::chrono::duration<double>(time_a).count());
+  }
+}
+
+// Prints the median of the ratios with their 10th and 90th percentiles, smallest and largest.
+void PrintRatios(const SideBySideRatios& result) {
+  std::vector<double> ratios = result.ratios;
+  if (ratios.empty()) {
+    return;
+  }
+  std::sort(ratios.begin(), ratios.end());
+  const auto at = [&](double fraction) {
+    return ratios[static_cast<std::size_t>(fraction * static_cast<double>(ratios.size() - 1))];
+  };
+  std::printf("%-34s %.2f (p10 %.2f, p90 %.2f; min %.2f, max %.2f; %zu pairs)\n",
+              result.label.c_str(), at(0.5), at(0.1), at(0.9), ratios.front(), ratios.back(),
+              ratios.size());
 }
 
 // The listings of an input's programs, as the tokenizer reads them.
@@ -260,7 +388,11 @@ int main(int argc, char** argv) {
     corpus_listings = ListingsOf(inputs.back());
     benchmark::RegisterBenchmark("Tokenize/Corpus", TokenizeListings, &*corpus_listings);
   }
-  for (const BenchInput& input : inputs) {
+  // The side-by-side benchmarks keep their ratios here; the list does not move once made.
+  std::vector<SideBySideRatios> side_by_side(inputs.size() + 1);
+  std::vector<std::unique_ptr<Expander>> expanders;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const BenchInput& input = inputs[i];
     for (const BenchProgram& program : input.programs) {
       RequireConverted(program);
     }
@@ -268,18 +400,54 @@ int main(int argc, char** argv) {
     if (!IsMapped(input)) {
       benchmark::RegisterBenchmark(("Expander/" + input.name).c_str(), ExpandInput, &input);
     }
+    // A mapped input is held against the expander of the same bytes unmapped.
+    Expander& expander = *expanders.emplace_back(std::make_unique<Expander>(input));
+    side_by_side[i].label = "Convert/" + input.name;
+    benchmark::RegisterBenchmark(
+        ("SideBySide/" + input.name).c_str(),
+        [&input, &expander](benchmark::State& state, SideBySideRatios* result) {
+          SideBySide(
+              state, [&input] { ConvertPass(input); }, [&expander] { expander.Pass(); }, result);
+        },
+        &side_by_side[i])
+        ->Repetitions(1)
+        ->MinTime(2.0);
   }
+  const Floor floor(inputs.front());
+  SideBySideRatios& floor_ratios = side_by_side.back();
+  floor_ratios.label = "Floor/KeywordDense";
+  benchmark::RegisterBenchmark(
+      "Floor/KeywordDense",
+      [&floor, &expander = *expanders.front()](benchmark::State& state, SideBySideRatios* result) {
+        Floor copy = floor;
+        SideBySide(
+            state, [&copy] { copy.Pass(); }, [&expander] { expander.Pass(); }, result);
+      },
+      &floor_ratios)
+      ->Repetitions(1)
+      ->MinTime(2.0);
+
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nThe library's throughput as a ratio of the bare table expander's:\n");
-  for (const BenchInput& input : inputs) {
-    // A mapped input is held against the expander of the same bytes unmapped.
-    const std::string expander = input.name.substr(0, input.name.find('/'));
-    const std::string library = "Convert/" + input.name;
-    if (reporter.PrintRatio(library, library, "Expander/" + expander, true)) {
+  std::printf(
+      "\nThe library's throughput as a ratio of the bare table expander's, passes side by side:\n");
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    PrintRatios(side_by_side[i]);
+    const std::string library = "Convert/" + inputs[i].name;
+    if (reporter.MedianTime(library) > 0) {
       std::printf("%34s %.1f MB/s\n", "",
-                  static_cast<double>(input.bytes) / reporter.MedianTime(library) * 1e3);
+                  static_cast<double>(inputs[i].bytes) / reporter.MedianTime(library) * 1e3);
     }
+  }
+  std::printf("The text run's loop alone, nothing ending it, as a ratio of the expander's:\n");
+  PrintRatios(floor_ratios);
+  std::printf(
+      "\nThe same ratios from the repetitions (ratio of the medians; smallest, median and largest "
+      "ratio of repetitions paired in order):\n");
+  for (const BenchInput& input : inputs) {
+    const std::string library = "Convert/" + input.name;
+    reporter.PrintRatio(library, library, "Expander/" + input.name.substr(0, input.name.find('/')),
+                        true);
   }
   if (corpus_listings) {
     std::printf(
