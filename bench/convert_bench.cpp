@@ -177,7 +177,7 @@ void ExpandInput(benchmark::State& state, const BenchInput* input) {
 // The text run's loop alone over the programs of an input: each byte's offset in the run table,
 // made before timing from the byte and the one before it as the kernels make them, and one copy
 // of 8 bytes a byte from the table's rules cut to their short texts (any other rule writes
-// nothing), the position moved on by the size in the eighth byte.
+// nothing), the position moved on by the size in the eighth byte, four a round as in the run.
 class Floor {
  public:
   explicit Floor(const BenchInput& input) {
@@ -204,9 +204,20 @@ class Floor {
     const char* const table = reinterpret_cast<const char*>(texts_.data());
     for (const std::vector<std::uint16_t>& offsets : offsets_) {
       char* out = output_.data();
-      for (const std::uint16_t offset : offsets) {
+      const auto copy = [&](std::uint16_t offset) {
         std::memcpy(out, table + offset, sizeof(std::uint64_t));
         out += static_cast<std::uint8_t>(table[offset + kSizeMark]);
+      };
+      // Four a round, as the text run copies them.
+      std::size_t i = 0;
+      for (; i + 4 <= offsets.size(); i += 4) {
+        copy(offsets[i]);
+        copy(offsets[i + 1]);
+        copy(offsets[i + 2]);
+        copy(offsets[i + 3]);
+      }
+      for (; i < offsets.size(); ++i) {
+        copy(offsets[i]);
       }
       benchmark::DoNotOptimize(out);
       benchmark::ClobberMemory();
