@@ -15,6 +15,9 @@
 namespace toktxt {
 namespace {
 
+using testing::AsText;
+using testing::EndListing;
+using testing::EndProgram;
 using testing::Keyword;
 using testing::Lines;
 using testing::Program;
@@ -25,33 +28,21 @@ using testing::operator+;
 
 using Folder = std::map<std::string, std::string>;  // file name, contents
 
-std::string Str(const testing::Bytes& bytes) {
-  return std::string(bytes.begin(), bytes.end());
-}
-
-// A one-line program "N END" and its listing.
-std::string EndProgram(unsigned line) {
-  return Str(Program().Line(line, Keyword("END")).Build());
-}
-std::string EndListing(unsigned line) {
-  return std::to_string(line) + " END\r\n";
-}
-
 const std::string kText = "10 PRINT \"hi\"\r\n";  // a program saved as text
-const std::string kProtected = Str(testing::Protect(Program().Line(30, Keyword("END")).Build()));
+const std::string kProtected = AsText(testing::Protect(Program().Line(30, Keyword("END")).Build()));
 // Line 20's statements start at 12; the 0x0D token at 13 is refused.
 const std::string kRefused =
-    Str(Program().Line(10, Keyword("PRINT")).Line(20, Raw({'A', 0x0D, 0x0A})).Build());
+    AsText(Program().Line(10, Keyword("PRINT")).Line(20, Raw({'A', 0x0D, 0x0A})).Build());
 const std::string kTruncated =
-    Str(Program().Line(10, Keyword("END")).Line(20, Keyword("STOP")).WithoutEndMark());
+    AsText(Program().Line(10, Keyword("END")).Line(20, Keyword("STOP")).WithoutEndMark());
 // A link that happens to be 0x0A0D looks like CR LF damage: converted, with a warning.
 const std::string kLooksDamaged =
-    Str(Program().Record(Raw({0x0D, 0x0A, 10, 0}) + Keyword("END") + Raw({0})).Build());
+    AsText(Program().Record(Raw({0x0D, 0x0A, 10, 0}) + Keyword("END") + Raw({0})).Build());
 // Line 10 after a transfer that put a CR before every LF (its number 0A 00 among them): undone
 // by the fix option.
-const std::string kDamaged = Str(testing::Damage(Program().Line(10, Keyword("END")).Build()));
+const std::string kDamaged = AsText(testing::Damage(Program().Line(10, Keyword("END")).Build()));
 // A national character in a comment: 0x81 is ü in code page 437, Б in code page 866.
-const std::string kNational = Str(Program().Line(10, Keyword("REM") + Raw({' ', 0x81})).Build());
+const std::string kNational = AsText(Program().Line(10, Keyword("REM") + Raw({' ', 0x81})).Build());
 
 // The failure report's text line, without the empty line before it.
 std::string Failure(std::string_view text, Step step) {
@@ -292,7 +283,7 @@ TEST_F(BatchRun, UnknownCodePageBeforeAnyProgram) {
 
 TEST_F(BatchRun, DashOptions) {
   const std::string a = EndProgram(10);
-  const std::string secret = Str(testing::Protect(Program().Line(10, Keyword("END")).Build()));
+  const std::string secret = AsText(testing::Protect(Program().Line(10, Keyword("END")).Build()));
   const Folder just_a = {{"A.BAS", a}};
   const Folder a_listed = {{"A.BAS", a}, {"A.ASC", EndListing(10)}};
   std::vector<RunCase> cases;

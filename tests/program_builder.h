@@ -17,6 +17,7 @@
 
 #include "decode/decipher.h"
 #include "decode/keywords.h"
+#include "toktxt/convert.h"
 
 namespace toktxt::testing {
 
@@ -164,6 +165,28 @@ inline Bytes Protect(const Bytes& program) {
     protected_form.push_back(EncipherByte(program[i], i - 1));
   }
   return protected_form;
+}
+
+// A program's bytes as a string, as a file holds them.
+inline std::string AsText(const Bytes& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// A one-line program "N END", as a file holds it, and its listing.
+inline std::string EndProgram(unsigned line) {
+  return AsText(Program().Line(line, Keyword("END")).Build());
+}
+inline std::string EndListing(unsigned line) {
+  return std::to_string(line) + " END\r\n";
+}
+
+// A character map that writes every byte as itself.
+inline CharacterMap IdentityMap() {
+  CharacterMap identity;
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    identity[byte] = std::string(1, static_cast<char>(byte));
+  }
+  return identity;
 }
 
 // How many line ends of `crlf` (a listing with CR LF line ends) `lf` has as LF alone, if `lf` is

@@ -133,10 +133,7 @@ TEST(DecodeStatements, GwBasicListingForm) {
        "1.701411834604692D+38#", "1.701411834604692D+38"},
       {"comment", Raw({0x3A, 0x8F, 0xD9, 0x20, 0xB1, 0xE9}), "' \xB1\xE9", "' \xB1\xE9"},
   };
-  CharacterMap identity;
-  for (std::size_t byte = 0; byte < 256; ++byte) {
-    identity[byte] = std::string(1, static_cast<char>(byte));
-  }
+  const CharacterMap identity = testing::IdentityMap();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(LineText(c.statements), c.plain);
@@ -194,10 +191,7 @@ TEST(DecodeStatements, EndOfInputKeepsWhatWasWritten) {
 }
 
 TEST(DecodeStatements, CharacterMapAppliesToCarriedBytesOnly) {
-  CharacterMap map;
-  for (std::size_t byte = 0; byte < 256; ++byte) {
-    map[byte] = std::string(1, static_cast<char>(byte));
-  }
+  CharacterMap map = testing::IdentityMap();
   map['A'] = "<a>";
   map[0xF9] = "<f9>";
   map[0x91] = "<91>";
@@ -224,10 +218,7 @@ TEST(DecodeStatements, MappedTextsOfEveryLengthAreWrittenWhole) {
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(::testing::PrintToString(text));
-    CharacterMap map;
-    for (std::size_t byte = 0; byte < 256; ++byte) {
-      map[byte] = std::string(1, static_cast<char>(byte));
-    }
+    CharacterMap map = testing::IdentityMap();
     map['A'] = text;
     const Bytes statements = Keyword("RANDOMIZE") + Raw({'A', 0x3A, 'A', 0x3A}) +
                              Keyword("RANDOMIZE") + Raw({'A', 'A', 0x22, 'A', 0x22, 'A'});

@@ -139,10 +139,7 @@ const CharacterMap& Dos437() {
 // character map reach every length a rule holds, and beyond, behind a colon too.
 const CharacterMap& LettersOfEveryLength() {
   static const CharacterMap map = [] {
-    CharacterMap letters;
-    for (unsigned byte = 0; byte < 256; ++byte) {
-      letters[byte] = std::string(1, static_cast<char>(byte));
-    }
+    CharacterMap letters = testing::IdentityMap();
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
       letters[static_cast<unsigned char>(letter)] =
           std::string(static_cast<std::size_t>(letter - 'A' + 1), letter);

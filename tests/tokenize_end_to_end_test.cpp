@@ -11,6 +11,7 @@
 namespace toktxt {
 namespace {
 
+using testing::AsText;
 using testing::Bytes;
 using testing::Keyword;
 using testing::Lines;
@@ -37,10 +38,6 @@ Bytes ListedProgram() {
       .Line(40, Keyword("WHILE") + Keyword("+") + Text(" X") + Keyword("<") +
                     testing::Single(0.5f) + Text(":") + Keyword("WEND"))
       .Build();
-}
-
-std::string AsText(const Bytes& bytes) {
-  return std::string(bytes.begin(), bytes.end());
 }
 
 class TokenizeRun : public testing::ToolTest {};

@@ -16,6 +16,9 @@
 namespace toktxt {
 namespace {
 
+using testing::AsText;
+using testing::EndListing;
+using testing::EndProgram;
 using testing::Keyword;
 using testing::Lines;
 using testing::Program;
@@ -23,20 +26,8 @@ using testing::RunResult;
 
 using Tree = std::map<std::string, std::string>;  // path: contents; a folder's path ends in "/"
 
-std::string Str(const testing::Bytes& bytes) {
-  return std::string(bytes.begin(), bytes.end());
-}
-
-// A one-line program "N END" and its listing.
-std::string EndProgram(unsigned line) {
-  return Str(Program().Line(line, Keyword("END")).Build());
-}
-std::string EndListing(unsigned line) {
-  return std::to_string(line) + " END\r\n";
-}
-
 const std::string kText = "10 PRINT \"hi\"\r\n";  // a listing saved as text, named .BAS
-const std::string kProtected = Str(testing::Protect(Program().Line(70, Keyword("END")).Build()));
+const std::string kProtected = AsText(testing::Protect(Program().Line(70, Keyword("END")).Build()));
 
 // The failure report's text line, without the empty line before it.
 std::string Failure(std::string_view text, Step step) {
