@@ -30,66 +30,6 @@
 namespace toktxt {
 namespace {
 
-// The index of the first double quote or 0x00 among the 32 bytes at `bytes`, of `left` bytes in
-// all, or -1 when neither is among them or fewer than 32 are left (most literals are short: one
-// test of 32 bytes finds their end).
-inline int FirstQuoteOrLineEnd32(const std::uint8_t* bytes, std::size_t left) {
-#if TOKTXT_SSE2_VECTORS
-  if (left < 32) {
-    return -1;
-  }
-  const __m128i quote = _mm_set1_epi8(static_cast<char>(format::kQuote));
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16));
-  const auto mask_of = [&](__m128i part) {
-    return static_cast<std::uint32_t>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(part, quote), _mm_cmpeq_epi8(part, zero))));
-  };
-  const std::uint32_t mask = mask_of(low) | mask_of(high) << 16;
-  return mask == 0 ? -1 : std::countr_zero(mask);
-#else
-  (void)bytes;
-  (void)left;
-  return -1;
-#endif
-}
-
-// The string literal whose opening quote is `bytes[quote]`, when it closes before the line
-// ends: writes it, both quotes included, and returns the index behind its closing quote. Returns
-// `quote` when the line or the program ends first, which is left to CopyLiteral.
-std::size_t CopyClosedLiteral(DecodingState& state, std::span<const std::uint8_t> bytes,
-                              std::size_t quote) {
-  const std::uint8_t* const begin = bytes.data() + quote + 1;
-  const std::size_t left = bytes.size() - quote - 1;
-  std::size_t length = 0;  // of the text between the quotes
-  if (const int first = FirstQuoteOrLineEnd32(begin, left); first >= 0) {
-    if (begin[first] != format::kQuote) {
-      return quote;
-    }
-    length = static_cast<std::size_t>(first);
-  } else {
-    const void* const close = std::memchr(begin, format::kQuote, left);
-    if (close == nullptr) {
-      return quote;
-    }
-    length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(close) - begin);
-    if (std::memchr(begin, format::kEndOfLine, length) != nullptr) {
-      return quote;
-    }
-  }
-  constexpr std::size_t kShortCopy = 32;
-  if (state.character_map == nullptr && length + 2 <= kShortCopy &&
-      bytes.size() - quote >= kShortCopy) {
-    // A short literal, with enough bytes of the program behind it: one copy of fixed size.
-    std::memcpy(state.listing.Room(kShortCopy), bytes.data() + quote, kShortCopy);
-    state.listing.Advance(length + 2);
-  } else {
-    WriteCarriedBytes(state, bytes.subspan(quote, length + 2));
-  }
-  return quote + length + 2;
-}
-
 const ByteRule& RuleAt(const char* table, std::uint16_t offset) {
   return *reinterpret_cast<const ByteRule*>(table + offset);
 }
@@ -203,6 +143,28 @@ std::size_t FirstCarriedStop(const std::uint8_t* data, std::size_t from, std::si
     }
   }
   return end;
+}
+
+// The string literal whose opening quote is `data[quote]`, of a program of `size` bytes, when
+// it closes before the line ends: writes it, both quotes included, and returns the index behind
+// its closing quote. Returns `quote` when the line or the program ends first, which is left to
+// CopyLiteral.
+std::size_t CopyClosedLiteral(DecodingState& state, const std::uint8_t* data, std::size_t size,
+                              std::size_t quote) {
+  const std::size_t close = FirstCarriedStop(data, quote + 1, size, size, false);
+  if (close == size || data[close] != format::kQuote) {
+    return quote;
+  }
+  const std::size_t length = close + 1 - quote;  // both quotes included
+  constexpr std::size_t kShortCopy = 32;
+  if (state.character_map == nullptr && length <= kShortCopy && size - quote >= kShortCopy) {
+    // A short literal, with enough bytes of the program behind it: one copy of fixed size.
+    std::memcpy(state.listing.Room(kShortCopy), data + quote, kShortCopy);
+    state.listing.Advance(length);
+  } else {
+    WriteCarriedBytes(state, std::span(data + quote, length));
+  }
+  return close + 1;
 }
 
 // True when the `count` bytes at `bytes` (at most 32, with 32 readable) are all printable ASCII,
@@ -419,7 +381,7 @@ bool CopyTextRun(DecodingState& state, const RunTable& rules, RuleOffsets& offse
         if (stop_rule->action != Action::kQuote || !stop_in_first_block) {
           break;
         }
-        const std::size_t behind = CopyClosedLiteral(state, program.subspan(next), 0) + next;
+        const std::size_t behind = CopyClosedLiteral(state, data, size, next);
         if (behind == next) {
           break;
         }
