@@ -7,11 +7,6 @@
 #include <bit>
 #include <cstring>
 
-#include "decode/rule_offsets.h"
-#if TOKTXT_SSE2_VECTORS
-#include <immintrin.h>
-#endif
-
 namespace toktxt {
 namespace {
 
@@ -19,12 +14,7 @@ namespace {
 // with: 0 to 16.
 inline std::size_t PrintablePrefix16(const std::uint8_t* bytes) {
 #if TOKTXT_SSE2_VECTORS
-  const __m128i part = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  // Signed compares: the upper half, negative, falls below 0x20.
-  const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(part, _mm_set1_epi8(0x1F)),
-                                          _mm_cmplt_epi8(part, _mm_set1_epi8(0x7F)));
-  const auto others = static_cast<std::uint32_t>(~_mm_movemask_epi8(printable));
-  return static_cast<std::size_t>(std::countr_zero(others | 0x10000u));
+  return static_cast<std::size_t>(std::countr_zero(~PrintableMask16(bytes) | 0x10000u));
 #else
   std::size_t count = 0;
   while (count < 16 && bytes[count] >= 0x20 && bytes[count] <= 0x7E) {

@@ -10,10 +10,25 @@
 #include <string_view>
 
 #include "decode/decoding_state.h"
+#include "decode/rule_offsets.h"
 #include "decode/rules.h"
 #include "toktxt/character_map.h"
+#if TOKTXT_SSE2_VECTORS
+#include <immintrin.h>
+#endif
 
 namespace toktxt {
+
+#if TOKTXT_SSE2_VECTORS
+// A bit for each of the 16 bytes at `bytes` that is printable ASCII, 0x20 to 0x7E, the first
+// byte's the lowest.
+inline std::uint32_t PrintableMask16(const std::uint8_t* bytes) {
+  const __m128i part = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  // Signed compares: the upper half, negative, falls below 0x20.
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(
+      _mm_cmpgt_epi8(part, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(part, _mm_set1_epi8(0x7F)))));
+}
+#endif
 
 // The tables of a listing with a character map: the text-run rules of the mapped rule set with
 // each plain character's text from the map where it fits a rule, and the rules of carried bytes

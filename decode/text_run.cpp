@@ -171,15 +171,7 @@ std::size_t CopyClosedLiteral(DecodingState& state, const std::uint8_t* data, st
 // 0x20 to 0x7E.
 inline bool AllPrintable32(const std::uint8_t* bytes, std::size_t count) {
 #if TOKTXT_SSE2_VECTORS
-  const __m128i below = _mm_set1_epi8(0x1F);
-  const __m128i above = _mm_set1_epi8(0x7F);
-  // Signed compares: the upper half, negative, falls below 0x20.
-  const auto printable_in = [&](const std::uint8_t* at) {
-    const __m128i part = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    return static_cast<std::uint32_t>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(part, below), _mm_cmplt_epi8(part, above))));
-  };
-  const std::uint64_t printable = printable_in(bytes) | printable_in(bytes + 16) << 16;
+  const std::uint64_t printable = PrintableMask16(bytes) | PrintableMask16(bytes + 16) << 16;
   const std::uint64_t wanted = (std::uint64_t{1} << count) - 1;
   return (printable & wanted) == wanted;
 #else
