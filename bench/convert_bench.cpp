@@ -424,15 +424,14 @@ int main(int argc, char** argv) {
         ->Repetitions(1)
         ->MinTime(2.0);
   }
-  const Floor floor(inputs.front());
+  Floor floor(inputs.front());
   SideBySideRatios& floor_ratios = side_by_side.back();
   floor_ratios.label = "Floor/KeywordDense";
   benchmark::RegisterBenchmark(
       "Floor/KeywordDense",
       [&floor, &expander = *expanders.front()](benchmark::State& state, SideBySideRatios* result) {
-        Floor copy = floor;
         SideBySide(
-            state, [&copy] { copy.Pass(); }, [&expander] { expander.Pass(); }, result);
+            state, [&floor] { floor.Pass(); }, [&expander] { expander.Pass(); }, result);
       },
       &floor_ratios)
       ->Repetitions(1)
