@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -124,16 +125,22 @@ ProgramFile ReadText(const FileDescriptor& file) {
   return text;
 }
 
+bool EndsInAnyCase(std::string_view name, std::string_view extension) {
+  if (name.size() < extension.size()) {
+    return false;
+  }
+  const std::string_view end = name.substr(name.size() - extension.size());
+  return std::equal(end.begin(), end.end(), extension.begin(), [](char a, char b) {
+    return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
+  });
+}
+
 bool IsProgramFile(const std::string& name) {
   struct stat status;
   if (stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
     return false;
   }
-  std::string extension = name.size() >= 4 ? name.substr(name.size() - 4) : std::string();
-  for (char& c : extension) {
-    c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  }
-  if (extension == ".BAS") {
+  if (EndsInAnyCase(name, ".BAS")) {
     return true;
   }
   FileDescriptor file(open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));

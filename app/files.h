@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace toktxt {
@@ -59,6 +60,9 @@ ProgramFile LoadProgramText(const std::string& name);
 ProgramFile LoadStandardInput();
 // Reads the open `file` whole, of any length (a text listing). Throws RunTimeFailure.
 ProgramFile ReadText(const FileDescriptor& file);
+
+// Whether `name` ends in `extension` (upper case) in any case of ASCII letters.
+bool EndsInAnyCase(std::string_view name, std::string_view extension);
 
 // Whether `name` is an existing regular file that is a BASIC program: its name ends in ".BAS"
 // in any case, or its first byte is the kind byte of a tokenized or protected program.

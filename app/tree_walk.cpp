@@ -9,19 +9,10 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/files.h"
+
 namespace toktxt {
 namespace {
-
-// Whether `name` ends in `extension` (upper case) in any case.
-bool EndsIn(std::string_view name, std::string_view extension) {
-  if (name.size() < extension.size()) {
-    return false;
-  }
-  const std::string_view end = name.substr(name.size() - extension.size());
-  return std::equal(end.begin(), end.end(), extension.begin(), [](char a, char b) {
-    return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
-  });
-}
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
@@ -80,7 +71,7 @@ int TreeWalk::Enter(int fd, std::string relative) {
     }
     if (type == DT_DIR) {
       entries.push_back({std::string(name) + '/', true});
-    } else if (type == DT_REG && EndsIn(name, extension_)) {
+    } else if (type == DT_REG && EndsInAnyCase(name, extension_)) {
       entries.push_back({std::string(name), false});
     }
   }

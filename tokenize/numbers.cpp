@@ -24,10 +24,6 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // A whole number of any size, 32-bit words, least significant first, no zero word on top.
 class BigNumber {
  public:

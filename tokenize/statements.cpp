@@ -61,9 +61,6 @@ bool IsDigit(char c) {
 bool IsNameCharacter(char c) {
   return IsLetter(c) || IsDigit(c) || c == '.';
 }
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 int HexDigit(char c) {
   const char upper = Upper(c);
   return IsDigit(c) ? c - '0' : upper >= 'A' && upper <= 'F' ? upper - 'A' + 10 : -1;

@@ -59,6 +59,25 @@
     if (module === null) throw new Error('toktxt is not loaded yet: wait for toktxt.ready');
   }
 
+  // Calls the module's `entry` (convert or tokenize) on `bytes` with the bits of `flagTable`
+  // that `given` sets, its code page (0 without one) and its file name (`defaultName` without
+  // one); returns the module's result. Throws a RangeError for a code page it does not know.
+  function callModule(entry, bytes, given, flagTable, defaultName) {
+    requireModule();
+    let flags = 0;
+    for (const name of Object.keys(flagTable)) {
+      if (given[name]) flags |= flagTable[name];
+    }
+    const codePage = given.codePage === undefined || given.codePage === null ?
+      0 : Number(given.codePage);
+    const name = given.name === undefined ? defaultName : String(given.name);
+    const result = withBytes(encoder.encode(name), (nameAddress) =>
+      withBytes(bytes, (address) =>
+        module[entry](address, bytes.length, flags, codePage, nameAddress)));
+    if (result === 0) throw new RangeError('Unknown code page: ' + given.codePage);
+    return result;
+  }
+
   const toktxt = {
     // Resolves to toktxt once the WebAssembly module is running.
     ready: null,
@@ -93,19 +112,7 @@
     // {offset, length, kind} in bytes of the listing, kind one of kSpanKinds (else an empty
     // array). Throws a RangeError for a code page that this build does not know.
     convert(bytes, options) {
-      requireModule();
-      const given = options || {};
-      let flags = 0;
-      for (const name of Object.keys(kFlags)) {
-        if (given[name]) flags |= kFlags[name];
-      }
-      const codePage = given.codePage === undefined || given.codePage === null ?
-        0 : Number(given.codePage);
-      const name = given.name === undefined ? 'PROGRAM.BAS' : String(given.name);
-      const result = withBytes(encoder.encode(name), (nameAddress) =>
-        withBytes(bytes, (address) =>
-          module._toktxt_convert(address, bytes.length, flags, codePage, nameAddress)));
-      if (result === 0) throw new RangeError('Unknown code page: ' + given.codePage);
+      const result = callModule('_toktxt_convert', bytes, options || {}, kFlags, 'PROGRAM.BAS');
       try {
         const spans = [];
         const spanCount = module._toktxt_span_count(result);
@@ -137,19 +144,8 @@
     // report the tool's console output, CR LF lines. Throws a RangeError for a code page that
     // this build does not know.
     tokenize(bytes, options) {
-      requireModule();
-      const given = options || {};
-      let flags = 0;
-      for (const name of Object.keys(kTokenizeFlags)) {
-        if (given[name]) flags |= kTokenizeFlags[name];
-      }
-      const codePage = given.codePage === undefined || given.codePage === null ?
-        0 : Number(given.codePage);
-      const name = given.name === undefined ? 'PROGRAM.ASC' : String(given.name);
-      const result = withBytes(encoder.encode(name), (nameAddress) =>
-        withBytes(bytes, (address) =>
-          module._toktxt_tokenize(address, bytes.length, flags, codePage, nameAddress)));
-      if (result === 0) throw new RangeError('Unknown code page: ' + given.codePage);
+      const result =
+        callModule('_toktxt_tokenize', bytes, options || {}, kTokenizeFlags, 'PROGRAM.ASC');
       try {
         return {
           outcome: cString(module._toktxt_outcome(result)),
