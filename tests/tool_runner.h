@@ -112,10 +112,26 @@ class ToolTest : public ::testing::Test {
   }
 
   // Runs the tool as this user and group from now on (root only): permission bits then count.
-  // The directory is opened to every user.
-  void RunAs(uid_t user, gid_t group) {
-    run_as_user_ = {user, group};
+  // The directory is opened to every user. Returns false, and the tool runs as before, when
+  // that user cannot run the tool or enter the directory (a folder on the way is closed to it, as
+  // one made by mktemp -d is).
+  bool RunAs(uid_t user, gid_t group) {
     std::filesystem::permissions(dir_, std::filesystem::perms::all);
+    const std::string tool = ToolPath();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const bool reached = setgroups(0, nullptr) == 0 && setgid(group) == 0 && setuid(user) == 0 &&
+                           access(tool.c_str(), X_OK) == 0 &&
+                           access(dir_.c_str(), X_OK | W_OK) == 0;
+      _exit(reached ? 0 : 1);
+    }
+    int wait_status = 0;
+    if (pid < 0 || waitpid(pid, &wait_status, 0) != pid || !WIFEXITED(wait_status) ||
+        WEXITSTATUS(wait_status) != 0) {
+      return false;
+    }
+    run_as_user_ = {user, group};
+    return true;
   }
 
   // Runs toktxt with `args` in the directory, standard input from /dev/null, or from `stdin_path`.

@@ -340,8 +340,10 @@ TEST_F(TreeRun, FoldersMadeWithTheUmask) {
 // Programs on read-only media: no listing can go beside them, one folder given with -d takes
 // them all. Root writes whatever the permission bits say, so root runs the tool as "nobody".
 TEST_F(TreeRun, ReadOnlyProgramFolder) {
-  if (geteuid() == 0) {
-    RunAs(65534, 65534);
+  // Under root, a folder's permission bits count only for another user.
+  if (geteuid() == 0 && !RunAs(65534, 65534)) {
+    GTEST_SKIP() << "user 65534 cannot run " << testing::ToolPath()
+                 << " or enter the test folder: a folder on the way is closed to other users";
   }
   std::filesystem::create_directories(dir() / "RO/SUB");
   Input("RO/A.BAS", EndProgram(10));
