@@ -18,13 +18,13 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/toktxtConfig.cmake
 
 # The pkg-config file finds the prefix from its own place, so it holds wherever the install goes
 # (cmake --install --prefix). The library is static, so the libraries it needs are in Libs; iconv
-# is named only where it is a library of its own.
+# is named only where it is a library of its own (never on Windows, which converts without it).
 set(TOKTXT_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 file(RELATIVE_PATH TOKTXT_PC_TO_PREFIX ${CMAKE_INSTALL_PREFIX}/${TOKTXT_PC_DIR}
      ${CMAKE_INSTALL_PREFIX})
 string(REGEX REPLACE "/$" "" TOKTXT_PC_TO_PREFIX "${TOKTXT_PC_TO_PREFIX}")
 set(TOKTXT_PC_LIBS "-L\${libdir} -ltoktxt")
-if(NOT Iconv_IS_BUILT_IN)
+if(NOT WIN32 AND NOT Iconv_IS_BUILT_IN)
   string(APPEND TOKTXT_PC_LIBS " -liconv")
 endif()
 configure_file(cmake/toktxt.pc.in ${CMAKE_CURRENT_BINARY_DIR}/toktxt.pc @ONLY)

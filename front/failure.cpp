@@ -26,8 +26,10 @@ std::string_view FailureText(int error_number, FileAction action) {
       return "Too many files";
     case ENOSPC:
       return action == FileAction::kWriting ? "Disk full" : "Too many files";
+#ifdef EDQUOT  // a quota; Windows has no such error number
     case EDQUOT:
       return action == FileAction::kWriting ? "Disk full" : "Device I/O error";
+#endif
     case ENXIO:
     case ENODEV:
       return "Device unavailable";

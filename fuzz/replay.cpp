@@ -58,11 +58,11 @@ int main(int argc, char** argv) {
       return 1;
     }
     for (const std::filesystem::path& input : inputs) {
-      std::printf("%s\n", input.filename().c_str());
+      std::printf("%s\n", input.filename().string().c_str());
       std::fflush(stdout);
       const std::optional<std::vector<std::uint8_t>> bytes = ReadAll(input);
       if (!bytes) {
-        std::fprintf(stderr, "fuzz_replay: cannot read %s\n", input.c_str());
+        std::fprintf(stderr, "fuzz_replay: cannot read %s\n", input.string().c_str());
         return 1;
       }
       LLVMFuzzerTestOneInput(bytes->data(), bytes->size());

@@ -122,6 +122,9 @@ TEST(DosCharacterMapTest, BuiltInCodePagesAgreeWithIconv) {
 }
 
 TEST(DosCharacterMapTest, IbmNameServesWhenTheCpNameIsUnknown) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no code page 848; the name IBM848 is the C library's iconv's";
+#endif
   // The C library knows the Ukrainian DOS code page 848 as "IBM848" only.
   const std::optional<CharacterMap> map = DosCharacterMap(848);
   ASSERT_TRUE(map.has_value());
@@ -171,6 +174,29 @@ TEST(DosCharacterMapTest, LowerHalfIsTheSameInEveryCodePage) {
     for (std::size_t byte = 0x00; byte < 0x80; ++byte) {
       EXPECT_EQ((*cp437)[byte], (*map)[byte]) << "CP" << code_page << " byte " << std::hex << byte;
     }
+  }
+}
+
+// Code pages that are not built in come from the system's conversion, iconv or Windows' tables,
+// which agree on these: a character, a byte the code page leaves undefined, a lead byte of a
+// two-byte code page alone, a single-byte character of a two-byte code page.
+TEST(DosCharacterMapTest, SystemCodePagesGiveTheirCharacters) {
+  const struct {
+    int code_page;
+    std::size_t byte;
+    const char* text;
+  } cases[] = {
+      {1252, 0x80, "€"},  // U+20AC
+      {1252, 0x81, "�"},  // undefined in CP1252
+      {1251, 0xC0, "А"},  // U+0410
+      {932, 0x82, "�"},   // the lead byte of a pair
+      {932, 0xB1, "ｱ"},   // U+FF71, a half-width katakana of one byte
+  };
+  for (const auto& c : cases) {
+    const std::optional<CharacterMap> map = DosCharacterMap(c.code_page);
+    ASSERT_TRUE(map.has_value()) << "CP" << c.code_page;
+    EXPECT_EQ(c.text, (*map)[c.byte]) << "CP" << c.code_page << " byte " << std::hex << c.byte;
+    EXPECT_EQ(map, SystemCharacterMap(c.code_page)) << "CP" << c.code_page;
   }
 }
 

@@ -234,7 +234,9 @@ TEST(FailureText, ErrorMapping) {
       {ENFILE, FileAction::kCreating, "Too many files"},
       {ENOSPC, FileAction::kCreating, "Too many files"},
       {ENOSPC, FileAction::kWriting, "Disk full"},
+#ifdef EDQUOT  // Windows has no quota error number
       {EDQUOT, FileAction::kWriting, "Disk full"},
+#endif
       {ENXIO, FileAction::kOpening, "Device unavailable"},
       {ENODEV, FileAction::kCreating, "Device unavailable"},
       {EIO, FileAction::kWriting, "Device I/O error"},
