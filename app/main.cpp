@@ -85,13 +85,12 @@ class ProgramMessages {
 ProgramResult ConvertProgram(const ProgramNames& names, const RunSettings& settings,
                              ProgramMessages& messages, WrittenListings& written) {
   const Options& options = settings.options;
-  const ProgramFile program =
-      names.standard_input ? LoadStandardInput() : LoadProgramText(names.input);
+  const ProgramFile program = LoadProgram({names.input, names.standard_input});
   messages.AvoidFile(program);
   const Conversion conversion = Convert(program.bytes, options);
   switch (conversion.outcome) {
     case Outcome::kEmpty:
-      throw RunTimeFailure{"Illegal function call", Step::kHeaderTest};
+      throw RunTimeFailure{kIllegalFunctionCall, Step::kHeaderTest};
     case Outcome::kNotTokenized:
       if (names.found_by_walk) {
         return ProgramResult::kPassedOver;  // a text listing beside the programs of a tree
@@ -126,7 +125,7 @@ ProgramResult ConvertProgram(const ProgramNames& names, const RunSettings& setti
     if (listing.KeepPart(conversion.listing)) {
       written.Add(listing.place());
     }
-    throw RunTimeFailure{"Illegal function call", Step::kDecode};
+    throw RunTimeFailure{kIllegalFunctionCall, Step::kDecode};
   }
   listing.WriteWhole(conversion.listing);  // left as it is when it holds this listing already
   written.Add(listing.place());

@@ -1,6 +1,5 @@
 #include "app/tokenize_run.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,24 +12,6 @@
 #include "front/report.h"
 
 namespace toktxt {
-namespace {
-
-ProgramFile LoadText(const TokenizeNames& names) {
-  // Opened for reading only: the text is never written.
-  FileDescriptor file(names.standard_input
-                          ? fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
-                          : open(names.input.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-  if (file.get() < 0) {
-    const int error = errno;
-    throw RunTimeFailure{error == ENOENT ? std::string("File not found")
-                                         : std::string(FailureText(error, FileAction::kOpening)),
-                         Step::kOpenInput};
-  }
-  return ReadText(file);
-}
-
-}  // namespace
-
 TokenizeReport TokenizeFile(const TokenizeNames& names, const TokenizeOptions& options) {
   // Step 1: the output. A program is never replaced by a tokenization, and a terminal takes no
   // program.
@@ -47,7 +28,7 @@ TokenizeReport TokenizeFile(const TokenizeNames& names, const TokenizeOptions& o
   }
 
   // Step 2: the text, tokenized.
-  const ProgramFile text = LoadText(names);
+  const ProgramFile text = LoadText({names.input, names.standard_input});
   report.device = text.device;
   report.inode = text.inode;
   const Tokenization tokenization = Tokenize(text.bytes, options);
