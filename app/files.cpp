@@ -8,6 +8,7 @@
 
 #include "decode/format.h"
 #include "front/failure.h"
+#include "front/outcome.h"
 
 namespace toktxt {
 namespace {
@@ -25,7 +26,7 @@ bool DirectoryOf(const std::string& name) {
 // that byte is kept, for the header test to refuse. A program that long is a failure.
 ProgramFile TooLong(ProgramFile program, std::uint8_t first) {
   if (format::IsProgramKind(first)) {
-    throw RunTimeFailure{kIllegalFunctionCall, Step::kReadInput};
+    throw TooLongProgram();
   }
   program.bytes.assign(1, first);
   return program;
@@ -94,7 +95,7 @@ OpenedInput OpenInput(const InputName& input) {
   if (opened.file.get() < 0) {
     const int error = errno;
     if (error == ENOENT && !input.standard_input && DirectoryOf(input.name)) {
-      throw RunTimeFailure{kFileNotFound, Step::kOpenInput};
+      throw RunTimeFailure{kFileNotFoundText, Step::kOpenInput};
     }
     throw RunTimeFailure{FailureText(error, FileAction::kOpening), Step::kOpenInput};
   }

@@ -30,8 +30,8 @@ enum class FileAction {
 std::string_view FailureText(int error_number, FileAction action);
 
 // The failure texts that are no system error: each spelled here only.
-inline constexpr std::string_view kIllegalFunctionCall = "Illegal function call";
-inline constexpr std::string_view kFileNotFound = "File not found";
+inline constexpr std::string_view kIllegalFunctionCallText = "Illegal function call";
+inline constexpr std::string_view kFileNotFoundText = "File not found";
 
 // A failure of a run-time step: thrown by the step, reported once by the run. The text is its
 // own, so it outlives whatever it was made from.
