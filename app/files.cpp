@@ -52,10 +52,6 @@ std::size_t ReadInto(const FileDescriptor& file, std::vector<std::uint8_t>& byte
   return size;
 }
 
-ProgramFile IdentityOf(const OpenedInput& input) {
-  return {{}, input.status.st_dev, input.status.st_ino};
-}
-
 ProgramFile ReadProgram(const OpenedInput& input) {
   const FileDescriptor& file = input.file;
   const struct stat& status = input.status;
@@ -108,21 +104,12 @@ OpenedInput OpenInput(const InputName& input) {
   return opened;
 }
 
-ProgramFile LoadProgram(const InputName& input) {
-  return ReadProgram(OpenInput(input));
+ProgramFile IdentityOf(const OpenedInput& input) {
+  return {{}, input.status.st_dev, input.status.st_ino};
 }
 
-ProgramFile LoadText(const InputName& input) {
-  const OpenedInput opened = OpenInput(input);
-  ProgramFile text = IdentityOf(opened);
-  constexpr std::size_t kChunk = 1 << 16;
-  std::size_t size = 0;
-  do {
-    text.bytes.resize(size + kChunk);
-    size = ReadInto(opened.file, text.bytes, size);
-  } while (size == text.bytes.size());
-  text.bytes.resize(size);
-  return text;
+ProgramFile LoadProgram(const InputName& input) {
+  return ReadProgram(OpenInput(input));
 }
 
 bool EndsInAnyCase(std::string_view name, std::string_view extension) {

@@ -75,8 +75,8 @@ OpenedInput OpenInput(const InputName& input);
 // program can be keeps only its first byte when that is no kind byte of a program, so the header
 // test refuses it; a longer program is a failure.
 ProgramFile LoadProgram(const InputName& input);
-// Reads the text listing whole, of any length, opened by OpenInput. Throws RunTimeFailure.
-ProgramFile LoadText(const InputName& input);
+// The identity of the opened input, without its bytes.
+ProgramFile IdentityOf(const OpenedInput& input);
 
 // Whether `name` ends in `extension` (upper case) in any case of ASCII letters.
 bool EndsInAnyCase(std::string_view name, std::string_view extension);

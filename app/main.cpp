@@ -1,6 +1,7 @@
 // toktxt: the command-line tool. Reads the command line, plans the run (front/run_plan.h), and
 // hands each input to its run (app/program_run.h), which reports on the console; sets the exit
 // status.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -165,6 +166,9 @@ ExitStatus Run(int argc, char** argv) {
 }  // namespace toktxt
 
 int main(int argc, char** argv) {
+  // A file size limit (ulimit -f) then fails the write with EFBIG, reported as "Disk full" and
+  // undone as any failed write is, instead of ending the run with the temporary file left behind.
+  signal(SIGXFSZ, SIG_IGN);
   toktxt::OpenClosedStandardStreams();
   return toktxt::StatusNumber(toktxt::Run(argc, argv));
 }

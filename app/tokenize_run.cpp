@@ -3,38 +3,75 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "app/files.h"
 #include "app/output_file.h"
+#include "front/failure.h"
 #include "front/report.h"
 
 namespace toktxt {
+namespace {
+
+// The text is read in pieces of this size, each tokenized before the next is read, so a text of
+// any length takes memory in proportion to its program only.
+constexpr std::size_t kPieceSize = 1 << 16;
+
+// Reads the text piece by piece into `tokenizer` up to the first line that stops the run (and to
+// its end past the end-of-file mark, to count what follows it). Throws RunTimeFailure.
+void ReadInto(const FileDescriptor& file, TextTokenizer& tokenizer) {
+  std::vector<std::uint8_t> piece(kPieceSize);
+  for (;;) {
+    const ssize_t got = read(file.get(), piece.data(), piece.size());
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      throw RunTimeFailure{FailureText(errno, FileAction::kOpening), Step::kReadInput};
+    }
+    if (got == 0 || !tokenizer.Take(std::span(piece.data(), static_cast<std::size_t>(got)))) {
+      return;
+    }
+  }
+}
+
+// The refusal of an output: a file that has its name is named.
+ProgramReport Refusal(std::string_view refusal, const ProgramNames& names) {
+  return ReportOutputRefused(refusal == kFileExists ? FileExistsReport(names.output)
+                                                    : std::string(refusal));
+}
+
+}  // namespace
 
 void TokenizeFile(const ProgramNames& names, const RunSettings& settings, FileRun& run) {
   if (names.make_folders) {
     MakeFolders(names.output);
   }
-  // Step 1: the output. A program is never replaced by a tokenization, and a terminal takes no
-  // program.
+  // Step 1: the output. A program is never put over a file, and a terminal takes no program.
   struct stat existing;
   if (names.output == "-") {
     if (isatty(STDOUT_FILENO)) {
-      run.report = ReportOutputRefused(kOutputIsTerminal);
+      run.report = Refusal(kOutputIsTerminal, names);
       return;
     }
   } else if (lstat(names.output.c_str(), &existing) == 0) {
-    run.report = ReportOutputRefused(kFileExists);
+    run.report = Refusal(kFileExists, names);
     return;
   }
 
-  // Step 2: the text, tokenized.
+  // Step 2: the text, tokenized as it is read.
   const TokenizeOptions& options = *settings.tokenize;
-  const ProgramFile text = LoadText({names.input, names.standard_input});
+  const OpenedInput input = OpenInput({names.input, names.standard_input});
+  const ProgramFile text = IdentityOf(input);
   run.device = text.device;
   run.inode = text.inode;
-  const Tokenization tokenization = Tokenize(text.bytes, options);
+  TextTokenizer tokenizer(options);
+  ReadInto(input.file, tokenizer);
+  const Tokenization tokenization = tokenizer.Finish();
   run.report = ReportTokenization(
       tokenization, {names.input, names.output, names.found_by_walk, settings.code_page},
       options.protect);
@@ -42,15 +79,18 @@ void TokenizeFile(const ProgramNames& names, const RunSettings& settings, FileRu
     return;
   }
 
-  // Step 3: the program, whole through a temporary file beside the output.
-  OutputFile program(names.output, text);
+  // Step 3: the program, whole through a temporary file beside the output, put under the name
+  // only while no file has it.
+  OutputFile program(names.output, text, OutputFile::Kind::kNewFileOnly);
   if (const std::optional<std::string_view> refusal = program.refusal()) {
-    run.report = ReportOutputRefused(*refusal);
+    run.report = Refusal(*refusal, names);
     return;
   }
   program.Write(std::string_view(reinterpret_cast<const char*>(tokenization.program.data()),
                                  tokenization.program.size()));
-  program.Close();
+  if (!program.Close()) {
+    run.report = Refusal(kFileExists, names);
+  }
 }
 
 }  // namespace toktxt

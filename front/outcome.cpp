@@ -210,7 +210,7 @@ ProgramReport ReportTokenization(const Tokenization& tokenization, const ReportC
   report.code = ReportCode::kTokenized;
   report.result = ProgramResult::kConverted;
   report.output = OutputFate::kWhole;
-  report.lines = {std::string(context.input) + " tokenized into " + std::string(context.output)};
+  report.lines = TokenizedReport(context.input, context.output, tokenization);
   report.closing_report = true;
   report.sentence = "The text was tokenized into the program " + std::string(context.output) +
                     (protect ? ", in the protected form (/P)," : "") +

@@ -55,24 +55,26 @@ ProgramNames DefaultNames(const CommandLine& line, const std::string& input,
 
 // The one input of a run that is no batch run, and its output.
 ProgramNames SingleProgram(const CommandLine& line) {
-  ProgramNames single;
-  single.input = line.names[0];
-  single.standard_input = single.input == "-";
+  const std::string input(line.names[0]);
+  const bool standard_input = input == "-";
   if (line.output || line.names.size() > 1) {
-    single.output = line.output ? *line.output : std::string(line.names[1]);
-  } else if (single.standard_input) {
-    single.output = "-";
-  } else {
-    single = DefaultNames(line, single.input, FileName(single.input));
+    return {input, line.output ? *line.output : std::string(line.names[1]), standard_input};
   }
-  return single;
+  if (standard_input) {
+    return {input, input, true};  // standard output
+  }
+  return DefaultNames(line, input, FileName(input));
+}
+
+std::string UnknownOption(const CommandLine& line) {
+  return "Unknown option: " + line.unknown_option;
 }
 
 // The checks before any input is touched, in their order: an unknown option, the code page, one
 // output name for one program only (a folder with -r stands for many).
 std::string Refusal(const CommandLine& line, bool batch, const PathFacts& facts) {
   if (!line.unknown_option.empty()) {
-    return "Unknown option: " + line.unknown_option;
+    return UnknownOption(line);
   }
   if (line.utf8 && !(line.code_page_number && DosCharacterMap(*line.code_page_number))) {
     return "Unknown code page: " + line.code_page;
@@ -88,6 +90,13 @@ std::string Refusal(const CommandLine& line, bool batch, const PathFacts& facts)
 
 RunPlan PlanRun(const CommandLine& line, const PathFacts& facts) {
   RunPlan plan;
+  // An unknown option first, whatever else the line holds; where names are given, the check
+  // waits until the streams that hold programs are known.
+  const bool screen = line.names.empty() || line.help || line.version;
+  if (!line.unknown_option.empty() && screen) {
+    plan.refusal = UnknownOption(line);
+    return plan;
+  }
   if (line.version) {
     plan.screen = {VersionLine()};
     return plan;

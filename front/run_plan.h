@@ -44,7 +44,9 @@ struct RunPlan {
   std::vector<std::string_view> input_files;
   bool standard_input = false;
   // Why the run ends before any input is touched (an unknown option, an unknown code page, one
-  // output name for many programs): the line shown, and the run fails. Empty: none.
+  // output name for many programs): the line shown once the streams are settled, and the run
+  // fails. Empty: none. An unknown option on a line that would show a screen ends the run
+  // before anything else: the plan then holds nothing but this.
   std::string refusal;
   bool batch = false;
   ProgramNames single;  // the one input of a run that is no batch run
