@@ -2,10 +2,9 @@
 #ifndef TOKTXT_APP_CONSOLE_H_
 #define TOKTXT_APP_CONSOLE_H_
 
-#include <sys/types.h>
-#include <unistd.h>
-
 #include <string_view>
+
+#include "app/platform/platform.h"
 
 namespace toktxt {
 
@@ -20,8 +19,8 @@ class Console {
  public:
   Console();
   void UseStandardError();
-  // A program file of the run, identified by device and inode.
-  void AvoidFile(dev_t device, ino_t inode);
+  // A program file of the run, by its identity.
+  void AvoidFile(const FileId& file);
   // Lines end in LF alone from now on.
   void UseLineFeed() { line_end_ = "\n"; }
   std::string_view line_end() const { return line_end_; }
@@ -30,32 +29,19 @@ class Console {
   void Raw(std::string_view bytes);
 
  private:
-  // Standard output or standard error as it was when the console was made.
-  struct Stream {
-    bool regular = false;        // a regular file, which may be a program file of the run
-    bool holds_program = false;  // its first byte is a program's kind byte, or it is a program file
-    dev_t device = 0;
-    ino_t inode = 0;
-  };
-
-  static Stream Inspect(int fd);
-  bool Avoided(const Stream& stream) const;
   void ChooseStream();
 
   bool listing_on_standard_output_ = false;
-  Stream output_;
-  Stream error_;
-  int fd_ = STDOUT_FILENO;  // -1: nowhere
+  StreamFacts output_;
+  StreamFacts error_;
+  bool silent_ = false;  // both streams hold programs: nowhere
+  StandardStream stream_ = StandardStream::kOutput;
   std::string_view line_end_ = "\r\n";
 };
 
-// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that no file the run
-// opens later is taken for a console stream. Called first, before any file is opened.
-void OpenClosedStandardStreams();
-
 // On an interactive console: the prompt, a short pause, typed-ahead keys thrown away, one key
-// read without echo; the terminal settings are restored afterwards, and also when a signal
-// (SIGINT, SIGQUIT, SIGTERM, SIGHUP) ends the wait, which then ends the run as that signal does.
+// read without echo; the console's settings are restored afterwards, and also when an
+// interruption (a signal, Ctrl-C) ends the wait, which then ends the run as it does.
 void WaitForKey(Console& console);
 
 }  // namespace toktxt

@@ -12,8 +12,7 @@ namespace toktxt {
 void ConvertFile(const ProgramNames& names, const RunSettings& settings, WrittenListings& written,
                  FileRun& run) {
   const ProgramFile program = LoadProgram({names.input, names.standard_input});
-  run.device = program.device;
-  run.inode = program.inode;
+  run.file = program.id;
   const Conversion conversion = Convert(program.bytes, settings.options);
   run.report = ReportConversion(conversion, {names.input, names.output, names.found_by_walk, {}},
                                 settings.options);

@@ -1,57 +1,23 @@
-// The input files: a descriptor closed on every way out, and one loader for programs and texts.
+// The input files: one opener and one loader for programs and texts, over the system's files
+// (app/platform/platform.h).
 #ifndef TOKTXT_APP_FILES_H_
 #define TOKTXT_APP_FILES_H_
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/platform/platform.h"
+
 namespace toktxt {
-
-// A descriptor closed when it goes out of scope.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  ~FileDescriptor() {
-    if (fd_ >= 0) {
-      close(fd_);
-    }
-  }
-  int get() const { return fd_; }
-  // Closes the descriptor held, if any, and holds `fd` instead.
-  void Reset(int fd) {
-    Close();
-    fd_ = fd;
-  }
-  // Closes now; returns the error number of a failed close, or 0. A close interrupted by a
-  // signal has released the descriptor all the same: no failure.
-  int Close() {
-    if (fd_ < 0) {
-      return 0;
-    }
-    const int result = close(fd_);
-    const int error = result == 0 || errno == EINTR ? 0 : errno;
-    fd_ = -1;
-    return error;
-  }
-
- private:
-  int fd_;
-};
 
 // An input's bytes (a program, or a text listing) and the identity of the file they came from.
 struct ProgramFile {
   std::vector<std::uint8_t> bytes;
-  dev_t device = 0;
-  ino_t inode = 0;
+  FileId id;
 };
 
 // Where an input is read from: the file `name`, or standard input.
@@ -62,8 +28,7 @@ struct InputName {
 
 // An input opened for reading only, and what it is.
 struct OpenedInput {
-  FileDescriptor file{-1};
-  struct stat status = {};
+  InputFile file;
 };
 
 // Opens an input, a program or a text, as both are opened: "File not found" where the name's
@@ -85,10 +50,9 @@ bool EndsInAnyCase(std::string_view name, std::string_view extension);
 // in any case, or its first byte is the kind byte of a tokenized or protected program.
 bool IsProgramFile(const std::string& name);
 
-// Whether the open descriptor `fd` is a regular file whose first byte is the kind byte of a
-// tokenized or protected program. A descriptor open for writing only (a shell's ">>") is read
-// through /proc/self/fd when that is there; a file that cannot be read counts as none.
-bool HoldsProgram(int fd);
+// Reads from `input` into `bytes` until the end of the file or of `bytes`; returns how many.
+// Throws RunTimeFailure when a read fails.
+std::size_t ReadFully(InputFile& input, std::span<std::uint8_t> bytes);
 
 // Makes the folders of `path` that are missing, up to the one that holds its last component,
 // each with mode 0777 less the umask. Throws RunTimeFailure when one cannot be made.

@@ -1,10 +1,6 @@
 // toktxt: the command-line tool. Reads the command line, plans the run (front/run_plan.h), and
 // hands each input to its run (app/program_run.h), which reports on the console; sets the exit
 // status.
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +9,7 @@
 
 #include "app/console.h"
 #include "app/files.h"
+#include "app/platform/platform.h"
 #include "app/program_run.h"
 #include "app/tree_walk.h"
 #include "app/written_listings.h"
@@ -27,16 +24,6 @@
 namespace toktxt {
 namespace {
 
-bool PathExists(const std::string& path) {
-  struct stat status;
-  return lstat(path.c_str(), &status) == 0;
-}
-
-bool IsFolder(const std::string& path) {
-  struct stat status;
-  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 const PathFacts& FileFacts() {
   static const PathFacts facts{PathExists, IsProgramFile, IsFolder};
   return facts;
@@ -45,13 +32,14 @@ const PathFacts& FileFacts() {
 // Names every existing file that the command line names as an input to the console, and
 // standard input when the input is read from it.
 void AvoidInputFiles(const RunPlan& plan, Console& console) {
-  struct stat status;
-  if (plan.standard_input && fstat(STDIN_FILENO, &status) == 0) {
-    console.AvoidFile(status.st_dev, status.st_ino);
+  if (plan.standard_input) {
+    if (const std::optional<FileId> id = StreamId(StandardStream::kInput)) {
+      console.AvoidFile(*id);
+    }
   }
   for (const std::string_view name : plan.input_files) {
-    if (stat(std::string(name).c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-      console.AvoidFile(status.st_dev, status.st_ino);
+    if (const std::optional<FileId> id = RegularFileId(std::string(name))) {
+      console.AvoidFile(*id);
     }
   }
 }
@@ -128,8 +116,9 @@ ExitStatus RunBatch(const CommandLine& line, const RunSettings& settings, Consol
 
 ExitStatus Run(int argc, char** argv) {
   // Settled once, before anything is printed.
-  const bool interactive = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
-  const std::vector<std::string_view> words(argv + (argc > 0 ? 1 : argc), argv + argc);
+  const bool interactive = IsConsole(StandardStream::kInput) && IsConsole(StandardStream::kOutput);
+  const std::vector<std::string> command_words = CommandWords(argc, argv);
+  const std::vector<std::string_view> words(command_words.begin(), command_words.end());
   const CommandLine line = ParseCommandLine(words, PathExists);
   Console console;
   if (line.listing.lf_line_ends) {
@@ -166,9 +155,6 @@ ExitStatus Run(int argc, char** argv) {
 }  // namespace toktxt
 
 int main(int argc, char** argv) {
-  // A file size limit (ulimit -f) then fails the write with EFBIG, reported as "Disk full" and
-  // undone as any failed write is, instead of ending the run with the temporary file left behind.
-  signal(SIGXFSZ, SIG_IGN);
-  toktxt::OpenClosedStandardStreams();
+  toktxt::PrepareProcess();
   return toktxt::StatusNumber(toktxt::Run(argc, argv));
 }

@@ -3,10 +3,9 @@
 #ifndef TOKTXT_APP_OUTPUT_FILE_H_
 #define TOKTXT_APP_OUTPUT_FILE_H_
 
-#include <sys/stat.h>
-
 #include <compare>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,10 +14,9 @@
 
 namespace toktxt {
 
-// Where a listing is put: its folder, by device and inode, and its file name in that folder.
+// Where a listing is put: its folder, by identity, and its file name in that folder.
 struct ListingPlace {
-  dev_t folder_device = 0;
-  ino_t folder_inode = 0;
+  FileId folder;
   std::string name;
 
   auto operator<=>(const ListingPlace&) const = default;
@@ -66,9 +64,9 @@ class OutputFile {
 
   // Why the listing must not be written to the output: "Output file is the input file" or
   // "Output file is a tokenized program". Nothing was changed; the object is then done with.
-  std::optional<std::string_view> refusal() const { return refusal_; }
+  std::optional<std::string_view> refusal() const;
   // The folder and the name that the listing gets; none for standard output and devices.
-  const std::optional<ListingPlace>& place() const { return place_; }
+  const std::optional<ListingPlace>& place() const;
 
   // Throws RunTimeFailure when a write fails, after keeping what was written where no file of
   // the name was there, as KeepPart does.
@@ -86,58 +84,9 @@ class OutputFile {
   void Delete();
 
  private:
-  enum class Target {
-    kRefused,
-    kStandardOutput,
-    kDirect,       // written through the descriptor of the opened output
-    kReplacement,  // written to the temporary file, renamed onto the output name at the end
-    kUndecided,    // an existing file: kReplacement or kDirect, chosen at the first write
-  };
-
-  void OpenOutput(const ProgramFile& program);
-  // The folder and the name of the replacement. For an existing file, the rest is left to
-  // ChooseTarget at the first write; else the temporary file is made at once.
-  void PrepareReplacement();
-  // Chooses the temporary file, or writing in place when the folder takes no new file.
-  void ChooseTarget();
-  // Whether the opened output, a regular file, holds exactly `bytes`.
-  bool Holds(std::string_view bytes) const;
-  int CreateTemporary();
-  bool NameStillOpened() const;
-  // Whether a file of the output's name was there before the run.
-  bool ReplacesAFile() const;
-  // After a failed write: what was written stays where it may (as KeepPart says). Returns
-  // whether it stayed.
-  bool KeepWhatWasWritten();
-  // The closed temporary file under the output name, unless a file took that name meanwhile;
-  // else it goes. Returns 0 when it was put there, EEXIST when the name was taken, or the error
-  // that stopped the rename.
-  int PutUnderFreeName();
-  // A listing cut by a failed write ends at its last whole line, so what is kept reads as a
-  // listing.
-  void CutAtLastLine();
-  void RemoveTemporary();
-  void Rename();
-
-  std::string name_;
-  Kind kind_;
-  Target target_ = Target::kDirect;
-  // The bytes written so far, and how many of them end with the last LF written.
-  std::uint64_t written_ = 0;
-  std::uint64_t whole_lines_ = 0;
-  std::optional<std::string_view> refusal_;
-  std::optional<ListingPlace> place_;
-  // The output as opened and checked; none when it did not exist.
-  FileDescriptor output_{-1};
-  struct stat opened_ = {};
-  bool created_ = false;  // the output was created by the open (the file of a dangling link)
-  bool emptied_ = false;  // a regular file written directly has lost its old contents
-  // The replacement: the output's folder, the output's name in it, the temporary file.
-  FileDescriptor folder_{-1};
-  std::string base_name_;
-  std::string temporary_name_;
-  FileDescriptor temporary_{-1};
-  bool temporary_exists_ = false;
+  // The system's side (app/platform/posix_output_file.cpp, win32_output_file.cpp).
+  class Native;
+  std::unique_ptr<Native> native_;
 };
 
 }  // namespace toktxt

@@ -3,13 +3,12 @@
 #ifndef TOKTXT_APP_PROGRAM_RUN_H_
 #define TOKTXT_APP_PROGRAM_RUN_H_
 
-#include <sys/types.h>
-
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/console.h"
+#include "app/platform/platform.h"
 #include "app/written_listings.h"
 #include "front/outcome.h"
 #include "front/run_plan.h"
@@ -32,8 +31,7 @@ struct RunSettings {
 // What one input's run came to, and the file that was read, which no message may go into.
 struct FileRun {
   ProgramReport report;
-  dev_t device = 0;
-  ino_t inode = 0;
+  std::optional<FileId> file;
 };
 
 // Shows the report of the input `input` on the console. In a batch run each line carries the

@@ -1,9 +1,7 @@
 #include "app/tokenize_run.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -23,15 +21,13 @@ constexpr std::size_t kPieceSize = 1 << 16;
 
 // Reads the text piece by piece into `tokenizer` up to the first line that stops the run (and to
 // its end past the end-of-file mark, to count what follows it). Throws RunTimeFailure.
-void ReadInto(const FileDescriptor& file, TextTokenizer& tokenizer) {
+void ReadInto(InputFile& file, TextTokenizer& tokenizer) {
   std::vector<std::uint8_t> piece(kPieceSize);
   for (;;) {
-    const ssize_t got = read(file.get(), piece.data(), piece.size());
-    if (got < 0 && errno == EINTR) {
-      continue;
-    }
+    int error = 0;
+    const std::ptrdiff_t got = file.Read(piece, error);
     if (got < 0) {
-      throw RunTimeFailure{FailureText(errno, FileAction::kOpening), Step::kReadInput};
+      throw RunTimeFailure{FailureText(error, FileAction::kOpening), Step::kReadInput};
     }
     if (got == 0 || !tokenizer.Take(std::span(piece.data(), static_cast<std::size_t>(got)))) {
       return;
@@ -52,23 +48,21 @@ void TokenizeFile(const ProgramNames& names, const RunSettings& settings, FileRu
     MakeFolders(names.output);
   }
   // Step 1: the output. A program is never put over a file, and a terminal takes no program.
-  struct stat existing;
   if (names.output == "-") {
-    if (isatty(STDOUT_FILENO)) {
+    if (IsConsole(StandardStream::kOutput)) {
       run.report = Refusal(kOutputIsTerminal, names);
       return;
     }
-  } else if (lstat(names.output.c_str(), &existing) == 0) {
+  } else if (PathExists(names.output)) {
     run.report = Refusal(kFileExists, names);
     return;
   }
 
   // Step 2: the text, tokenized as it is read.
   const TokenizeOptions& options = *settings.tokenize;
-  const OpenedInput input = OpenInput({names.input, names.standard_input});
+  OpenedInput input = OpenInput({names.input, names.standard_input});
   const ProgramFile text = IdentityOf(input);
-  run.device = text.device;
-  run.inode = text.inode;
+  run.file = text.id;
   TextTokenizer tokenizer(options);
   ReadInto(input.file, tokenizer);
   const Tokenization tokenization = tokenizer.Finish();

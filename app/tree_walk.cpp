@@ -1,12 +1,7 @@
 #include "app/tree_walk.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <string_view>
 
 #include "app/files.h"
@@ -14,75 +9,44 @@
 namespace toktxt {
 namespace {
 
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+bool EndsInSeparator(std::string_view path) {
+  return !path.empty() && PathSeparators().find(path.back()) != std::string_view::npos;
+}
 
 }  // namespace
 
 TreeWalk::TreeWalk(const std::string& folder, WalkedFolders& walked, std::string_view extension)
     : folder_(folder),
-      prefix_(folder.ends_with('/') ? folder : folder + '/'),
+      prefix_(EndsInSeparator(folder) ? folder : folder + '/'),
       extension_(extension),
       walked_(walked) {
   // The named folder is followed if it is a link.
-  const int fd = open(folder.c_str(), kFolderFlags);
-  first_error_ = fd < 0 ? errno : Enter(fd, "");
+  int error = 0;
+  std::unique_ptr<OpenFolder> opened = OpenFolder::Open(folder, error);
+  first_error_ = opened == nullptr ? error : Enter(std::move(opened), "");
 }
 
-TreeWalk::~TreeWalk() {
-  for (Level& level : levels_) {
-    closedir(level.folder);
-  }
-}
-
-int TreeWalk::Enter(int fd, std::string relative) {
-  struct stat status;
-  if (fstat(fd, &status) != 0) {
-    const int error = errno;
-    close(fd);
-    return error;
-  }
-  if (!walked_.insert({status.st_dev, status.st_ino}).second) {
-    close(fd);
+int TreeWalk::Enter(std::unique_ptr<OpenFolder> folder, std::string relative) {
+  if (!walked_.insert(folder->id()).second) {
     return 0;  // reached before: walked once
   }
-  DIR* const folder = fdopendir(fd);
-  if (folder == nullptr) {
-    const int error = errno;
-    close(fd);
-    return error;
-  }
   // Only the folders and the names that may be programs are kept, then sorted.
-  std::vector<Entry> entries;
-  errno = 0;
-  while (const dirent* entry = readdir(folder)) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") {
-      continue;
-    }
-    unsigned char type = entry->d_type;
-    if (type == DT_UNKNOWN) {  // a file system that does not tell the type in the folder
-      struct stat entry_status;
-      if (fstatat(dirfd(folder), entry->d_name, &entry_status, AT_SYMLINK_NOFOLLOW) != 0) {
-        continue;  // gone meanwhile
-      }
-      type = S_ISDIR(entry_status.st_mode)   ? DT_DIR
-             : S_ISREG(entry_status.st_mode) ? DT_REG
-                                             : DT_UNKNOWN;
-    }
-    if (type == DT_DIR) {
-      entries.push_back({std::string(name) + '/', true});
-    } else if (type == DT_REG && EndsInAnyCase(name, extension_)) {
-      entries.push_back({std::string(name), false});
-    }
-  }
-  const int error = errno;
-  if (error != 0) {
-    closedir(folder);
+  std::vector<FolderEntry> found;
+  if (const int error = folder->ReadEntries(found); error != 0) {
     return error;
+  }
+  std::vector<Entry> entries;
+  for (FolderEntry& entry : found) {
+    if (entry.folder) {
+      entries.push_back({std::move(entry.name) + '/', true});
+    } else if (EndsInAnyCase(entry.name, extension_)) {
+      entries.push_back({std::move(entry.name), false});
+    }
   }
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return a.key < b.key; });
-  levels_.push_back({folder, std::move(relative), std::move(entries), 0, ++folders_entered_});
+  levels_.push_back(
+      {std::move(folder), std::move(relative), std::move(entries), 0, ++folders_entered_});
   return 0;
 }
 
@@ -97,7 +61,6 @@ bool TreeWalk::Next(FoundEntry& found) {
   while (!levels_.empty()) {
     Level& level = levels_.back();
     if (level.next == level.entries.size()) {
-      closedir(level.folder);
       levels_.pop_back();
       continue;
     }
@@ -111,8 +74,11 @@ bool TreeWalk::Next(FoundEntry& found) {
     // A folder: opened without following a link put in its place meanwhile.
     const std::string name =
         relative.substr(level.relative.size(), relative.size() - level.relative.size() - 1);
-    const int fd = openat(dirfd(level.folder), name.c_str(), kFolderFlags | O_NOFOLLOW);
-    const int error = fd < 0 ? errno : Enter(fd, relative);
+    int error = 0;
+    std::unique_ptr<OpenFolder> below = level.folder->OpenBelow(name, error);
+    if (below != nullptr) {
+      error = Enter(std::move(below), relative);
+    }
     if (error == ELOOP || error == ENOTDIR || error == ENOENT) {
       continue;  // no longer a folder: passed over as a link or a file would be
     }

@@ -3,20 +3,20 @@
 #ifndef TOKTXT_APP_TREE_WALK_H_
 #define TOKTXT_APP_TREE_WALK_H_
 
-#include <dirent.h>
-#include <sys/types.h>
-
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "app/platform/platform.h"
+
 namespace toktxt {
 
-// The folders a run has walked, by device and inode: a folder reached twice (a bind mount, a
-// loop) is walked once.
-using WalkedFolders = std::set<std::pair<dev_t, ino_t>>;
+// The folders a run has walked, by identity: a folder reached twice (a bind mount, a loop) is
+// walked once.
+using WalkedFolders = std::set<FileId>;
 
 // What the walk found next.
 struct FoundEntry {
@@ -41,7 +41,6 @@ class TreeWalk {
   TreeWalk(const std::string& folder, WalkedFolders& walked, std::string_view extension = ".BAS");
   TreeWalk(const TreeWalk&) = delete;
   TreeWalk& operator=(const TreeWalk&) = delete;
-  ~TreeWalk();
 
   // The next file, or a folder that failed; false when the walk is over.
   bool Next(FoundEntry& found);
@@ -52,16 +51,16 @@ class TreeWalk {
     bool folder;
   };
   struct Level {
-    DIR* folder;
+    std::unique_ptr<OpenFolder> folder;
     std::string relative;  // the path of this folder below the named one, "" or ending in "/"
     std::vector<Entry> entries;
     std::size_t next = 0;
     std::size_t number;  // in the order the walk entered the folders, from 1
   };
 
-  // Reads the folder open at `fd` (taken over) and pushes its level, unless it was walked
-  // before. Returns the error number of a failure, or 0.
-  int Enter(int fd, std::string relative);
+  // Reads the open folder (taken over) and pushes its level, unless it was walked before.
+  // Returns the error number of a failure, or 0.
+  int Enter(std::unique_ptr<OpenFolder> folder, std::string relative);
 
   std::string folder_;  // the folder's name as given
   std::string prefix_;  // the same with a "/" behind it

@@ -6,7 +6,7 @@
 namespace toktxt {
 
 bool WrittenListings::KeyOf(const ListingPlace& place, std::string& key) const {
-  const auto folder = folders_.find({place.folder_device, place.folder_inode});
+  const auto folder = folders_.find(place.folder);
   if (folder == folders_.end()) {
     return false;
   }
@@ -46,8 +46,7 @@ void WrittenListings::Grow() {
 }
 
 void WrittenListings::Add(const ListingPlace& place) {
-  folders_.try_emplace({place.folder_device, place.folder_inode},
-                       static_cast<std::uint32_t>(folders_.size()));
+  folders_.try_emplace(place.folder, static_cast<std::uint32_t>(folders_.size()));
   std::string key;
   KeyOf(place, key);
   if ((count_ + 1) * 2 > slots_.size()) {

@@ -2,8 +2,6 @@
 #ifndef TOKTXT_APP_WRITTEN_LISTINGS_H_
 #define TOKTXT_APP_WRITTEN_LISTINGS_H_
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -43,7 +41,7 @@ class WrittenListings {
   std::string_view KeyAt(std::uint32_t slot_value) const;
   void Grow();
 
-  std::map<std::pair<dev_t, ino_t>, std::uint32_t> folders_;
+  std::map<FileId, std::uint32_t> folders_;
   // Each key: the folder's number (4 bytes), the name, a 0 byte (which no file name holds).
   std::string keys_;
   // The offset of a key in keys_ plus 1, or 0 for an empty slot; a power of two in size, never

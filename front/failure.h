@@ -32,6 +32,8 @@ std::string_view FailureText(int error_number, FileAction action);
 // The failure texts that are no system error: each spelled here only.
 inline constexpr std::string_view kIllegalFunctionCallText = "Illegal function call";
 inline constexpr std::string_view kFileNotFoundText = "File not found";
+// A name that Windows keeps for a device (CON, NUL, AUX, COM1, LPT1, ...), as an input or output.
+inline constexpr std::string_view kReservedNameText = "Device name reserved by Windows";
 
 // A failure of a run-time step: thrown by the step, reported once by the run. The text is its
 // own, so it outlives whatever it was made from.

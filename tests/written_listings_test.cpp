@@ -17,13 +17,13 @@ TEST(WrittenListings, HoldsWhatWasAddedAndNothingElse) {
   for (unsigned i = 0; i < 3000; ++i) {
     std::string name = std::to_string(i);
     name += ".ASC";
-    const dev_t device = i % 3;
-    const ino_t folder = 256 + i % 300;  // folder number 0, 256, 512...: bytes 0 among them
-    added.push_back({device, folder, name});
-    others.push_back({device + 3, folder, name});
-    others.push_back({device, folder + 1000, name});
-    others.push_back({device, folder, name + "X"});
-    others.push_back({device, folder, name.substr(0, name.size() - 1)});
+    const std::uint64_t device = i % 3;
+    const std::uint64_t folder = 256 + i % 300;  // folder number 0, 256, 512...: bytes 0 among them
+    added.push_back({{device, folder}, name});
+    others.push_back({{device + 3, folder}, name});
+    others.push_back({{device, folder + 1000}, name});
+    others.push_back({{device, folder}, name + "X"});
+    others.push_back({{device, folder}, name.substr(0, name.size() - 1)});
   }
   WrittenListings written;
   for (const ListingPlace& place : others) {
@@ -39,7 +39,7 @@ TEST(WrittenListings, HoldsWhatWasAddedAndNothingElse) {
   }
   for (const ListingPlace& place : others) {
     EXPECT_FALSE(written.Holds(place))
-        << place.folder_device << " " << place.folder_inode << " " << place.name;
+        << place.folder.volume << " " << place.folder.index << " " << place.name;
   }
   EXPECT_FALSE(written.Holds({0, 256, ""}));
 }

@@ -1,4 +1,4 @@
-#include "app/signal_cleanup.h"
+#include "app/platform/posix_interrupts.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -12,7 +12,8 @@
 #include <ctime>
 #include <memory>
 
-#include "app/signal_cleanup.h"
+#include "app/platform/posix_descriptor.h"
+#include "app/platform/posix_interrupts.h"
 #include "decode/format.h"
 #include "front/failure.h"
 #include "front/report.h"
@@ -99,7 +100,79 @@ void SplitPath(const std::string& path, std::string& folder, std::string& name) 
 
 }  // namespace
 
-OutputFile::OutputFile(const std::string& name, const ProgramFile& program, Kind kind)
+// The output on POSIX: the output opened as it is and checked through its descriptor, the
+// temporary file made in the output's folder (opened as a descriptor, so that a folder renamed
+// meanwhile still gets it), and renameat / renameat2 (RENAME_NOREPLACE) to put it in place.
+class OutputFile::Native {
+ public:
+  Native(const std::string& name, const ProgramFile& program, Kind kind);
+  Native(const Native&) = delete;
+  Native& operator=(const Native&) = delete;
+  ~Native();
+
+  void Write(std::string_view bytes);
+  bool Close();
+  void WriteWhole(std::string_view listing);
+  bool KeepPart(std::string_view bytes);
+  void Delete();
+
+  std::optional<std::string_view> refusal_;
+  std::optional<ListingPlace> place_;
+
+ private:
+  enum class Target {
+    kRefused,
+    kStandardOutput,
+    kDirect,       // written through the descriptor of the opened output
+    kReplacement,  // written to the temporary file, renamed onto the output name at the end
+    kUndecided,    // an existing file: kReplacement or kDirect, chosen at the first write
+  };
+
+  void OpenOutput(const ProgramFile& program);
+  // The folder and the name of the replacement. For an existing file, the rest is left to
+  // ChooseTarget at the first write; else the temporary file is made at once.
+  void PrepareReplacement();
+  // Chooses the temporary file, or writing in place when the folder takes no new file.
+  void ChooseTarget();
+  // Whether the opened output, a regular file, holds exactly `bytes`.
+  bool Holds(std::string_view bytes) const;
+  int CreateTemporary();
+  bool NameStillOpened() const;
+  // Whether a file of the output's name was there before the run.
+  bool ReplacesAFile() const;
+  // After a failed write: what was written stays where it may (as KeepPart says). Returns
+  // whether it stayed.
+  bool KeepWhatWasWritten();
+  // The closed temporary file under the output name, unless a file took that name meanwhile;
+  // else it goes. Returns 0 when it was put there, EEXIST when the name was taken, or the error
+  // that stopped the rename.
+  int PutUnderFreeName();
+  // A listing cut by a failed write ends at its last whole line, so what is kept reads as a
+  // listing.
+  void CutAtLastLine();
+  void RemoveTemporary();
+  void Rename();
+
+  std::string name_;
+  Kind kind_;
+  Target target_ = Target::kDirect;
+  // The bytes written so far, and how many of them end with the last LF written.
+  std::uint64_t written_ = 0;
+  std::uint64_t whole_lines_ = 0;
+  // The output as opened and checked; none when it did not exist.
+  FileDescriptor output_{-1};
+  struct stat opened_ = {};
+  bool created_ = false;  // the output was created by the open (the file of a dangling link)
+  bool emptied_ = false;  // a regular file written directly has lost its old contents
+  // The replacement: the output's folder, the output's name in it, the temporary file.
+  FileDescriptor folder_{-1};
+  std::string base_name_;
+  std::string temporary_name_;
+  FileDescriptor temporary_{-1};
+  bool temporary_exists_ = false;
+};
+
+OutputFile::Native::Native(const std::string& name, const ProgramFile& program, Kind kind)
     : name_(name), kind_(kind) {
   if (kind == Kind::kNewFileOnly && name != "-") {
     // Nothing of the name is opened: the file goes to a temporary file in the output's folder,
@@ -117,7 +190,7 @@ OutputFile::OutputFile(const std::string& name, const ProgramFile& program, Kind
     target_ = Target::kStandardOutput;
     struct stat standard_output;
     if (fstat(STDOUT_FILENO, &standard_output) == 0 && S_ISREG(standard_output.st_mode) &&
-        standard_output.st_dev == program.device && standard_output.st_ino == program.inode) {
+        IdOf(standard_output) == program.id) {
       target_ = Target::kRefused;
       refusal_ = kOutputIsInput;
     } else if (HoldsProgram(STDOUT_FILENO)) {
@@ -136,11 +209,11 @@ OutputFile::OutputFile(const std::string& name, const ProgramFile& program, Kind
   }
 }
 
-OutputFile::~OutputFile() {
+OutputFile::Native::~Native() {
   RemoveTemporary();
 }
 
-void OutputFile::OpenOutput(const ProgramFile& program) {
+void OutputFile::Native::OpenOutput(const ProgramFile& program) {
   // Step 1: open the output as it is. A regular file is opened for reading too, for the first
   // byte; a device or a pipe for writing only, as a writer, so that a pipe waits for its reader.
   // A file that cannot be written is still opened for reading: a program is refused as such.
@@ -180,7 +253,7 @@ void OutputFile::OpenOutput(const ProgramFile& program) {
   if (fstat(output_.get(), &opened_) != 0) {
     FailOpening(errno);
   }
-  if (opened_.st_dev == program.device && opened_.st_ino == program.inode) {
+  if (IdOf(opened_) == program.id) {
     target_ = Target::kRefused;
     refusal_ = kOutputIsInput;
     return;
@@ -210,7 +283,7 @@ void OutputFile::OpenOutput(const ProgramFile& program) {
   }
 }
 
-void OutputFile::PrepareReplacement() {
+void OutputFile::Native::PrepareReplacement() {
   // Step 3: the folder and the name to replace. Behind a symbolic link they are the ones of the
   // file it leads to, so the link stays and the file it names gets the listing.
   std::string path = name_;
@@ -233,7 +306,7 @@ void OutputFile::PrepareReplacement() {
 #endif
   struct stat folder_status;
   if (folder_.get() >= 0 && fstat(folder_.get(), &folder_status) == 0) {
-    place_ = ListingPlace{folder_status.st_dev, folder_status.st_ino, base_name_};
+    place_ = ListingPlace{IdOf(folder_status), base_name_};
   }
 
   if (folder_.get() < 0) {
@@ -251,7 +324,7 @@ void OutputFile::PrepareReplacement() {
   }
 }
 
-void OutputFile::ChooseTarget() {
+void OutputFile::Native::ChooseTarget() {
   // Step 4: the temporary file, or, for an existing file that cannot be replaced (a folder that
   // takes no new file, a name that no longer leads to the opened file), writing in place.
   int error = output_.get() >= 0 && !NameStillOpened() ? ENOENT : 0;
@@ -274,7 +347,7 @@ void OutputFile::ChooseTarget() {
   target_ = Target::kDirect;  // emptied by the first write
 }
 
-bool OutputFile::Holds(std::string_view bytes) const {
+bool OutputFile::Native::Holds(std::string_view bytes) const {
   struct stat now;
   if (fstat(output_.get(), &now) != 0 || !S_ISREG(now.st_mode) ||
       static_cast<std::uintmax_t>(now.st_size) != bytes.size()) {
@@ -295,13 +368,13 @@ bool OutputFile::Holds(std::string_view bytes) const {
   return true;
 }
 
-bool OutputFile::NameStillOpened() const {
+bool OutputFile::Native::NameStillOpened() const {
   struct stat now;
   return fstatat(folder_.get(), base_name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
          SameFile(now, opened_);
 }
 
-int OutputFile::CreateTemporary() {
+int OutputFile::Native::CreateTemporary() {
   std::string stem(1, '.');
   stem.append(base_name_, 0, kLongestNameKept);
   stem += '.';
@@ -323,7 +396,7 @@ int OutputFile::CreateTemporary() {
   return EEXIST;
 }
 
-void OutputFile::RemoveTemporary() {
+void OutputFile::Native::RemoveTemporary() {
   if (!temporary_exists_) {
     return;
   }
@@ -334,11 +407,11 @@ void OutputFile::RemoveTemporary() {
   temporary_exists_ = false;
 }
 
-bool OutputFile::ReplacesAFile() const {
+bool OutputFile::Native::ReplacesAFile() const {
   return output_.get() >= 0 && S_ISREG(opened_.st_mode) && !created_;
 }
 
-void OutputFile::Rename() {
+void OutputFile::Native::Rename() {
 #ifdef TOKTXT_TEST_HOOKS
   if (std::getenv(kStopBeforeRename) != nullptr) {
     raise(SIGSTOP);
@@ -360,7 +433,7 @@ void OutputFile::Rename() {
   }
 }
 
-int OutputFile::PutUnderFreeName() {
+int OutputFile::Native::PutUnderFreeName() {
 #ifdef TOKTXT_TEST_HOOKS
   if (kind_ == Kind::kNewFileOnly && std::getenv(kStopBeforeRename) != nullptr) {
     raise(SIGSTOP);
@@ -396,14 +469,14 @@ int OutputFile::PutUnderFreeName() {
   return error;
 }
 
-void OutputFile::CutAtLastLine() {
+void OutputFile::Native::CutAtLastLine() {
   const int fd = target_ == Target::kReplacement ? temporary_.get() : output_.get();
   if (fd >= 0 && whole_lines_ < written_ && ftruncate(fd, static_cast<off_t>(whole_lines_)) != 0) {
     // A file that cannot be cut keeps what was written.
   }
 }
 
-bool OutputFile::KeepWhatWasWritten() {
+bool OutputFile::Native::KeepWhatWasWritten() {
   switch (target_) {
     case Target::kRefused:
     case Target::kUndecided:  // nothing written
@@ -424,7 +497,7 @@ bool OutputFile::KeepWhatWasWritten() {
   return false;
 }
 
-void OutputFile::Write(std::string_view bytes) {
+void OutputFile::Native::Write(std::string_view bytes) {
   if (target_ == Target::kUndecided) {
     ChooseTarget();
   }
@@ -456,7 +529,7 @@ void OutputFile::Write(std::string_view bytes) {
   }
 }
 
-bool OutputFile::Close() {
+bool OutputFile::Native::Close() {
   if (target_ == Target::kUndecided) {
     ChooseTarget();  // an empty listing, never written
   }
@@ -498,7 +571,7 @@ bool OutputFile::Close() {
   return true;
 }
 
-void OutputFile::WriteWhole(std::string_view listing) {
+void OutputFile::Native::WriteWhole(std::string_view listing) {
   if (target_ == Target::kUndecided && Holds(listing)) {
     output_.Close();
     return;
@@ -507,7 +580,7 @@ void OutputFile::WriteWhole(std::string_view listing) {
   Close();
 }
 
-bool OutputFile::KeepPart(std::string_view bytes) {
+bool OutputFile::Native::KeepPart(std::string_view bytes) {
   if (target_ == Target::kRefused || ReplacesAFile()) {
     RemoveTemporary();
     return false;
@@ -516,7 +589,7 @@ bool OutputFile::KeepPart(std::string_view bytes) {
   return KeepWhatWasWritten();
 }
 
-void OutputFile::Delete() {
+void OutputFile::Native::Delete() {
   if (target_ == Target::kRefused || target_ == Target::kStandardOutput) {
     return;
   }
@@ -526,6 +599,31 @@ void OutputFile::Delete() {
     // The file that this run created behind a dangling link goes again.
     unlinkat(folder_.get(), base_name_.c_str(), 0);
   }
+}
+
+OutputFile::OutputFile(const std::string& name, const ProgramFile& program, Kind kind)
+    : native_(std::make_unique<Native>(name, program, kind)) {}
+OutputFile::~OutputFile() = default;
+std::optional<std::string_view> OutputFile::refusal() const {
+  return native_->refusal_;
+}
+const std::optional<ListingPlace>& OutputFile::place() const {
+  return native_->place_;
+}
+void OutputFile::Write(std::string_view bytes) {
+  native_->Write(bytes);
+}
+bool OutputFile::Close() {
+  return native_->Close();
+}
+void OutputFile::WriteWhole(std::string_view listing) {
+  native_->WriteWhole(listing);
+}
+bool OutputFile::KeepPart(std::string_view bytes) {
+  return native_->KeepPart(bytes);
+}
+void OutputFile::Delete() {
+  native_->Delete();
 }
 
 }  // namespace toktxt

@@ -6,8 +6,8 @@
 // it would have ended without the handler (the exit status shows the signal). A signal ignored
 // when the process started stays ignored. This is the only process-wide state of the tool, and it
 // holds one temporary file and one terminal at a time.
-#ifndef TOKTXT_APP_SIGNAL_CLEANUP_H_
-#define TOKTXT_APP_SIGNAL_CLEANUP_H_
+#ifndef TOKTXT_APP_PLATFORM_POSIX_INTERRUPTS_H_
+#define TOKTXT_APP_PLATFORM_POSIX_INTERRUPTS_H_
 
 #include <signal.h>
 #include <termios.h>
@@ -39,4 +39,4 @@ void ForgetRestoreTerminalOnSignal();
 
 }  // namespace toktxt
 
-#endif  // TOKTXT_APP_SIGNAL_CLEANUP_H_
+#endif  // TOKTXT_APP_PLATFORM_POSIX_INTERRUPTS_H_

@@ -1,0 +1,123 @@
+// The standard streams, the key wait and the process on POSIX.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "app/platform/platform.h"
+#include "app/platform/posix_descriptor.h"
+#include "app/platform/posix_interrupts.h"
+
+namespace toktxt {
+namespace {
+
+int DescriptorOf(StandardStream stream) {
+  switch (stream) {
+    case StandardStream::kInput:
+      return STDIN_FILENO;
+    case StandardStream::kOutput:
+      return STDOUT_FILENO;
+    case StandardStream::kError:
+      return STDERR_FILENO;
+  }
+  return STDERR_FILENO;
+}
+
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that no file the run
+// opens later is taken for a console stream.
+void OpenClosedStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+      continue;
+    }
+    // The lowest free descriptor is `fd`, since those below it are open by now.
+    int opened = open("/dev/null", O_RDWR | O_NOCTTY);
+    if (opened < 0) {
+      // No /dev/null (a bare chroot): a descriptor that takes no read and no write holds the place.
+      opened = open("/", O_PATH | O_DIRECTORY);
+    }
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
+}  // namespace
+
+StreamFacts InspectStream(StandardStream stream) {
+  const int fd = DescriptorOf(stream);
+  StreamFacts facts;
+  struct stat status;
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    facts.regular = true;
+    facts.holds_program = HoldsProgram(fd);
+    facts.id = IdOf(status);
+  }
+  return facts;
+}
+
+std::optional<FileId> StreamId(StandardStream stream) {
+  struct stat status;
+  if (fstat(DescriptorOf(stream), &status) != 0) {
+    return std::nullopt;
+  }
+  return IdOf(status);
+}
+
+bool IsConsole(StandardStream stream) {
+  return isatty(DescriptorOf(stream)) != 0;
+}
+
+bool WriteStream(StandardStream stream, std::string_view bytes) {
+  const int fd = DescriptorOf(stream);
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+void ReadOneKey() {
+  const timespec pause = {0, 250'000'000};
+  nanosleep(&pause, nullptr);
+  termios saved;
+  if (tcgetattr(STDIN_FILENO, &saved) != 0) {
+    return;
+  }
+  RestoreTerminalOnSignal(saved);
+  termios raw = saved;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  tcflush(STDIN_FILENO, TCIFLUSH);  // keys typed ahead do not count
+  char key;
+  while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+  }
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  ForgetRestoreTerminalOnSignal();
+}
+
+void PrepareProcess() {
+  // A file size limit (ulimit -f) then fails the write with EFBIG, reported as "Disk full" and
+  // undone as any failed write is, instead of ending the run with the temporary file left behind.
+  signal(SIGXFSZ, SIG_IGN);
+  OpenClosedStandardStreams();
+}
+
+std::vector<std::string> CommandWords(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : argc), argv + argc);
+}
+
+}  // namespace toktxt

@@ -1,0 +1,67 @@
+// The POSIX side's own helpers: a descriptor closed on every way out, the identity of a file's
+// status, and the program test of an open descriptor.
+#ifndef TOKTXT_APP_PLATFORM_POSIX_DESCRIPTOR_H_
+#define TOKTXT_APP_PLATFORM_POSIX_DESCRIPTOR_H_
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "app/platform/platform.h"
+
+namespace toktxt {
+
+// A descriptor closed when it goes out of scope.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  ~FileDescriptor() {
+    if (fd_ >= 0) {
+      close(fd_);
+    }
+  }
+  int get() const { return fd_; }
+  // Closes the descriptor held, if any, and holds `fd` instead.
+  void Reset(int fd) {
+    Close();
+    fd_ = fd;
+  }
+  // Gives the descriptor up without closing it.
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  // Closes now; returns the error number of a failed close, or 0. A close interrupted by a
+  // signal has released the descriptor all the same: no failure.
+  int Close() {
+    if (fd_ < 0) {
+      return 0;
+    }
+    const int result = close(fd_);
+    const int error = result == 0 || errno == EINTR ? 0 : errno;
+    fd_ = -1;
+    return error;
+  }
+
+ private:
+  int fd_;
+};
+
+inline FileId IdOf(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+// Whether the open descriptor `fd` is a regular file whose first byte is the kind byte of a
+// tokenized or protected program. A descriptor open for writing only (a shell's ">>") is read
+// through /proc/self/fd when that is there; a file that cannot be read counts as none.
+bool HoldsProgram(int fd);
+
+}  // namespace toktxt
+
+#endif  // TOKTXT_APP_PLATFORM_POSIX_DESCRIPTOR_H_
