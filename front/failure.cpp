@@ -32,6 +32,10 @@ std::string_view FailureText(int error_number, FileAction action) {
     case EDQUOT:
       return action == FileAction::kWriting ? "Disk full" : "Device I/O error";
 #endif
+    case EBUSY:  // held open by another program, which lets no one else at it (Windows)
+      return "File already open";
+    case EEXIST:  // a file took the name meanwhile
+      return "File already exists";
     case ENXIO:
     case ENODEV:
       return "Device unavailable";

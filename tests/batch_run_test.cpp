@@ -373,7 +373,11 @@ TEST_F(BatchRun, DashOptions) {
   cases.push_back({"-- then /?",
                    just_a,
                    {"--", "/?"},
+#ifdef _WIN32  // no name on Windows holds a "?"
+                   FailureReport("Bad file name", Step::kOpenInput),
+#else
                    FailureReport("File not found", Step::kOpenInput),
+#endif
                    1,
                    just_a});
   cases.push_back({"-- then --version",
@@ -443,6 +447,7 @@ TEST_F(BatchRun, StandardInput) {
   });
 }
 
+#ifndef _WIN32
 TEST_F(BatchRun, ThroughAPipe) {
   Input("GAME.BAS", EndProgram(10));
   const std::string command = "cd '" + dir().string() + "' && cat GAME.BAS | '" +
@@ -469,6 +474,9 @@ TEST_F(BatchRun, ThroughAPipe) {
                                      "IN.TXT converted into IN.ASC"}));
   EXPECT_EQ(FileAt("IN.ASC"), EndListing(20));
 }
+#else
+TOKTXT_POSIX_ONLY_TEST(BatchRun, ThroughAPipe, "a shell pipeline with cat")
+#endif
 
 TEST_F(BatchRun, FilesTooLongForAProgram) {
   std::string program = EndProgram(10);
@@ -504,6 +512,7 @@ TEST_F(BatchRun, FilesTooLongForAProgram) {
   });
 }
 
+#ifndef _WIN32
 // The shell's own expansion over a folder of tokenized, protected and text programs.
 TEST_F(BatchRun, EveryProgramOfAFolder) {
   Input("A.BAS", EndProgram(10));
@@ -529,7 +538,13 @@ TEST_F(BatchRun, EveryProgramOfAFolder) {
   EXPECT_EQ(Files(), (std::vector<std::string>{"A.ASC", "A.BAS", "B.BAS", "C.ASC", "C.BAS", "D.ASC",
                                                "D.BAS", "E.BAS", "out", "status"}));
 }
+#else
+TOKTXT_POSIX_ONLY_TEST(
+    BatchRun, EveryProgramOfAFolder,
+    "the POSIX shell's expansion of *.BAS (on Windows the tool expands it, tested in windows_test)")
+#endif
 
+#ifndef _WIN32
 // A tree through find and xargs; xargs -n 2 passes pairs, and one name at the end.
 TEST_F(BatchRun, TreeThroughXargs) {
   std::filesystem::create_directories(dir() / "one" / "two");
@@ -548,6 +563,9 @@ TEST_F(BatchRun, TreeThroughXargs) {
   EXPECT_EQ(FileAt("one/two/C.ASC"), EndListing(30));
   EXPECT_EQ(FileAt("one/b.ASC"), std::nullopt);
 }
+#else
+TOKTXT_POSIX_ONLY_TEST(BatchRun, TreeThroughXargs, "find, sort and xargs")
+#endif
 
 }  // namespace
 }  // namespace toktxt

@@ -237,6 +237,8 @@ TEST(FailureText, ErrorMapping) {
 #ifdef EDQUOT  // Windows has no quota error number
       {EDQUOT, FileAction::kWriting, "Disk full"},
 #endif
+      {EBUSY, FileAction::kCreating, "File already open"},
+      {EEXIST, FileAction::kWriting, "File already exists"},
       {ENXIO, FileAction::kOpening, "Device unavailable"},
       {ENODEV, FileAction::kCreating, "Device unavailable"},
       {EIO, FileAction::kWriting, "Device I/O error"},

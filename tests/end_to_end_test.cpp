@@ -344,7 +344,9 @@ TEST_F(EndToEnd, OutputFailures) {
     std::string text;
     Step step;
   } cases[] = {
+#ifndef _WIN32  // a device that is always full
       {"/dev/full", "Disk full", Step::kWriteOutput},
+#endif
       {"NODIR/A.ASC", "Path not found", Step::kOpenOutput},
       {"A.BAS/A.ASC", "Path not found", Step::kOpenOutput},
       {"DIR", "Path/File access error", Step::kOpenOutput},
@@ -514,6 +516,7 @@ TEST_F(EndToEnd, ListingToStandardOutput) {
   EXPECT_EQ(Files(), (std::vector<std::string>{"-o", "E.BAS", "GAME.BAS", "T.BAS"}));
 }
 
+#ifndef _WIN32
 TEST_F(EndToEnd, ListingThroughAPipe) {
   Input("GAME.BAS", SampleProgram());
   const std::string command = "cd '" + dir().string() + "' && '" + testing::ToolPath() +
@@ -522,6 +525,9 @@ TEST_F(EndToEnd, ListingThroughAPipe) {
   EXPECT_EQ(FileAt("listing"), kSampleListing);
   EXPECT_EQ(FileAt("report"), Lines({"GAME.BAS converted into -"}));
 }
+#else
+TOKTXT_POSIX_ONLY_TEST(EndToEnd, ListingThroughAPipe, "a shell pipeline into cat")
+#endif
 
 TEST_F(EndToEnd, ReadOnlyFileSystem) {
   // A read-only bind mount of the test directory, in a private mount namespace.

@@ -89,7 +89,7 @@ TEST_F(TokenizeRun, ExplicitNameAndStandardStreams) {
   EXPECT_EQ(named.out, Lines({"GAME.ASC tokenized into OUT.BIN"}));
   EXPECT_EQ(FileAt("OUT.BIN"), AsText(ListedProgram()));
 
-  const RunResult piped = Run({"/t", "-"}, (dir() / "GAME.ASC").c_str());
+  const RunResult piped = Run({"/t", "-"}, (dir() / "GAME.ASC").string().c_str());
   EXPECT_EQ(piped.status, 0);
   EXPECT_EQ(piped.out, AsText(ListedProgram()));
   EXPECT_EQ(piped.err, Lines({"- tokenized into -"}));
@@ -181,8 +181,9 @@ TEST_F(TokenizeRun, InputFailuresAsForPrograms) {
       {"FILE.ASC/X.ASC", "Path not found", Step::kOpenInput},
       {"DIR.ASC", "Path/File access error", Step::kOpenInput},
       {std::string(300, 'n') + ".ASC", "Bad file name", Step::kOpenInput},
-      // Opened, but every read of it fails.
+#ifndef _WIN32  // opened, but every read of it fails
       {"/proc/self/mem", "Device I/O error", Step::kReadInput},
+#endif
   };
   for (const auto& c : cases) {
     for (const std::vector<std::string>& args :
@@ -197,6 +198,7 @@ TEST_F(TokenizeRun, InputFailuresAsForPrograms) {
   EXPECT_EQ(Files(), (std::vector<std::string>{"DIR.ASC", "FILE.ASC"}));
 }
 
+#ifndef _WIN32
 // A file its reader may not open: root reads whatever the permission bits say, so root runs the
 // tool as "nobody".
 TEST_F(TokenizeRun, UnreadableInputAsForPrograms) {
@@ -215,6 +217,10 @@ TEST_F(TokenizeRun, UnreadableInputAsForPrograms) {
   }
   EXPECT_EQ(Files(), std::vector<std::string>{"SECRET.ASC"});
 }
+#else
+TOKTXT_POSIX_ONLY_TEST(TokenizeRun, UnreadableInputAsForPrograms,
+                       "a file its reader may not open, by permission bits")
+#endif
 
 // A text larger than any program it could give: the tokenizer stops at the line that the program
 // would not hold, and no file is made.

@@ -2,12 +2,17 @@
 #ifndef TOKTXT_TESTS_TOOL_RUNNER_H_
 #define TOKTXT_TESTS_TOOL_RUNNER_H_
 
+#ifdef _WIN32
+#include "tests/win32_process.h"
+#else
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -69,9 +74,19 @@ class ToolTest : public ::testing::Test {
   }
 
   void SetUp() override {
+#ifdef _WIN32
+    // A folder of its own: the process number and a count, made only where no folder is.
+    static unsigned count = 0;
+    do {
+      dir_ =
+          std::filesystem::temp_directory_path() /
+          ("toktxt-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++count));
+    } while (!std::filesystem::create_directory(dir_));
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / "toktxt-test-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
+#endif
   }
 
   void TearDown() override {
@@ -83,7 +98,9 @@ class ToolTest : public ::testing::Test {
     std::filesystem::remove_all(dir_.string() + ".tool", ignored);
   }
 
-  const std::filesystem::path& dir() const { return dir_; }
+  const std::filesystem::path& dir() const {
+    return dir_;
+  }
 
   // A program file that no run may change.
   void Input(const std::string& name, const std::string& bytes) {
@@ -112,6 +129,7 @@ class ToolTest : public ::testing::Test {
     return names;
   }
 
+#ifndef _WIN32
   // Runs the tool as this user and group from now on (root only): permission bits then count.
   // The directory is opened to every user, and the tool runs from a copy beside it, so that the
   // user reaches it wherever the build lies (a folder made by mktemp -d is closed to others).
@@ -151,11 +169,18 @@ class ToolTest : public ::testing::Test {
     return true;
   }
 
+#endif
+
   // Runs toktxt with `args` in the directory, standard input from /dev/null, or from `stdin_path`.
   RunResult Run(const std::vector<std::string>& args, const char* stdin_path = "/dev/null") const {
     const std::filesystem::path out_path = dir_.string() + ".out";
     const std::filesystem::path err_path = dir_.string() + ".err";
     const std::string tool = tool_.empty() ? ToolPath() : tool_;
+    RunResult result;
+#ifdef _WIN32
+    PROCESS_INFORMATION process = StartProcess(tool, args, dir_, stdin_path, out_path, err_path);
+    result.status = WaitForProcess(process);
+#else
     std::vector<char*> argv = Arguments(tool, args);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -175,11 +200,11 @@ class ToolTest : public ::testing::Test {
       execv(tool.c_str(), argv.data());
       _exit(127);
     }
-    RunResult result;
     int wait_status = 0;
     if (pid > 0 && waitpid(pid, &wait_status, 0) == pid && WIFEXITED(wait_status)) {
       result.status = WEXITSTATUS(wait_status);
     }
+#endif
     result.out = ReadFile(out_path);
     result.err = ReadFile(err_path);
     std::filesystem::remove(out_path);
@@ -190,9 +215,19 @@ class ToolTest : public ::testing::Test {
  private:
   std::filesystem::path dir_;
   std::map<std::string, std::string> inputs_;
+#ifndef _WIN32
   std::optional<std::pair<uid_t, gid_t>> run_as_user_;
+#endif
   std::string tool_;  // the tool that Run runs, when not ToolPath(): the copy that RunAs made
 };
+
+// A test that needs POSIX machinery (permission bits for another user, the umask, signals,
+// symbolic links, namespaces, pseudo-terminals) is left out of the Windows build by #ifndef
+// _WIN32, and this test, which skips with the reason, stands in its place there.
+#define TOKTXT_POSIX_ONLY_TEST(suite, name, reason) \
+  TEST_F(suite, name) {                             \
+    GTEST_SKIP() << "POSIX only: " << reason;       \
+  }
 
 // The console lines of a report, each ended by CR LF.
 inline std::string Lines(const std::vector<std::string>& lines) {

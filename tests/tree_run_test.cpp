@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -57,10 +59,13 @@ const std::map<std::string, std::string> kLinks = {
     {"CD/LINKED.BAS", "A.BAS"},
 };
 
-Tree Made(const Tree& files) {
+// The tree after a run: `files` added, and the links where the system could make them.
+Tree Made(const Tree& files, bool links) {
   Tree tree = kPrograms;
   for (const auto& [path, target] : kLinks) {
-    tree[path] = "-> " + target;
+    if (links) {
+      tree[path] = "-> " + target;
+    }
   }
   for (const std::string folder : {"CD/", "CD/A/", "CD/GAMES/", "CD/GAMES/SUB/", "OLD/"}) {
     tree[folder] = "";
@@ -79,6 +84,8 @@ struct TreeCase {
 
 class TreeRun : public testing::ToolTest {
  protected:
+  bool links_ = true;  // the links of kLinks are in the tree
+
   void MakeTree() {
     for (const auto& entry : std::filesystem::directory_iterator(dir())) {
       std::filesystem::remove_all(entry.path());
@@ -87,15 +94,23 @@ class TreeRun : public testing::ToolTest {
       std::filesystem::create_directories((dir() / path).parent_path());
       Input(path, bytes);
     }
+    // Windows lets only some users make symbolic links, and wine none: the tree then has none.
+    links_ = true;
     for (const auto& [path, target] : kLinks) {
-      std::filesystem::create_symlink(target, dir() / path);
+      std::error_code error;
+      std::filesystem::create_symlink(target, dir() / path, error);
+#ifdef _WIN32
+      links_ = links_ && !error;
+#else
+      ASSERT_FALSE(error) << error.message();
+#endif
     }
   }
 
   Tree Contents() const {
     Tree tree;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir())) {
-      const std::string path = entry.path().lexically_relative(dir()).string();
+      const std::string path = entry.path().lexically_relative(dir()).generic_string();
       if (entry.is_symlink()) {
         tree[path] = "-> " + std::filesystem::read_symlink(entry.path()).string();
       } else if (entry.is_directory()) {
@@ -111,11 +126,17 @@ class TreeRun : public testing::ToolTest {
     for (const TreeCase& c : cases) {
       SCOPED_TRACE(c.what);
       MakeTree();
+      if (!links_ && std::any_of(c.words.begin(), c.words.end(), [](const std::string& word) {
+            return word.find("LINK") != std::string::npos;
+          })) {
+        std::printf("no symbolic links here: the case \"%s\" is left out\n", c.what.c_str());
+        continue;
+      }
       const RunResult run = Run(c.words);
       EXPECT_EQ(run.out, c.out);
       EXPECT_EQ(run.err, "");
       EXPECT_EQ(run.status, c.status);
-      EXPECT_EQ(Contents(), Made(c.made));
+      EXPECT_EQ(Contents(), Made(c.made, links_));
     }
   }
 };
@@ -322,6 +343,7 @@ TEST_F(TreeRun, OneListingPerProgramAcrossTheWalk) {
   }
 }
 
+#ifndef _WIN32
 // New folders get 0777 less the umask, as mkdir makes them.
 TEST_F(TreeRun, FoldersMadeWithTheUmask) {
   MakeTree();
@@ -336,7 +358,11 @@ TEST_F(TreeRun, FoldersMadeWithTheUmask) {
   }
   EXPECT_EQ(FileAt("OUT/NEW/X.ASC"), EndListing(20));
 }
+#else
+TOKTXT_POSIX_ONLY_TEST(TreeRun, FoldersMadeWithTheUmask, "the umask")
+#endif
 
+#ifndef _WIN32
 // Programs on read-only media: no listing can go beside them, one folder given with -d takes
 // them all. Root writes whatever the permission bits say, so root runs the tool as "nobody".
 TEST_F(TreeRun, ReadOnlyProgramFolder) {
@@ -371,6 +397,10 @@ TEST_F(TreeRun, ReadOnlyProgramFolder) {
     std::filesystem::permissions(dir() / folder, std::filesystem::perms::owner_all);
   }
 }
+#else
+TOKTXT_POSIX_ONLY_TEST(TreeRun, ReadOnlyProgramFolder,
+                       "a folder closed to writing by its permission bits")
+#endif
 
 }  // namespace
 }  // namespace toktxt

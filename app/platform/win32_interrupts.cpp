@@ -1,0 +1,56 @@
+#include "app/platform/win32_interrupts.h"
+
+#include <windows.h>
+
+namespace toktxt {
+namespace {
+
+// Read by the handler under the lock.
+CRITICAL_SECTION lock;
+std::wstring* removal = nullptr;  // the path of the temporary file, when one is named
+
+BOOL WINAPI EndRun(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      break;
+    default:
+      return FALSE;
+  }
+  // The lock is kept until the process has gone, so the run cannot go on to a step meanwhile.
+  EnterCriticalSection(&lock);
+  if (removal != nullptr) {
+    DeleteFileW(removal->c_str());
+  }
+  ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
+}  // namespace
+
+InterruptionsHeld::InterruptionsHeld() {
+  EnterCriticalSection(&lock);
+}
+
+InterruptionsHeld::~InterruptionsHeld() {
+  LeaveCriticalSection(&lock);
+}
+
+void HandleInterruptions() {
+  InitializeCriticalSection(&lock);
+  SetConsoleCtrlHandler(EndRun, TRUE);
+}
+
+void RemoveOnInterruption(const std::wstring& path) {
+  static std::wstring held;
+  held = path;
+  removal = &held;
+}
+
+void ForgetRemoveOnInterruption() {
+  removal = nullptr;
+}
+
+}  // namespace toktxt

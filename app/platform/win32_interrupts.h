@@ -1,0 +1,36 @@
+// What an interruption that ends the run must undo before the process goes: a temporary file
+// not yet put under its name.
+//
+// The interruptions are Ctrl-C and Ctrl-Break, the console window closed, the user logging off
+// and the system shutting down (SetConsoleCtrlHandler). The handler runs on a thread of its own:
+// it takes the lock that the steps of a temporary file hold (creating it and naming it for
+// removal, putting it under its name and forgetting it), removes the file named, and ends the
+// process with the status of an interrupted program (STATUS_CONTROL_C_EXIT). This is the only
+// process-wide state of the tool, and it holds one temporary file at a time.
+#ifndef TOKTXT_APP_PLATFORM_WIN32_INTERRUPTS_H_
+#define TOKTXT_APP_PLATFORM_WIN32_INTERRUPTS_H_
+
+#include <string>
+
+namespace toktxt {
+
+// The lock of the handler held for the life of the object: a step and its registration then
+// happen as one.
+class InterruptionsHeld {
+ public:
+  InterruptionsHeld();
+  InterruptionsHeld(const InterruptionsHeld&) = delete;
+  InterruptionsHeld& operator=(const InterruptionsHeld&) = delete;
+  ~InterruptionsHeld();
+};
+
+// Installs the handler; called once, first.
+void HandleInterruptions();
+// The file `path` (a wide path) is removed if an interruption ends the run. Called with the
+// lock held. Replaces an earlier registration.
+void RemoveOnInterruption(const std::wstring& path);
+void ForgetRemoveOnInterruption();
+
+}  // namespace toktxt
+
+#endif  // TOKTXT_APP_PLATFORM_WIN32_INTERRUPTS_H_

@@ -1,0 +1,111 @@
+// Runs a program on Windows for the tests: its command line quoted as the C runtime splits it,
+// standard input from a file (the null device for "/dev/null"), standard output and standard
+// error into files, in a given folder. The POSIX tests do the same with fork and execv.
+#ifndef TOKTXT_TESTS_WIN32_PROCESS_H_
+#define TOKTXT_TESTS_WIN32_PROCESS_H_
+
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace toktxt::testing {
+
+inline std::wstring WideText(std::string_view utf8) {
+  if (utf8.empty()) {
+    return {};
+  }
+  const int length =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+  return wide;
+}
+
+// One word of a command line, quoted so that CommandLineToArgvW gives it back as it is.
+inline std::wstring QuotedWord(const std::wstring& word) {
+  if (!word.empty() && word.find_first_of(L" \t\"") == std::wstring::npos) {
+    return word;
+  }
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : word) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(backslashes * 2, L'\\');
+  quoted += L'"';
+  return quoted;
+}
+
+inline HANDLE InheritedFile(const std::wstring& path, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     &inherit, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Starts `tool` with `args`; `flags` are CreateProcessW's (CREATE_NEW_PROCESS_GROUP, say).
+// Returns the process information, with hProcess null when it could not start. An empty
+// `out_path` or `err_path` leaves that stream closed.
+inline PROCESS_INFORMATION StartProcess(const std::string& tool,
+                                        const std::vector<std::string>& args,
+                                        const std::filesystem::path& dir,
+                                        const std::string& stdin_path,
+                                        const std::filesystem::path& out_path,
+                                        const std::filesystem::path& err_path, DWORD flags = 0) {
+  std::wstring command = QuotedWord(WideText(tool));
+  for (const std::string& arg : args) {
+    command += L' ';
+    command += QuotedWord(WideText(arg));
+  }
+  const std::wstring in_path =
+      stdin_path == "/dev/null" ? std::wstring(L"NUL") : WideText(stdin_path);
+  const HANDLE in = InheritedFile(in_path, GENERIC_READ, OPEN_EXISTING);
+  const HANDLE out =
+      out_path.empty() ? nullptr : InheritedFile(out_path.wstring(), GENERIC_WRITE, CREATE_ALWAYS);
+  const HANDLE err =
+      err_path.empty() ? nullptr : InheritedFile(err_path.wstring(), GENERIC_WRITE, CREATE_ALWAYS);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION process = {};
+  if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                     dir.wstring().c_str(), &startup, &process) == 0) {
+    process = {};
+  }
+  for (const HANDLE handle : {in, out, err}) {
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+      CloseHandle(handle);
+    }
+  }
+  return process;
+}
+
+// Waits for the process; its exit status, or -1 when it was ended from outside (an exit code
+// of an NTSTATUS, such as STATUS_CONTROL_C_EXIT).
+inline int WaitForProcess(PROCESS_INFORMATION& process) {
+  if (process.hProcess == nullptr) {
+    return -1;
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  process = {};
+  return code > 255 ? -1 : static_cast<int>(code);
+}
+
+}  // namespace toktxt::testing
+
+#endif  // TOKTXT_TESTS_WIN32_PROCESS_H_
