@@ -15,8 +15,10 @@ void ConvertFile(const ProgramNames& names, const RunSettings& settings, Written
   run.device = program.device;
   run.inode = program.inode;
   const Conversion conversion = Convert(program.bytes, settings.options);
-  run.report = ReportConversion(conversion, {names.input, names.output, names.found_by_walk, {}},
-                                settings.options);
+  run.report = ReportConversion(
+      conversion,
+      {.input = names.input, .output = names.output, .found_by_walk = names.found_by_walk},
+      settings.options);
   if (run.report.output == OutputFate::kNotOpened) {
     return;
   }

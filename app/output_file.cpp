@@ -169,7 +169,10 @@ void OutputFile::OpenOutput(const ProgramFile& program) {
     }
     created_ = true;
   }
+  CheckOpened(program, unwritable);
+}
 
+void OutputFile::CheckOpened(const ProgramFile& program, int unwritable) {
   // Step 2: the checks, on the open file.
   if (fstat(output_.get(), &opened_) != 0) {
     FailOpening(errno);

@@ -123,8 +123,9 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_convert(const std::uint8_t* b
   const Conversion conversion =
       ConvertAnnotated(std::span(bytes, kept), options, (flags & kSpans) != 0 ? &spans : nullptr);
   const std::string output = DeriveOutputName(input_name);
-  auto* web = new WebConversion(FromReport(
-      ReportConversion(conversion, {input_name, output, false, {}}, options), conversion.listing));
+  auto* web = new WebConversion(
+      FromReport(ReportConversion(conversion, {.input = input_name, .output = output}, options),
+                 conversion.listing));
   if (!web->listing.empty()) {
     for (const Span& span : spans) {
       web->spans.insert(web->spans.end(), {static_cast<std::uint32_t>(span.offset),
