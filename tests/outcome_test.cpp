@@ -47,59 +47,41 @@ Conversion Of(Outcome outcome) {
 }
 
 TEST(Outcome, EveryConversionOutcome) {
-  constexpr auto kNot = ProgramResult::kNotConverted;
   Conversion damaged = Of(Outcome::kConverted);
   damaged.damaged = true;
   damaged.unknown_tokens = 3;
   Conversion refused_damaged = Of(Outcome::kRefusedToken);
   refused_damaged.damaged = true;
+  constexpr auto kDone = ProgramResult::kConverted;
+  constexpr auto kNot = ProgramResult::kNotConverted;
+  constexpr unsigned kCorrupt = kCorruptWarning | kFixAdvice;
+  using enum OutputFate;
   const struct {
-    const char* name;
     Conversion conversion;
     bool fix_mode;
     Expected expected;
   } cases[] = {
-      {"converted",
-       Of(Outcome::kConverted),
+      {Of(Outcome::kConverted), false, {ReportCode::kConverted, kWhole, kDone, false, true, 0}},
+      {damaged,
        false,
-       {ReportCode::kConverted, OutputFate::kWhole, ProgramResult::kConverted, false, true, 0}},
-      {"damaged",
-       damaged,
+       {ReportCode::kConverted, kWhole, kDone, false, true, kCorrupt | kUnknownTokens}},
+      {damaged, true, {ReportCode::kConverted, kWhole, kDone, false, true, kUnknownTokens}},
+      {Of(Outcome::kEmpty), false, {ReportCode::kEmpty, kNotOpened, kNot, true, false, 0}},
+      {Of(Outcome::kProtected), false, {ReportCode::kProtected, kNotOpened, kNot, false, false, 0}},
+      {Of(Outcome::kNotTokenized),
        false,
-       {ReportCode::kConverted, OutputFate::kWhole, ProgramResult::kConverted, false, true,
-        kCorruptWarning | kFixAdvice | kUnknownTokens}},
-      {"damaged, fixed",
-       damaged,
-       true,
-       {ReportCode::kConverted, OutputFate::kWhole, ProgramResult::kConverted, false, true,
-        kUnknownTokens}},
-      {"empty",
-       Of(Outcome::kEmpty),
+       {ReportCode::kNotTokenized, kNotOpened, kNot, false, false, 0}},
+      {Of(Outcome::kRefusedToken),
        false,
-       {ReportCode::kEmpty, OutputFate::kNotOpened, kNot, true, false, 0}},
-      {"protected",
-       Of(Outcome::kProtected),
+       {ReportCode::kRefusedToken, kDeleted, kNot, false, false, 0}},
+      {refused_damaged,
        false,
-       {ReportCode::kProtected, OutputFate::kNotOpened, kNot, false, false, 0}},
-      {"not tokenized",
-       Of(Outcome::kNotTokenized),
-       false,
-       {ReportCode::kNotTokenized, OutputFate::kNotOpened, kNot, false, false, 0}},
-      {"refused token",
-       Of(Outcome::kRefusedToken),
-       false,
-       {ReportCode::kRefusedToken, OutputFate::kDeleted, kNot, false, false, 0}},
-      {"refused token, damaged",
-       refused_damaged,
-       false,
-       {ReportCode::kRefusedToken, OutputFate::kDeleted, kNot, false, false, kFixAdvice}},
-      {"end of input",
-       Of(Outcome::kEndOfInput),
-       false,
-       {ReportCode::kEndOfInput, OutputFate::kPart, kNot, true, false, 0}},
+       {ReportCode::kRefusedToken, kDeleted, kNot, false, false, kFixAdvice}},
+      {Of(Outcome::kEndOfInput), false, {ReportCode::kEndOfInput, kPart, kNot, true, false, 0}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(CodeName(c.expected.code)) + (c.fix_mode ? " /f" : "") +
+                 (c.conversion.damaged ? " damaged" : ""));
     Options options;
     options.fix_mode = c.fix_mode;
     const ProgramReport report =

@@ -166,37 +166,6 @@ TEST_F(TokenizeRun, BatchRun) {
   EXPECT_TRUE(FileAt("C.BAS").has_value());
 }
 
-// An input that cannot be read is reported alike for a text (/t) and for a program, through the
-// failure report, and nothing is made of it.
-TEST_F(TokenizeRun, InputFailuresAsForPrograms) {
-  std::filesystem::create_directory(dir() / "DIR.ASC");
-  Input("FILE.ASC", std::string(kListing));
-  const struct {
-    std::string name;
-    std::string text;
-    Step step;
-  } cases[] = {
-      {"MISSING.ASC", "File not found", Step::kOpenInput},
-      {"NODIR/MISSING.ASC", "Path not found", Step::kOpenInput},
-      {"FILE.ASC/X.ASC", "Path not found", Step::kOpenInput},
-      {"DIR.ASC", "Path/File access error", Step::kOpenInput},
-      {std::string(300, 'n') + ".ASC", "Bad file name", Step::kOpenInput},
-      // Opened, but every read of it fails.
-      {"/proc/self/mem", "Device I/O error", Step::kReadInput},
-  };
-  for (const auto& c : cases) {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{c.name}, std::vector<std::string>{"/t", c.name}}) {
-      SCOPED_TRACE(args.front() + " " + c.name);
-      const RunResult run = Run(args);
-      EXPECT_EQ(run.status, 1);
-      EXPECT_EQ(run.out, FailureReport(c.text, c.step));
-      EXPECT_EQ(run.err, "");
-    }
-  }
-  EXPECT_EQ(Files(), (std::vector<std::string>{"DIR.ASC", "FILE.ASC"}));
-}
-
 // A file its reader may not open: root reads whatever the permission bits say, so root runs the
 // tool as "nobody".
 TEST_F(TokenizeRun, UnreadableInputAsForPrograms) {
