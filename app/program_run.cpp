@@ -65,7 +65,9 @@ ProgramReport RunProgram(const ProgramNames& names, const RunSettings& settings,
     run.report = ReportFailure(failure);
   }
   // No message goes into the file read, whatever the console streams are.
-  console.AvoidFile(run.device, run.inode);
+  if (run.inode != 0) {
+    console.AvoidFile(run.device, run.inode);
+  }
   ShowReport(console, names.input, run.report, settings);
   if (run.report.failure && settings.key_wait) {
     WaitForKey(console);

@@ -29,7 +29,8 @@ struct RunSettings {
   bool key_wait = false;       // a failure report waits for a key (an interactive console)
 };
 
-// What one input's run came to, and the file that was read, which no message may go into.
+// What one input's run came to, and the file that was read, which no message may go into (no
+// inode: none was read).
 struct FileRun {
   ProgramReport report;
   dev_t device = 0;
