@@ -14,8 +14,10 @@ void ConvertFile(const ProgramNames& names, const RunSettings& settings, Written
   const ProgramFile program = LoadProgram({names.input, names.standard_input});
   run.file = program.id;
   const Conversion conversion = Convert(program.bytes, settings.options);
-  run.report = ReportConversion(conversion, {names.input, names.output, names.found_by_walk, {}},
-                                settings.options);
+  run.report = ReportConversion(
+      conversion,
+      {.input = names.input, .output = names.output, .found_by_walk = names.found_by_walk},
+      settings.options);
   if (run.report.output == OutputFate::kNotOpened) {
     return;
   }

@@ -28,7 +28,8 @@ struct RunSettings {
   bool key_wait = false;       // a failure report waits for a key (an interactive console)
 };
 
-// What one input's run came to, and the file that was read, which no message may go into.
+// What one input's run came to, and the file that was read, which no message may go into (none
+// when no file was read).
 struct FileRun {
   ProgramReport report;
   std::optional<FileId> file;

@@ -74,11 +74,12 @@ struct ProgramReport {
 
 // The names a report speaks of, and what it must know of the run beyond the result.
 struct ReportContext {
-  std::string_view input;   // as typed, or as found by the walk
-  std::string_view output;  // the output's name
+  std::string_view input = {};   // as typed, or as found by the walk
+  std::string_view output = {};  // the output's name
   // The input was found below a folder (-r): a file that is no program is passed over.
   bool found_by_walk = false;
-  std::string_view code_page;  // the code page of a UTF-8 text (/U:nnn), for the page's sentence
+  std::string_view code_page =
+      {};  // the code page of a UTF-8 text (/U:nnn), for the page's sentence
 };
 
 // The report of a conversion with `options` (fix_mode counts).

@@ -673,7 +673,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       prepared = identity ? &PreparedIdentityMap() : &PreparedDosMap();
     }
   }
-  const RunOptions options = OptionsOf(words, map, prepared);
+  const TokenizeOptions tokenizing;  // no tokenizing option of its own yet
+  const RunOptions options = OptionsOf(words, tokenizing, map, prepared);
   if ((flags & kTokenizeBit) != 0) {
     CheckTokenization(program, options.tokenize);
     return 0;

@@ -129,6 +129,9 @@ class OutputFile::Native {
   };
 
   void OpenOutput(const ProgramFile& program);
+  // The checks of the opened output: not the program itself, nor another program; `unwritable`,
+  // the error of an output that could be opened for reading only, fails once they pass.
+  void CheckOpened(const ProgramFile& program, int unwritable);
   // The folder and the name of the replacement. For an existing file, the rest is left to
   // ChooseTarget at the first write; else the temporary file is made at once.
   void PrepareReplacement();
@@ -248,7 +251,10 @@ void OutputFile::Native::OpenOutput(const ProgramFile& program) {
     }
     created_ = true;
   }
+  CheckOpened(program, unwritable);
+}
 
+void OutputFile::Native::CheckOpened(const ProgramFile& program, int unwritable) {
   // Step 2: the checks, on the open file.
   if (fstat(output_.get(), &opened_) != 0) {
     FailOpening(errno);
