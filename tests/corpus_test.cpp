@@ -247,7 +247,8 @@ TEST_F(Corpus, EveryProgramTokenizesBackFromItsListing) {
 }
 
 // The recorded digest of every corpus listing: program name, then option set ("-", "/p", "/p/l",
-// "/p/u", "/p/f"), then the SHA-256 of the listing.
+// "/p/u", "/p/u:850", "/p/f", "/t"), then the SHA-256 of the listing (for "/t", of the program
+// tokenized from the /p listing).
 std::map<std::string, std::map<std::string, std::string>> RecordedListings() {
   std::ifstream file(testing::SourcePath() / "tests" / "corpus_listings.sha256");
   std::map<std::string, std::map<std::string, std::string>> recorded;
@@ -268,12 +269,14 @@ std::map<std::string, std::map<std::string, std::string>> RecordedListings() {
   return recorded;
 }
 
-// The tool's words for an option set of the record: "/p/l" is /p and /l.
+// The tool's words for an option set of the record: "/p/l" is /p and /l, "/p/u:850" is /p and
+// /u:850.
 std::vector<std::string> OptionWords(const std::string& options) {
   std::vector<std::string> words;
-  for (std::size_t at = options.find('/'); at != std::string::npos;
-       at = options.find('/', at + 1)) {
-    words.push_back(options.substr(at, 2));
+  for (std::size_t at = options.find('/'); at != std::string::npos;) {
+    const std::size_t next = options.find('/', at + 1);
+    words.push_back(options.substr(at, next == std::string::npos ? next : next - at));
+    at = next;
   }
   return words;
 }
@@ -301,8 +304,16 @@ TEST_F(CorpusListings, AreTheRecordedOnes) {
     const std::vector<std::uint8_t> bytes = ReadProgram(path);
     Input("program.bas", bytes);
     Input("damaged.bas", testing::Damage(bytes));
-    EXPECT_EQ(digests->second.size(), 5u) << name << ": not every option set is recorded";
+    EXPECT_EQ(digests->second.size(), 7u) << name << ": not every option set is recorded";
     for (const auto& [options, digest] : digests->second) {
+      if (options == "/t") {
+        // The /p listing written to a file, then tokenized back to standard output.
+        EXPECT_EQ(Run({"program.bas", "listing.asc", "/p"}).status, 0) << name;
+        EXPECT_EQ(testing::Sha256Hex(Run({"/t", "listing.asc", "-"}).out), digest)
+            << name << " under /t: the program tokenized from its listing changed";
+        std::filesystem::remove(dir() / "listing.asc");
+        continue;
+      }
       std::vector<std::string> args = {options == "/p/f" ? "damaged.bas" : "program.bas", "-"};
       for (const std::string& word : OptionWords(options)) {
         args.push_back(word);
