@@ -107,7 +107,9 @@ std::optional<FileId> StreamId(StandardStream stream);
 // Whether the stream is an interactive console (a terminal; on Windows a real console window).
 bool IsConsole(StandardStream stream);
 // Writes all of `bytes` to standard output or standard error. False when the stream took no
-// more (closed, full): nowhere left to report to.
+// more (full, or a pipe without a reader): nowhere left to report to. A stream that the process
+// was started without takes everything, as the null device does (on POSIX PrepareProcess opens
+// the null device on it).
 bool WriteStream(StandardStream stream, std::string_view bytes);
 // The key wait on the console of standard input: a short pause, keys typed ahead thrown away,
 // one key read without echo, the console's settings restored afterwards (also when the run is

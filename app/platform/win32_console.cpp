@@ -105,7 +105,7 @@ bool IsConsole(StandardStream stream) {
 bool WriteStream(StandardStream stream, std::string_view bytes) {
   const HANDLE handle = HandleOf(stream);
   if (!IsOpen(handle)) {
-    return false;
+    return true;  // a stream the process was started without takes everything, as NUL would
   }
   if (IsConsoleHandle(handle)) {
     // A console window shows UTF-16, whatever its code page: the UTF-8 of names and messages

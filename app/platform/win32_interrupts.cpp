@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 namespace toktxt {
 namespace {
 
@@ -28,7 +30,21 @@ BOOL WINAPI EndRun(DWORD event) {
   ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
+DWORD WINAPI SendEvent(void* event) {
+  EndRun(static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(event)));
+  return 0;
+}
+
 }  // namespace
+
+void InterruptAsTheConsoleWould(unsigned long event) {
+  const HANDLE thread =
+      CreateThread(nullptr, 0, SendEvent,
+                   reinterpret_cast<void*>(static_cast<std::uintptr_t>(event)), 0, nullptr);
+  if (thread != nullptr) {
+    WaitForSingleObject(thread, INFINITE);
+  }
+}
 
 InterruptionsHeld::InterruptionsHeld() {
   EnterCriticalSection(&lock);

@@ -31,6 +31,11 @@ void HandleInterruptions();
 void RemoveOnInterruption(const std::wstring& path);
 void ForgetRemoveOnInterruption();
 
+// Runs the handler for `event` on a thread of its own, as Windows does when the console sends
+// one; the process ends there. For the build made for the tests, where no console may be at
+// hand to send the event (wine started without a terminal). Called without the lock held.
+void InterruptAsTheConsoleWould(unsigned long event);
+
 }  // namespace toktxt
 
 #endif  // TOKTXT_APP_PLATFORM_WIN32_INTERRUPTS_H_

@@ -27,6 +27,18 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 constexpr std::size_t kLongestNameKept = 200;
 constexpr int kTemporaryNameTries = 100;
 
+#ifdef TOKTXT_TEST_HOOKS
+// Only in the build made for the tests: the run is ended by Ctrl-Break with the whole output in
+// the temporary file, just before it is put under its name.
+void BreakBeforeRename() {
+  if (GetEnvironmentVariableW(L"TOKTXT_TEST_BREAK_BEFORE_RENAME", nullptr, 0) != 0) {
+    InterruptAsTheConsoleWould(CTRL_BREAK_EVENT);
+  }
+}
+#else
+void BreakBeforeRename() {}
+#endif
+
 [[noreturn]] void FailOpening(int error) {
   throw RunTimeFailure{FailureText(error, FileAction::kCreating), Step::kOpenOutput};
 }
@@ -307,6 +319,7 @@ void OutputFile::Native::RemoveTemporary() {
 }
 
 int OutputFile::Native::PutUnderFreeName() {
+  BreakBeforeRename();
   int error = 0;
   {
     const InterruptionsHeld held;
@@ -322,6 +335,7 @@ int OutputFile::Native::PutUnderFreeName() {
 }
 
 void OutputFile::Native::Replace() {
+  BreakBeforeRename();
   output_.Close();
   int error = 0;
   {

@@ -1,0 +1,371 @@
+// Runs of toktxt.exe on what only Windows has: drive letters and backslashes, "\\?\" paths and
+// paths past 260 characters, UTF-16 names, the device names Windows reserves, the read-only
+// attribute, a file another program holds open, the tool's own expansion of *.BAS, Ctrl-Break
+// during a batch run, and standard streams the process was started without. Built for Windows
+// only, and run there or under wine.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "front/failure.h"
+#include "program_builder.h"
+#include "tool_runner.h"
+
+namespace toktxt {
+namespace {
+
+using testing::EndListing;
+using testing::EndProgram;
+using testing::Lines;
+using testing::RunResult;
+using testing::operator+;
+
+using Files = std::vector<std::pair<std::string, std::string>>;  // name (UTF-8), bytes
+
+class WindowsRun : public testing::ToolTest {
+ protected:
+  // The folder's path in Windows' own form ("C:\users\...\toktxt-test-1-1").
+  std::string WindowsDir() const { return dir().string(); }
+
+  // The names in the folder, as UTF-8, sorted.
+  std::vector<std::string> Utf8Files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir())) {
+      const std::u8string name = entry.path().filename().u8string();
+      names.emplace_back(name.begin(), name.end());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // The "\\?\" form of the name `utf8` below the folder, which takes any length.
+  std::wstring PathOf(const std::string& utf8) const {
+    std::wstring path = L"\\\\?\\" + dir().wstring() + L"\\" + testing::WideText(utf8);
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    return path;
+  }
+
+  // Makes the file `utf8` below the folder, and the folders it needs.
+  void Put(const std::string& utf8, const std::string& bytes) const {
+    const std::wstring path = PathOf(utf8);
+    for (std::size_t at = path.find(L'\\', dir().wstring().size() + 5); at != std::wstring::npos;
+         at = path.find(L'\\', at + 1)) {
+      CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
+    }
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << utf8;
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+  }
+
+  std::optional<std::string> At(const std::string& utf8) const {
+    const HANDLE file = CreateFileW(PathOf(utf8).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      return std::nullopt;
+    }
+    std::string bytes;
+    char part[4096];
+    DWORD got = 0;
+    while (ReadFile(file, part, sizeof part, &got, nullptr) != 0 && got > 0) {
+      bytes.append(part, got);
+    }
+    CloseHandle(file);
+    return bytes;
+  }
+};
+
+// A folder chain below the test folder long enough to take every path in it past 260
+// characters, made through the "\\?\" form that lifts the limit; its path below the folder.
+std::string MakeLongFolder(const std::filesystem::path& dir) {
+  std::string relative;
+  std::wstring path = L"\\\\?\\" + dir.wstring();
+  for (int level = 0; level < 6; ++level) {
+    const std::string part(50, static_cast<char>('a' + level));
+    relative += (relative.empty() ? "" : "\\") + part;
+    path += L"\\" + std::wstring(part.begin(), part.end());
+    CreateDirectoryW(path.c_str(), nullptr);
+  }
+  return relative;
+}
+
+// The names of a run, each as it is typed and as it lands: the same program read and listed
+// under every form of name Windows takes.
+TEST_F(WindowsRun, NamesAndPaths) {
+  const std::string dir_path = WindowsDir();
+  const std::string long_folder = MakeLongFolder(dir());
+  ASSERT_GT(dir_path.size() + long_folder.size(), 300u);
+  const struct {
+    std::string what;
+    std::string program;  // made before the run, with the program's bytes
+    std::vector<std::string> words;
+    std::string out;
+    std::string listing;  // the listing's name below the folder
+  } cases[] = {
+      {"backslashes",
+       "sub\\GAME.BAS",
+       {"sub\\GAME.BAS"},
+       "sub\\GAME.BAS converted into sub\\GAME.ASC",
+       "sub/GAME.ASC"},
+      {"slashes",
+       "sub/GAME.BAS",
+       {"sub/GAME.BAS"},
+       "sub/GAME.BAS converted into sub/GAME.ASC",
+       "sub/GAME.ASC"},
+      {"a drive letter and a full path",
+       "GAME.BAS",
+       {dir_path + "\\GAME.BAS"},
+       dir_path + "\\GAME.BAS converted into " + dir_path + "\\GAME.ASC",
+       "GAME.ASC"},
+      {"the drive letter alone, for the folder at hand on that drive",
+       "GAME.BAS",
+       {dir_path.substr(0, 2) + "GAME.BAS"},
+       dir_path.substr(0, 2) + "GAME.BAS converted into " + dir_path.substr(0, 2) + "GAME.ASC",
+       "GAME.ASC"},
+      {"the \\\\?\\ form of a path",
+       "GAME.BAS",
+       {"\\\\?\\" + dir_path + "\\GAME.BAS", "\\\\?\\" + dir_path + "\\OUT.ASC"},
+       "\\\\?\\" + dir_path + "\\GAME.BAS converted into \\\\?\\" + dir_path + "\\OUT.ASC",
+       "OUT.ASC"},
+      {"a path past 260 characters",
+       long_folder + "\\GAME.BAS",
+       {long_folder + "\\GAME.BAS"},
+       long_folder + "\\GAME.BAS converted into " + long_folder + "\\GAME.ASC",
+       long_folder + "\\GAME.ASC"},
+      {"an umlaut",
+       "ümlaut.bas",
+       {"ümlaut.bas"},
+       "ümlaut.bas converted into ümlaut.ASC",
+       "ümlaut.ASC"},
+      {"CJK characters", "日本.bas", {"日本.bas"}, "日本.bas converted into 日本.ASC", "日本.ASC"},
+      {"a name in another case is the same file: no listing over it",
+       "GAME.BAS",
+       {"GAME.BAS", "-o", "game.bas"},
+       "Output file is the input file",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir() / "sub");
+    Put(c.program, EndProgram(10));
+    const RunResult run = Run(c.words);
+    EXPECT_EQ(run.out, Lines({c.out}));
+    EXPECT_EQ(run.status, c.listing.empty() ? 1 : 0);
+    EXPECT_EQ(At(c.program), EndProgram(10)) << "the program was changed";
+    if (!c.listing.empty()) {
+      EXPECT_EQ(At(c.listing), EndListing(10)) << c.listing;
+      DeleteFileW(PathOf(c.listing).c_str());
+    }
+  }
+}
+
+// The names Windows keeps for devices, in any case and with any extension, are refused as
+// outputs and as inputs, and nothing is written.
+TEST_F(WindowsRun, ReservedNames) {
+  Put("GAME.BAS", EndProgram(10));
+  for (const std::string name : {"CON", "nul", "NUL.ASC", "aux.txt", "COM1", "lpt1.asc", "PRN"}) {
+    SCOPED_TRACE(name);
+    const RunResult as_output = Run({"GAME.BAS", name});
+    EXPECT_EQ(as_output.status, 1);
+    EXPECT_EQ(as_output.out, Lines({std::string(kReservedNameText)}));
+    const RunResult as_input = Run({name});
+    EXPECT_EQ(as_input.status, 1);
+    EXPECT_EQ(as_input.out, FailureReport(kReservedNameText, Step::kOpenInput));
+  }
+  // A name that only begins like one is a file like any other.
+  EXPECT_EQ(Run({"GAME.BAS", "CONSOLE.ASC"}).status, 0);
+  EXPECT_EQ(Utf8Files(), (std::vector<std::string>{"CONSOLE.ASC", "GAME.BAS"}));
+}
+
+// An old listing that cannot be replaced whole is refused before anything is written, and left
+// as it was: one with the read-only attribute, one that another program holds open.
+TEST_F(WindowsRun, ListingsThatCannotBeReplaced) {
+  Put("GAME.BAS", EndProgram(10));
+  const std::wstring listing = (dir() / "GAME.ASC").wstring();
+  const struct {
+    std::string what;
+    DWORD share;  // -1: the read-only attribute instead of an open handle
+    std::string text;
+  } cases[] = {
+      {"the read-only attribute", static_cast<DWORD>(-1), "Path/File access error"},
+      {"held open, shared with no one", 0, "File already open"},
+      {"held open, shared for reading and writing but not deletion",
+       FILE_SHARE_READ | FILE_SHARE_WRITE, "File already open"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("GAME.ASC", "old listing\r\n");
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (c.share == static_cast<DWORD>(-1)) {
+      SetFileAttributesW(listing.c_str(), FILE_ATTRIBUTE_READONLY);
+    } else {
+      held = CreateFileW(listing.c_str(), GENERIC_READ | GENERIC_WRITE, c.share, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    }
+    const RunResult run = Run({"GAME.BAS"});
+    if (held != INVALID_HANDLE_VALUE) {
+      CloseHandle(held);
+    }
+    SetFileAttributesW(listing.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, FailureReport(c.text, Step::kOpenOutput));
+    EXPECT_EQ(At("GAME.ASC"), "old listing\r\n");
+    EXPECT_EQ(Utf8Files(), (std::vector<std::string>{"GAME.ASC", "GAME.BAS"}));
+  }
+  // Without either, the old listing is replaced whole, and no temporary file is left.
+  EXPECT_EQ(Run({"GAME.BAS"}).status, 0);
+  EXPECT_EQ(At("GAME.ASC"), EndListing(10));
+  EXPECT_EQ(Utf8Files(), (std::vector<std::string>{"GAME.ASC", "GAME.BAS"}));
+}
+
+// cmd.exe and PowerShell hand a pattern to the program as typed: the tool expands it, in byte
+// order of the names, with Windows' matching (any case); a word that looks like an option stays
+// one, and a pattern that matches nothing stays as typed.
+TEST_F(WindowsRun, WildcardsAndSlashWords) {
+  const struct {
+    std::string what;
+    std::vector<std::string> words;
+    std::string out;
+    int status;
+  } cases[] = {
+      {"*.BAS", {"*.BAS"}, Lines({"B.BAS converted into B.ASC", "a.bas converted into a.ASC"}), 0},
+      {"a pattern in a folder", {"sub\\?.BAS"}, Lines({"sub\\C.BAS converted into sub\\C.ASC"}), 0},
+      {"/? is the usage screen, not a pattern", {"/?"}, "", 0},
+      {"an unknown slash word", {"/Z"}, Lines({"Unknown option: /Z"}), 1},
+      {"a pattern that matches nothing",
+       {"*.XYZ"},
+       FailureReport("Bad file name", Step::kOpenInput),
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : std::filesystem::directory_iterator(dir())) {
+      std::filesystem::remove_all(entry.path());
+    }
+    Put("a.bas", EndProgram(10));
+    Put("B.BAS", EndProgram(20));
+    Put("NOTES.TXT", "notes");
+    Put("sub/C.BAS", EndProgram(30));
+    const RunResult run = Run(c.words);
+    EXPECT_EQ(run.status, c.status);
+    if (c.words[0] == "/?") {
+      EXPECT_TRUE(run.out.starts_with("TOKTXT ")) << run.out;
+      EXPECT_NE(run.out.find("\r\n"), std::string::npos);
+    } else {
+      EXPECT_EQ(run.out, c.out);
+    }
+  }
+  EXPECT_EQ(At("a.ASC"), std::nullopt);  // the last case made nothing
+}
+
+// Standard streams that the tool was started without take everything, as the null device does:
+// the listing still goes to its file, and a listing for standard output goes nowhere.
+TEST_F(WindowsRun, ClosedStandardStreams) {
+  Put("GAME.BAS", EndProgram(10));
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"GAME.BAS"}, std::vector<std::string>{"GAME.BAS", "-"}}) {
+    SCOPED_TRACE(words.back());
+    PROCESS_INFORMATION process =
+        testing::StartProcess(testing::ToolPath(), words, dir(), "/dev/null", {}, {});
+    EXPECT_EQ(testing::WaitForProcess(process), 0);
+  }
+  EXPECT_EQ(At("GAME.ASC"), EndListing(10));
+  EXPECT_EQ(Utf8Files(), (std::vector<std::string>{"GAME.ASC", "GAME.BAS"}));
+}
+
+// Ctrl-Break in the middle of a batch run ends it as an interrupted program, and leaves no
+// temporary file: each listing there is whole, the others are not there.
+TEST_F(WindowsRun, CtrlBreakDuringABatchRun) {
+  constexpr int kPrograms = 400;
+  const std::string program =
+      testing::AsText(testing::Program()
+                          .Line(10, testing::Keyword("REM") + testing::Text(std::string(200, 'x')))
+                          .Build());
+  // The listing every program gets, made first.
+  Put("FIRST.BAS", program);
+  ASSERT_EQ(Run({"FIRST.BAS"}).status, 0);
+  const std::optional<std::string> listing = At("FIRST.ASC");
+  ASSERT_TRUE(listing.has_value());
+  DeleteFileW(PathOf("FIRST.ASC").c_str());
+  DeleteFileW(PathOf("FIRST.BAS").c_str());
+  std::vector<std::string> words;
+  for (int i = 0; i < kPrograms; ++i) {
+    std::string name = std::to_string(1000 + i);  // built in steps: GCC 12 warns of "P" + ...
+    name.insert(0, 1, 'P');
+    name += ".BAS";
+    words.push_back(name);
+    Put(words.back(), program);
+  }
+  // The tool in a process group of its own shares this process's console, which the event
+  // needs: a console of this process's own, made anew (wine gives a process started without a
+  // terminal a console that takes no events).
+  FreeConsole();
+  AllocConsole();
+  PROCESS_INFORMATION process =
+      testing::StartProcess(testing::ToolPath(), words, dir(), "/dev/null", dir().string() + ".out",
+                            dir().string() + ".err", CREATE_NEW_PROCESS_GROUP);
+  ASSERT_NE(process.hProcess, nullptr);
+  // Once some listings are there, the break.
+  for (int wait = 0; wait < 1000 && !At("P1010.ASC"); ++wait) {
+    Sleep(5);
+  }
+  const DWORD group = process.dwProcessId;
+  if (GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, group) == 0) {
+    TerminateProcess(process.hProcess, 1);
+    testing::WaitForProcess(process);
+    GTEST_SKIP() << "no console to send Ctrl-Break through here (GenerateConsoleCtrlEvent "
+                    "failed with error "
+                 << GetLastError() << ")";
+  }
+  const int status = testing::WaitForProcess(process);
+  std::filesystem::remove(dir().string() + ".out");
+  std::filesystem::remove(dir().string() + ".err");
+  EXPECT_EQ(status, -1) << "the run was not interrupted";
+  int listed = 0;
+  for (const std::string& name : Utf8Files()) {
+    EXPECT_FALSE(name.starts_with(".")) << "a temporary file was left: " << name;
+    if (name.ends_with(".ASC")) {
+      ++listed;
+      EXPECT_EQ(At(name), listing) << name << " is not whole";
+    }
+  }
+  EXPECT_GT(listed, 0);
+  EXPECT_LT(listed, kPrograms) << "the run ended before the break came";
+}
+
+// The handler of Ctrl-Break removes the temporary file and ends the run as an interrupted
+// program, whether the listing replaces an old one or takes a new name; the old listing stays.
+// The build made for the tests runs the handler itself just before the rename, as the console
+// would, so that this holds where no console can send the event (wine without a terminal).
+TEST_F(WindowsRun, CtrlBreakBeforeTheRenameLeavesTheOldListing) {
+  Put("GAME.BAS", EndProgram(10));
+  Put("NEW.BAS", EndProgram(20));
+  Put("GAME.ASC", "old listing\r\n");
+  SetEnvironmentVariableW(L"TOKTXT_TEST_BREAK_BEFORE_RENAME", L"1");
+  PROCESS_INFORMATION replacing =
+      testing::StartProcess(testing::HookedToolPath(), {"GAME.BAS"}, dir(), "/dev/null", {}, {});
+  const int replacing_status = testing::WaitForProcess(replacing);
+  PROCESS_INFORMATION creating =
+      testing::StartProcess(testing::HookedToolPath(), {"NEW.BAS"}, dir(), "/dev/null", {}, {});
+  const int creating_status = testing::WaitForProcess(creating);
+  SetEnvironmentVariableW(L"TOKTXT_TEST_BREAK_BEFORE_RENAME", nullptr);
+  EXPECT_EQ(replacing_status, -1);
+  EXPECT_EQ(creating_status, -1);
+  EXPECT_EQ(At("GAME.ASC"), "old listing\r\n");
+  EXPECT_EQ(Utf8Files(), (std::vector<std::string>{"GAME.ASC", "GAME.BAS", "NEW.BAS"}));
+  // The same tool without the break.
+  EXPECT_EQ(Run({"GAME.BAS"}).status, 0);
+  EXPECT_EQ(At("GAME.ASC"), EndListing(10));
+}
+
+}  // namespace
+}  // namespace toktxt
