@@ -26,7 +26,7 @@ using testing::Lines;
 using testing::RunResult;
 using testing::operator+;
 
-using Files = std::vector<std::pair<std::string, std::string>>;  // name (UTF-8), bytes
+using FileSet = std::vector<std::pair<std::string, std::string>>;  // name (UTF-8), bytes
 
 class WindowsRun : public testing::ToolTest {
  protected:
@@ -340,6 +340,111 @@ TEST_F(WindowsRun, CtrlBreakDuringABatchRun) {
   }
   EXPECT_GT(listed, 0);
   EXPECT_LT(listed, kPrograms) << "the run ended before the break came";
+}
+
+// The promises about the files that hold on Windows as on POSIX, one command each: the program is
+// never written, whatever name leads to it; no other program becomes a listing; an old listing
+// is left as it was after any failure, and left untouched (its time kept) when it holds the new
+// listing already; nothing of a temporary file is left.
+TEST_F(WindowsRun, FilesAreSafe) {
+  const std::string program = EndProgram(10);
+  const std::string other_program = EndProgram(20);
+  const std::string refused = testing::AsText(
+      testing::Program().Line(10, testing::Keyword("END")).Line(20, testing::Raw({0x1B})).Build());
+  const struct {
+    std::string what;
+    FileSet before;
+    std::vector<std::string> words;
+    std::string out;
+    int status;
+    FileSet after;  // every file in the folder
+  } cases[] = {
+      {"the program under its own name with .\\",
+       {{"GAME.BAS", program}},
+       {"GAME.BAS", "-o", ".\\GAME.BAS"},
+       Lines({"Output file is the input file"}),
+       1,
+       {{"GAME.BAS", program}}},
+      {"the program under its full path",
+       {{"GAME.BAS", program}},
+       {"GAME.BAS", "-o", WindowsDir() + "\\game.BAS"},
+       Lines({"Output file is the input file"}),
+       1,
+       {{"GAME.BAS", program}}},
+      {"another program as the output",
+       {{"GAME.BAS", program}, {"OTHER.ASC", other_program}},
+       {"GAME.BAS", "-o", "OTHER.ASC"},
+       Lines({"Output file is a tokenized program"}),
+       1,
+       {{"GAME.BAS", program}, {"OTHER.ASC", other_program}}},
+      {"a refused token keeps the old listing",
+       {{"E.BAS", refused}, {"E.ASC", "old listing"}},
+       {"E.BAS"},
+       Lines({"Error in file", "Position: 13 "}),
+       1,
+       {{"E.ASC", "old listing"}, {"E.BAS", refused}}},
+      {"a text is never written by /t: the program exists",
+       {{"GAME.ASC", "10 END\r\n"}, {"GAME.BAS", program}},
+       {"/t", "GAME.ASC"},
+       Lines({"File already exists: GAME.BAS"}),
+       1,
+       {{"GAME.ASC", "10 END\r\n"}, {"GAME.BAS", program}}},
+      {"/t makes a new program",
+       {{"GAME.ASC", "10 END\r\n"}},
+       {"/t", "GAME.ASC"},
+       Lines({"GAME.ASC tokenized into GAME.BAS"}),
+       0,
+       {{"GAME.ASC", "10 END\r\n"}, {"GAME.BAS", program}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : std::filesystem::directory_iterator(dir())) {
+      std::filesystem::remove_all(entry.path());
+    }
+    for (const auto& [name, bytes] : c.before) {
+      Put(name, bytes);
+    }
+    const RunResult run = Run(c.words);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.status, c.status);
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : c.after) {
+      names.push_back(name);
+      EXPECT_EQ(At(name), bytes) << name;
+    }
+    EXPECT_EQ(Utf8Files(), names);
+  }
+
+  // A listing that holds the new bytes already keeps its time.
+  Put("GAME.BAS", program);
+  Put("GAME.ASC", EndListing(10));
+  const auto before = std::filesystem::last_write_time(dir() / "GAME.ASC");
+  Sleep(50);
+  EXPECT_EQ(Run({"GAME.BAS"}).status, 0);
+  EXPECT_EQ(std::filesystem::last_write_time(dir() / "GAME.ASC"), before);
+}
+
+// Runs side by side on one listing name leave one whole listing, either program's, and no
+// temporary file. A run that finds the name taken when it puts its new listing there fails
+// ("File already exists"): on Windows a new listing never replaces a file that appeared meanwhile.
+TEST_F(WindowsRun, RunsSideBySideLeaveOneWholeListing) {
+  Put("A.BAS", EndProgram(10));
+  Put("B.BAS", EndProgram(20));
+  for (int round = 0; round < 3; ++round) {
+    std::vector<PROCESS_INFORMATION> runs;
+    for (int run = 0; run < 8; ++run) {
+      runs.push_back(testing::StartProcess(testing::ToolPath(),
+                                           {run % 2 == 0 ? "A.BAS" : "B.BAS", "OUT.ASC"}, dir(),
+                                           "/dev/null", {}, {}));
+    }
+    for (PROCESS_INFORMATION& run : runs) {
+      const int status = testing::WaitForProcess(run);
+      EXPECT_TRUE(status == 0 || status == 1) << "round " << round << ": status " << status;
+    }
+    const std::optional<std::string> listing = At("OUT.ASC");
+    EXPECT_TRUE(listing == EndListing(10) || listing == EndListing(20)) << "round " << round;
+    EXPECT_EQ(Utf8Files(), (std::vector<std::string>{"A.BAS", "B.BAS", "OUT.ASC"}));
+  }
 }
 
 // The handler of Ctrl-Break removes the temporary file and ends the run as an interrupted
