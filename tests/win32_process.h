@@ -53,13 +53,12 @@ inline HANDLE InheritedFile(const std::wstring& path, DWORD access, DWORD dispos
 
 // Starts `tool` with `args`; `flags` are CreateProcessW's (CREATE_NEW_PROCESS_GROUP, say).
 // Returns the process information, with hProcess null when it could not start. An empty
-// `out_path` or `err_path` leaves that stream closed.
-inline PROCESS_INFORMATION StartProcess(const std::string& tool,
-                                        const std::vector<std::string>& args,
-                                        const std::filesystem::path& dir,
-                                        const std::string& stdin_path,
-                                        const std::filesystem::path& out_path,
-                                        const std::filesystem::path& err_path, DWORD flags = 0) {
+// `out_path` or `err_path` leaves that stream closed; with `append`, both streams are appended
+// to existing files (as cmd.exe's ">>" opens them) instead of files made anew.
+inline PROCESS_INFORMATION StartProcess(
+    const std::string& tool, const std::vector<std::string>& args, const std::filesystem::path& dir,
+    const std::string& stdin_path, const std::filesystem::path& out_path,
+    const std::filesystem::path& err_path, DWORD flags = 0, bool append = false) {
   std::wstring command = QuotedWord(WideText(tool));
   for (const std::string& arg : args) {
     command += L' ';
@@ -68,10 +67,12 @@ inline PROCESS_INFORMATION StartProcess(const std::string& tool,
   const std::wstring in_path =
       stdin_path == "/dev/null" ? std::wstring(L"NUL") : WideText(stdin_path);
   const HANDLE in = InheritedFile(in_path, GENERIC_READ, OPEN_EXISTING);
+  const DWORD access = append ? FILE_APPEND_DATA : GENERIC_WRITE;
+  const DWORD disposition = append ? OPEN_EXISTING : CREATE_ALWAYS;
   const HANDLE out =
-      out_path.empty() ? nullptr : InheritedFile(out_path.wstring(), GENERIC_WRITE, CREATE_ALWAYS);
+      out_path.empty() ? nullptr : InheritedFile(out_path.wstring(), access, disposition);
   const HANDLE err =
-      err_path.empty() ? nullptr : InheritedFile(err_path.wstring(), GENERIC_WRITE, CREATE_ALWAYS);
+      err_path.empty() ? nullptr : InheritedFile(err_path.wstring(), access, disposition);
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;

@@ -282,6 +282,35 @@ TEST_F(WindowsRun, ClosedStandardStreams) {
   EXPECT_EQ(Utf8Files(), (std::vector<std::string>{"GAME.ASC", "GAME.BAS"}));
 }
 
+// Standard output and standard error appended to the program itself, or to another program
+// (cmd.exe's "toktxt GAME.BAS >> GAME.BAS"), are never written: the messages go nowhere, a
+// listing for standard output is refused, and the programs stay as they were.
+TEST_F(WindowsRun, StreamsThatHoldAProgramAreNotWritten) {
+  const std::string program = EndProgram(10);
+  const std::string other = EndProgram(20);
+  for (const std::string stream : {"GAME.BAS", "OTHER.BAS"}) {
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"GAME.BAS"}, std::vector<std::string>{"GAME.BAS", "-"}}) {
+      SCOPED_TRACE(stream + " " + words.back());
+      Put("GAME.BAS", program);
+      Put("OTHER.BAS", other);
+      DeleteFileW(PathOf("GAME.ASC").c_str());
+      PROCESS_INFORMATION process = testing::StartProcess(
+          testing::ToolPath(), words, dir(), "/dev/null", dir() / stream, dir() / stream, 0, true);
+      const int status = testing::WaitForProcess(process);
+      EXPECT_EQ(At("GAME.BAS"), program);
+      EXPECT_EQ(At("OTHER.BAS"), other);
+      if (words.back() == "-") {
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(At("GAME.ASC"), std::nullopt);
+      } else {
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(At("GAME.ASC"), EndListing(10));
+      }
+    }
+  }
+}
+
 // Ctrl-Break in the middle of a batch run ends it as an interrupted program, and leaves no
 // temporary file: each listing there is whole, the others are not there.
 TEST_F(WindowsRun, CtrlBreakDuringABatchRun) {
