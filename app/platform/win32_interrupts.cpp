@@ -7,8 +7,8 @@
 namespace toktxt {
 namespace {
 
-// Read by the handler under the lock.
-CRITICAL_SECTION lock;
+// Read by the handler under the lock, which needs no setup (a slim lock, statically initialized).
+SRWLOCK lock = SRWLOCK_INIT;
 std::wstring* removal = nullptr;  // the path of the temporary file, when one is named
 
 BOOL WINAPI EndRun(DWORD event) {
@@ -23,7 +23,7 @@ BOOL WINAPI EndRun(DWORD event) {
       return FALSE;
   }
   // The lock is kept until the process has gone, so the run cannot go on to a step meanwhile.
-  EnterCriticalSection(&lock);
+  AcquireSRWLockExclusive(&lock);
   if (removal != nullptr) {
     DeleteFileW(removal->c_str());
   }
@@ -47,15 +47,14 @@ void InterruptAsTheConsoleWould(unsigned long event) {
 }
 
 InterruptionsHeld::InterruptionsHeld() {
-  EnterCriticalSection(&lock);
+  AcquireSRWLockExclusive(&lock);
 }
 
 InterruptionsHeld::~InterruptionsHeld() {
-  LeaveCriticalSection(&lock);
+  ReleaseSRWLockExclusive(&lock);
 }
 
 void HandleInterruptions() {
-  InitializeCriticalSection(&lock);
   SetConsoleCtrlHandler(EndRun, TRUE);
 }
 
