@@ -56,8 +56,8 @@
 
 #include "bench/assembled_programs.h"
 #include "bench/ratio_reporter.h"
-#include "decode/keywords.h"
 #include "decode/rules.h"
+#include "format/keywords.h"
 #include "toktxt/character_map.h"
 #include "toktxt/convert.h"
 #include "toktxt/tokenize.h"

@@ -1,6 +1,5 @@
 #include "toktxt/annotate.h"
 
-#include "decode/annotate.h"
 #include "decode/decoding_state.h"
 
 namespace toktxt {

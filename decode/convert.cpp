@@ -4,13 +4,13 @@
 #include <cstring>
 #include <vector>
 
-#include "decode/annotate.h"
 #include "decode/carried_bytes.h"
-#include "decode/decipher.h"
 #include "decode/decoding_state.h"
-#include "decode/format.h"
 #include "decode/internal_options.h"
 #include "decode/lines.h"
+#include "format/cipher.h"
+#include "format/format.h"
+#include "toktxt/annotate.h"
 
 namespace toktxt {
 namespace {

@@ -1,7 +1,7 @@
 #include "decode/lines.h"
 
-#include "decode/format.h"
 #include "decode/statements.h"
+#include "format/format.h"
 
 namespace toktxt {
 

@@ -2,7 +2,7 @@
 // form), made at compile time, and the block each byte chooses for the byte after it.
 #include "decode/rules.h"
 
-#include "decode/keywords.h"
+#include "format/keywords.h"
 
 namespace toktxt {
 namespace {

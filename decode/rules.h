@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "decode/format.h"
+#include "format/format.h"
 
 namespace toktxt {
 

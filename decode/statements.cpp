@@ -12,11 +12,11 @@
 
 #include "decode/carried_bytes.h"
 #include "decode/constants.h"
-#include "decode/format.h"
-#include "decode/keywords.h"
 #include "decode/lines.h"
 #include "decode/rules.h"
 #include "decode/text_run.h"
+#include "format/format.h"
+#include "format/keywords.h"
 
 namespace toktxt {
 namespace {

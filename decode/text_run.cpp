@@ -22,9 +22,9 @@
 
 #include "decode/carried_bytes.h"
 #include "decode/constants.h"
-#include "decode/format.h"
-#include "decode/keywords.h"
 #include "decode/lines.h"
+#include "format/format.h"
+#include "format/keywords.h"
 #include "numtext/number_text.h"
 
 namespace toktxt {

@@ -32,11 +32,10 @@
 #include <string_view>
 #include <vector>
 
-#include "decode/annotate.h"
-#include "decode/decipher.h"
-#include "decode/format.h"
 #include "decode/internal_options.h"
-#include "decode/keywords.h"
+#include "format/cipher.h"
+#include "format/format.h"
+#include "format/keywords.h"
 #include "toktxt/annotate.h"
 #include "toktxt/character_map.h"
 #include "toktxt/convert.h"

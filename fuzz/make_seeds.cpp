@@ -15,7 +15,7 @@
 #include <string_view>
 #include <utility>
 
-#include "decode/keywords.h"
+#include "format/keywords.h"
 #include "tests/program_builder.h"
 #include "tests/sample_program.h"
 #include "toktxt/convert.h"
