@@ -12,16 +12,8 @@ namespace {
 
 // The number of printable ASCII characters, 0x20 to 0x7E, that the 16 bytes at `bytes` start
 // with: 0 to 16.
-inline std::size_t PrintablePrefix16(const std::uint8_t* bytes) {
-#if TOKTXT_SSE2_VECTORS
-  return static_cast<std::size_t>(std::countr_zero(~PrintableMask16(bytes) | 0x10000u));
-#else
-  std::size_t count = 0;
-  while (count < 16 && bytes[count] >= 0x20 && bytes[count] <= 0x7E) {
-    ++count;
-  }
-  return count;
-#endif
+inline std::size_t PrintablePrefix16(const std::uint8_t* bytes, bool vectors) {
+  return static_cast<std::size_t>(std::countr_zero(~PrintableMask16(bytes, vectors) | 0x10000u));
 }
 
 }  // namespace
@@ -75,14 +67,14 @@ const RunTable& MappedRunRules(DecodingState& state, const RunTable& unmapped) {
 }
 
 char* WriteMappedUpTo(const MappedRunTable& table, const std::uint8_t* bytes, std::size_t count,
-                      char* out, std::size_t& taken) {
+                      char* out, std::size_t& taken, bool vectors) {
   // Each byte's text is one copy of fixed size of its rule; with a map that writes printable
   // ASCII as itself, a run of such bytes is one copy of 16 for up to 16 of them. No byte writes
   // more than 14 bytes, so no copy reaches past 16 bytes a byte taken.
   std::size_t i = 0;
   while (i < count) {
     if (table.printable_as_is && count - i >= 16) {
-      const std::size_t printable = PrintablePrefix16(bytes + i);
+      const std::size_t printable = PrintablePrefix16(bytes + i, vectors);
       std::memcpy(out, bytes + i, 16);
       out += printable;
       i += printable;
@@ -111,7 +103,7 @@ void WriteMappedBytes(DecodingState& state, std::span<const std::uint8_t> bytes)
     const std::size_t count = std::min(bytes.size(), kBatch);
     char* const start = state.listing.Room(kBatch * sizeof(ByteRule));
     std::size_t taken = 0;
-    char* const end = WriteMappedUpTo(table, bytes.data(), count, start, taken);
+    char* const end = WriteMappedUpTo(table, bytes.data(), count, start, taken, state.vector_scans);
     state.listing.Advance(static_cast<std::size_t>(end - start));
     if (taken < count) {  // a text longer than a rule, from the map itself
       state.listing.Append((*state.character_map)[bytes[taken]]);

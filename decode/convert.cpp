@@ -87,6 +87,7 @@ Decoded Decode(std::span<const std::uint8_t> text, const Options& options,
                const DecoderChoice& choice, bool check_chain, bool annotate = false) {
   DecodingState state;
   state.choice = choice;
+  state.vector_scans = KernelThatRuns(choice.kernel) != DecoderKernel::kOneAtATime;
   SpanRecorder recorder;
   if (annotate) {
     state.spans = &recorder;

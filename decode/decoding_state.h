@@ -184,6 +184,9 @@ struct DecodingState {
   // decoded one at a time and its part of the listing marked.
   SpanRecorder* spans = nullptr;
   DecoderChoice choice;  // the text run and its kernel, or the byte-at-a-time decoder alone
+  // The scans of carried bytes run in SSE2, as the kernel of `choice` runs: false for kOneAtATime
+  // (or a processor without SSE2), whose plain loops then take every byte.
+  bool vector_scans = true;
   ListingText listing;
 };
 

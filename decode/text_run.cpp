@@ -14,11 +14,7 @@
 #include "decode/text_run.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
-#if TOKTXT_SSE2_VECTORS
-#include <immintrin.h>
-#endif
 
 #include "decode/carried_bytes.h"
 #include "decode/constants.h"
@@ -105,53 +101,14 @@ char* WriteLineEndAndStart(const std::uint8_t* data, std::size_t left, bool leav
   return WriteLineStart(out + 2, data[3], data[4]);
 }
 
-// The index of the first byte from `from` on that ends carried bytes: a double quote or 0x00,
-// and with `colon` a colon too. Looks no further than `end` (excluded) and the program's end
-// `size`; returns `end` when none is found before it. 16 bytes a test while 16 are left.
-std::size_t FirstCarriedStop(const std::uint8_t* data, std::size_t from, std::size_t end,
-                             std::size_t size, bool colon) {
-  std::size_t index = from;
-#if TOKTXT_SSE2_VECTORS
-  const __m128i quote = _mm_set1_epi8(static_cast<char>(format::kQuote));
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i colon_or_zero =
-      colon ? _mm_set1_epi8(static_cast<char>(format::kColon)) : _mm_setzero_si128();
-  const auto stops_in = [&](std::size_t at) {
-    const __m128i part = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(part, quote), _mm_cmpeq_epi8(part, zero)),
-                     _mm_cmpeq_epi8(part, colon_or_zero))));
-  };
-  // Most literals and items are shorter than 32 bytes: the first test takes 32, so that whether
-  // they are shorter than 16 costs no branch.
-  if (index < end && index + 32 <= size) {
-    if (const std::uint32_t mask = stops_in(index) | stops_in(index + 16) << 16; mask != 0) {
-      return std::min(end, index + static_cast<std::size_t>(std::countr_zero(mask)));
-    }
-    index += 32;
-  }
-  for (; index < end && index + 16 <= size; index += 16) {
-    if (const std::uint32_t mask = stops_in(index); mask != 0) {
-      return std::min(end, index + static_cast<std::size_t>(std::countr_zero(mask)));
-    }
-  }
-#endif
-  for (; index < end && index < size; ++index) {
-    const std::uint8_t byte = data[index];
-    if (byte == format::kQuote || byte == format::kEndOfLine || (colon && byte == format::kColon)) {
-      return index;
-    }
-  }
-  return end;
-}
-
 // The string literal whose opening quote is `data[quote]`, of a program of `size` bytes, when
 // it closes before the line ends: writes it, both quotes included, and returns the index behind
 // its closing quote. Returns `quote` when the line or the program ends first, which is left to
 // CopyLiteral.
 std::size_t CopyClosedLiteral(DecodingState& state, const std::uint8_t* data, std::size_t size,
                               std::size_t quote) {
-  const std::size_t close = FirstCarriedStop(data, quote + 1, size, size, false);
+  const std::size_t close =
+      FirstCarriedStop(data, quote + 1, size, size, false, state.vector_scans);
   if (close == size || data[close] != format::kQuote) {
     return quote;
   }
@@ -169,16 +126,11 @@ std::size_t CopyClosedLiteral(DecodingState& state, const std::uint8_t* data, st
 
 // True when the `count` bytes at `bytes` (at most 32, with 32 readable) are all printable ASCII,
 // 0x20 to 0x7E.
-inline bool AllPrintable32(const std::uint8_t* bytes, std::size_t count) {
-#if TOKTXT_SSE2_VECTORS
-  const std::uint64_t printable = PrintableMask16(bytes) | PrintableMask16(bytes + 16) << 16;
+inline bool AllPrintable32(const std::uint8_t* bytes, std::size_t count, bool vectors) {
+  const std::uint64_t printable =
+      PrintableMask16(bytes, vectors) | std::uint64_t{PrintableMask16(bytes + 16, vectors)} << 16;
   const std::uint64_t wanted = (std::uint64_t{1} << count) - 1;
   return (printable & wanted) == wanted;
-#else
-  (void)bytes;
-  (void)count;
-  return false;
-#endif
 }
 
 // Writes the `count` carried bytes at `bytes` at `out`, as WriteCarriedBytes would, and returns
@@ -188,10 +140,10 @@ inline bool AllPrintable32(const std::uint8_t* bytes, std::size_t count) {
 // bytes in two copies of 16, more (without a map) in copies of 16; they write up to 31 bytes past
 // the end. Else through the map's tables, at most 16 bytes a byte (WriteMappedUpTo).
 char* WriteCarriedInRun(const MappedRunTable* mapped, const std::uint8_t* bytes, std::size_t count,
-                        std::size_t readable, char* out) {
+                        std::size_t readable, bool vectors, char* out) {
   const bool short_copy = count <= 32 && readable >= 32;
   if (short_copy &&
-      (mapped == nullptr || (mapped->printable_as_is && AllPrintable32(bytes, count)))) {
+      (mapped == nullptr || (mapped->printable_as_is && AllPrintable32(bytes, count, vectors)))) {
     // The common short one: two copies, whatever its length.
     std::memcpy(out, bytes, 16);
     std::memcpy(out + 16, bytes + 16, 16);
@@ -208,7 +160,7 @@ char* WriteCarriedInRun(const MappedRunTable* mapped, const std::uint8_t* bytes,
     return out + count;
   }
   std::size_t taken = 0;
-  char* const end = WriteMappedUpTo(*mapped, bytes, count, out, taken);
+  char* const end = WriteMappedUpTo(*mapped, bytes, count, out, taken, vectors);
   return taken == count ? end : nullptr;
 }
 
@@ -222,7 +174,8 @@ char* WriteCarriedInRun(const MappedRunTable* mapped, const std::uint8_t* bytes,
 char* WriteLiteralOrData(const DecodingState& state, const std::uint8_t* data, std::size_t size,
                          std::size_t at, std::size_t end, bool data_items, std::size_t& taken,
                          char* out) {
-  const std::size_t stop = FirstCarriedStop(data, at + 1, end, size, data_items);
+  const std::size_t stop =
+      FirstCarriedStop(data, at + 1, end, size, data_items, state.vector_scans);
   if (stop == end || (data_items && data[stop] == format::kQuote)) {
     return nullptr;
   }
@@ -232,10 +185,10 @@ char* WriteLiteralOrData(const DecodingState& state, const std::uint8_t* data, s
   if (data_items) {
     const std::string_view keyword = KeywordText(format::kDataToken);
     std::memcpy(out, keyword.data(), keyword.size());
-    return WriteCarriedInRun(carried, data + at + 1, taken - 1, size - at - 1,
+    return WriteCarriedInRun(carried, data + at + 1, taken - 1, size - at - 1, state.vector_scans,
                              out + keyword.size());
   }
-  return WriteCarriedInRun(carried, data + at, taken, size - at, out);
+  return WriteCarriedInRun(carried, data + at, taken, size - at, state.vector_scans, out);
 }
 
 // A comment whose REM token is `data[at]`, alone or behind a colon (`after_colon`, read in the
@@ -267,7 +220,8 @@ char* WriteComment(const DecodingState& state, const std::uint8_t* data, std::si
   taken = stop - at;
   std::memcpy(out, prefix.data(), prefix.size());
   return WriteCarriedInRun(state.character_map == nullptr ? nullptr : state.mapped_run_table,
-                           data + first, stop - first, size - first, out + prefix.size());
+                           data + first, stop - first, size - first, state.vector_scans,
+                           out + prefix.size());
 }
 
 }  // namespace

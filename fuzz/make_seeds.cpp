@@ -45,6 +45,7 @@ constexpr std::uint8_t kDosMap = 0x04;
 constexpr std::uint8_t kIdentityMap = 0x0C;
 constexpr std::uint8_t kGwBasic = 0x10;
 constexpr std::uint8_t kTokenize = 0x20;
+constexpr std::uint8_t kLfLineEnds = 0x40;
 
 class SeedWriter {
  public:
@@ -236,6 +237,8 @@ void WriteStatementSeeds(SeedWriter& seeds) {
   seeds.Write("sample-dos-map", kDosMap, testing::DemoProgram());
   seeds.Write("sample-identity-map", kIdentityMap, testing::DemoProgram());
   seeds.Write("sample-trailing-bytes", kPlain, testing::DemoProgram() + Raw({0x1A, 0x1A, 0x00}));
+  seeds.Write("sample-lf-line-ends", kLfLineEnds, testing::DemoProgram());
+  seeds.Write("sample-lf-line-ends-dos-map", kLfLineEnds | kDosMap, testing::DemoProgram());
 }
 
 void WriteDamageSeeds(SeedWriter& seeds) {
