@@ -122,9 +122,14 @@ const RunTable& MappedRunRules(DecodingState& state, const RunTable& unmapped);
 
 // Writes the `count` carried bytes at `bytes` through `table` at `out`, which has room for 16
 // bytes a byte, up to the first byte whose text is longer than a rule; sets `taken` to the bytes
-// written and returns the end of their texts. `vectors`: the scans in SSE2 (PrintableMask16).
+// written and returns the end of their texts. `kVectors`: the scans in SSE2 (PrintableMask16).
+template <bool kVectors>
 char* WriteMappedUpTo(const MappedRunTable& table, const std::uint8_t* bytes, std::size_t count,
-                      char* out, std::size_t& taken, bool vectors);
+                      char* out, std::size_t& taken);
+extern template char* WriteMappedUpTo<true>(const MappedRunTable&, const std::uint8_t*, std::size_t,
+                                            char*, std::size_t&);
+extern template char* WriteMappedUpTo<false>(const MappedRunTable&, const std::uint8_t*,
+                                             std::size_t, char*, std::size_t&);
 
 // Writes program bytes carried over through the character map of `state`, after MappedRunRules.
 void WriteMappedBytes(DecodingState& state, std::span<const std::uint8_t> bytes);

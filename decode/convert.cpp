@@ -160,9 +160,10 @@ Conversion Chosen(Decoded&& decoded, std::vector<Span>* spans) {
   return std::move(decoded.conversion);
 }
 
-// Convert with the decoder `choice`, and the parts of the listing into `spans` unless null.
-Conversion ConvertChosen(std::span<const std::uint8_t> program, const Options& options,
-                         const DecoderChoice& choice, std::vector<Span>* spans) {
+}  // namespace
+
+Conversion ConvertWith(std::span<const std::uint8_t> program, const Options& options,
+                       const DecoderChoice& choice, std::vector<Span>* spans) {
   if (spans != nullptr) {
     spans->clear();
   }
@@ -209,20 +210,8 @@ Conversion ConvertChosen(std::span<const std::uint8_t> program, const Options& o
   return InStoredPositions(Chosen(std::move(repaired), spans), undone);
 }
 
-}  // namespace
-
 Conversion Convert(std::span<const std::uint8_t> program, const Options& options) {
   return ConvertWith(program, options, DecoderChoice{});
-}
-
-Conversion ConvertWith(std::span<const std::uint8_t> program, const Options& options,
-                       const DecoderChoice& choice) {
-  return ConvertChosen(program, options, choice, nullptr);
-}
-
-Conversion ConvertAnnotated(std::span<const std::uint8_t> program, const Options& options,
-                            std::vector<Span>* spans) {
-  return ConvertChosen(program, options, DecoderChoice{}, spans);
 }
 
 }  // namespace toktxt

@@ -238,8 +238,13 @@ inline void MarkSpan(DecodingState& state, SpanKind kind) {
   }
 }
 
+// The line end of the listing: CR LF, or LF alone.
+inline std::string_view LineEnd(const DecodingState& state) {
+  return state.lf_line_ends ? "\n" : "\r\n";
+}
+
 inline void WriteLineEnd(DecodingState& state) {
-  state.listing.Append(state.lf_line_ends ? "\n" : "\r\n");
+  state.listing.Append(LineEnd(state));
 }
 
 inline void WriteCarried(DecodingState& state, std::uint8_t byte) {

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "toktxt/annotate.h"
 #include "toktxt/convert.h"
 
 namespace toktxt {
@@ -35,9 +36,12 @@ struct DecoderChoice {
   DecoderKernel kernel = DecoderKernel::kFastest;
 };
 
-// Convert, decoded as `choice` says.
+// The decoder's one entry (convert.cpp), which Convert, ConvertAnnotated and Annotate call with
+// the default choice: Convert decoded as `choice` says and, unless `spans` is null, the spans of
+// its listing into *spans. With spans every statement byte is decoded one at a time, whatever
+// `choice` says: the listing is the same, byte for byte.
 Conversion ConvertWith(std::span<const std::uint8_t> program, const Options& options,
-                       const DecoderChoice& choice);
+                       const DecoderChoice& choice, std::vector<Span>* spans = nullptr);
 
 // The byte-at-a-time decoder, then the text run with each kernel this processor has.
 inline std::vector<DecoderChoice> EveryDecoderChoice() {
