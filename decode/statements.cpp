@@ -164,7 +164,7 @@ bool TakeToken(DecodingState& state, const std::array<ByteRule, 256>& rules) {
       return false;
     }
     // GW-BASIC stores ELSE behind a colon of its own, which its LIST does not show.
-    if (!(next == format::kElseToken && state.gwbasic)) {
+    if (!(next == format::kElseToken && state.options.gwbasic)) {
       MarkSpan(state, SpanKind::kText);
       Write(state, ":");
     }
@@ -224,7 +224,7 @@ StatementDecoder::StatementDecoder(DecodingState& state)
     : state_(state),
       rule_set_(RulesFor(
           state.character_map != nullptr ? PlainCharacters::kCarried : PlainCharacters::kAsText,
-          state.gwbasic)),
+          state.options.gwbasic)),
       line_ends_(state) {
   // The carried bytes of a character map are written by its tables also one byte at a time.
   const RunTable& run_rules = state.character_map != nullptr

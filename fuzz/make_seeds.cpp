@@ -46,6 +46,7 @@ constexpr std::uint8_t kIdentityMap = 0x0C;
 constexpr std::uint8_t kGwBasic = 0x10;
 constexpr std::uint8_t kTokenize = 0x20;
 constexpr std::uint8_t kLfLineEnds = 0x40;
+constexpr std::uint8_t kPreparedMap = 0x80;
 
 class SeedWriter {
  public:
@@ -182,6 +183,10 @@ void WriteStatementSeeds(SeedWriter& seeds) {
                   .Line(20, Keyword("END"))
                   .Build());
   seeds.Write("comment-raw-bytes-mapped", kDosMap,
+              Program()
+                  .Line(10, Raw({0x8F, 0x20, 0x01, 0x07, 0x0D, 0x0A, 0x7F, 0x80, 0xB0, 0xFF}))
+                  .Build());
+  seeds.Write("comment-raw-bytes-prepared", kDosMap | kPreparedMap,
               Program()
                   .Line(10, Raw({0x8F, 0x20, 0x01, 0x07, 0x0D, 0x0A, 0x7F, 0x80, 0xB0, 0xFF}))
                   .Build());

@@ -2,9 +2,13 @@
 // exit status and the files left on disk.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "front/failure.h"
 #include "program_builder.h"
 #include "tool_runner.h"
 
@@ -66,6 +70,35 @@ TEST_F(TokenizeRun, NeverReplacesAFile) {
     EXPECT_NE(run.out.find("File already exists: GAME.BAS\r\n"), std::string::npos) << run.out;
   }
   EXPECT_EQ(FileAt("GAME.BAS"), "old");
+}
+
+// What the text held besides its lines is told after the closing report (left out with -q but
+// for the notes): a byte order mark, bytes after the end-of-file mark.
+TEST_F(TokenizeRun, ByteOrderMarkAndEndOfFileMarkAreTold) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string utf8 = "Text read as UTF-8: it starts with a byte order mark";
+  const struct {
+    std::string text;
+    std::vector<std::string> args;
+    std::vector<std::string> out;
+  } cases[] = {
+      {bom + kListing, {"-t", "T.ASC"}, {"T.ASC tokenized into T.BAS", "", utf8}},
+      {std::string(kListing) + "\x1A\x1A\x1A", {"-t", "T.ASC"}, {"T.ASC tokenized into T.BAS"}},
+      {std::string(kListing) + "\x1A" + "CP/M\r\n\x1A\x1A",
+       {"-t", "T.ASC"},
+       {"T.ASC tokenized into T.BAS", "", "Text after the end-of-file mark: 6 bytes ignored"}},
+      {bom + kListing + "\x1A" + "junk",
+       {"-q", "-t", "T.ASC"},
+       {utf8, "", "Text after the end-of-file mark: 4 bytes ignored"}},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(dir() / "T.BAS");
+    testing::WriteFile(dir() / "T.ASC", c.text);
+    const RunResult run = Run(c.args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, Lines(c.out));
+    EXPECT_EQ(FileAt("T.BAS"), AsText(ListedProgram()));
+  }
 }
 
 // The same text twice in a batch: the refusal names the program that the first one wrote.
@@ -160,6 +193,40 @@ TEST_F(TokenizeRun, BatchRun) {
   EXPECT_EQ(Run({"/t", "A.ASC", "C.ASC"}).status, 0);
   EXPECT_TRUE(FileAt("A.BAS").has_value());
   EXPECT_TRUE(FileAt("C.BAS").has_value());
+}
+
+// A file its reader may not open: root reads whatever the permission bits say, so root runs the
+// tool as "nobody".
+TEST_F(TokenizeRun, UnreadableInputAsForPrograms) {
+  if (geteuid() == 0 && !RunAs(65534, 65534)) {
+    GTEST_SKIP() << "user 65534 cannot run " << testing::ToolPath()
+                 << " or enter the test folder: a folder on the way is closed to other users";
+  }
+  testing::WriteFile(dir() / "SECRET.ASC", kListing);
+  std::filesystem::permissions(dir() / "SECRET.ASC", std::filesystem::perms::owner_write);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"SECRET.ASC"}, std::vector<std::string>{"/t", "SECRET.ASC"}}) {
+    SCOPED_TRACE(args.front());
+    const RunResult run = Run(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, FailureReport("Path/File access error", Step::kOpenInput));
+  }
+  EXPECT_EQ(Files(), std::vector<std::string>{"SECRET.ASC"});
+}
+
+// A text larger than any program it could give: the tokenizer stops at the line that the program
+// would not hold, and no file is made.
+TEST_F(TokenizeRun, TextOverTheSizeLimit) {
+  std::string text;
+  for (int line = 1; text.size() <= 4 * 65535; ++line) {
+    text += std::to_string(line) + " PRINT \"" + std::string(40, 'x') + "\"\r\n";
+  }
+  Input("HUGE.ASC", text);
+  const RunResult run = Run({"/t", "HUGE.ASC"});
+  EXPECT_EQ(run.status, 1);
+  ASSERT_NE(run.out.find("\r\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.substr(0, run.out.find("\r\n")), "Out of memory");
+  EXPECT_EQ(Files(), std::vector<std::string>{"HUGE.ASC"});
 }
 
 }  // namespace
