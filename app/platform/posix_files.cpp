@@ -8,7 +8,7 @@
 
 #include "app/platform/platform.h"
 #include "app/platform/posix_descriptor.h"
-#include "decode/format.h"
+#include "format/format.h"
 
 namespace toktxt {
 

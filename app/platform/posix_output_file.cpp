@@ -14,7 +14,7 @@
 
 #include "app/platform/posix_descriptor.h"
 #include "app/platform/posix_interrupts.h"
-#include "decode/format.h"
+#include "format/format.h"
 #include "front/failure.h"
 #include "front/report.h"
 

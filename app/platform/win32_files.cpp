@@ -8,7 +8,7 @@
 
 #include "app/platform/platform.h"
 #include "app/platform/win32_text.h"
-#include "decode/format.h"
+#include "format/format.h"
 
 namespace toktxt {
 namespace {

@@ -15,7 +15,7 @@
 #include "app/output_file.h"
 #include "app/platform/win32_interrupts.h"
 #include "app/platform/win32_text.h"
-#include "decode/format.h"
+#include "format/format.h"
 #include "front/failure.h"
 #include "front/report.h"
 
