@@ -30,13 +30,13 @@ struct CommandLine {
   std::optional<std::string> json;
   // -j N, --jobs=N: programs converted at a time; none: one for each processor.
   std::optional<unsigned> jobs;
-  bool recursive = false;                     // -r, --recursive
-  bool quiet = false;                         // -q, --quiet
-  bool tokenize = false;                      // /T, -t, --tokenize: text listings into programs
-  bool help = false;                          // --help, -h, /?
-  bool option_help = false;                   // --help, -h: the dash options too
-  bool version = false;                       // --version
-  std::string unknown_option;                 // the first word that is no option; empty: none
+  bool recursive = false;      // -r, --recursive
+  bool quiet = false;          // -q, --quiet
+  bool tokenize = false;       // /T, -t, --tokenize: text listings into programs
+  bool help = false;           // --help, -h, /?
+  bool option_help = false;    // --help, -h: the dash options too
+  bool version = false;        // --version
+  std::string unknown_option;  // the first word that is no option; empty: none
 
   bool operator==(const CommandLine&) const = default;
 };

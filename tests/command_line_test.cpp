@@ -69,12 +69,8 @@ TEST(ParseCommandLine, Options) {
     return with([&](CommandLine& l) { l.output_dir = dir; });
   };
   const CommandLine version = with([](CommandLine& l) { l.version = true; });
-  const auto json = [&](std::string file) {
-    return with([&](CommandLine& l) { l.json = file; });
-  };
-  const auto jobs = [&](unsigned count) {
-    return with([&](CommandLine& l) { l.jobs = count; });
-  };
+  const auto json = [&](std::string file) { return with([&](CommandLine& l) { l.json = file; }); };
+  const auto jobs = [&](unsigned count) { return with([&](CommandLine& l) { l.jobs = count; }); };
   const auto code_page = [&](std::string nnn, std::optional<int> number) {
     return with([&](CommandLine& l) {
       l.utf8 = true;
