@@ -68,8 +68,9 @@ mode_t CurrentUmask() {
 class FileSafety : public testing::ToolTest {
  protected:
   // Runs a shell command in the test directory, with `$T` standing for the tool. With a file size
-  // limit, the shell and the tool run under it, with SIGXFSZ ignored so that a write beyond it
-  // fails with EFBIG. Returns its exit status.
+  // limit, the shell and the tool run under it with SIGXFSZ at its default action, as under a
+  // shell's `ulimit -f`: the tool itself must turn a write beyond it into a failure. Returns its
+  // exit status.
   int Shell(const std::string& command, rlim_t file_size_limit = 0) const {
     const std::string script =
         "cd '" + dir().string() + "' && T='" + testing::ToolPath() + "' && " + command;
@@ -77,7 +78,7 @@ class FileSafety : public testing::ToolTest {
     if (pid == 0) {
       if (file_size_limit != 0) {
         const rlimit limit = {file_size_limit, file_size_limit};
-        signal(SIGXFSZ, SIG_IGN);
+        signal(SIGXFSZ, SIG_DFL);
         setrlimit(RLIMIT_FSIZE, &limit);
       }
       execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
@@ -181,13 +182,17 @@ TEST_F(FileSafety, NoProgramOrOldListingIsChanged) {
   const Bytes long_program = LongProgram(1000, 'L', long_listing);
   const Bytes big = Raw({0xFF}) + Bytes(69999, 'x');
   const std::string a_listing = "10 PRINT \"A\"\r\n20 END\r\n";
+  const Bytes small_program = SmallProgram();
+  const std::string a_program(small_program.begin(), small_program.end());
   const std::string b_listing = "10 END\r\n";
   const std::string c_listing = "30 STOP\r\n";
   const std::string cut_listing = "10 END\r\n20 STOP\r\n";
   const std::string old_listing(85 * 1024, 'o');
   const std::string cut_short = FailureReport("Illegal function call", Step::kDecode);
-  const std::string size_limit = FailureReport("Device I/O error", Step::kWriteOutput);
+  const std::string size_limit = FailureReport("Disk full", Step::kWriteOutput);
   constexpr rlim_t kLimit = 40 * 1024;
+  // A listing cut by a failed write ends at its last whole line.
+  const std::string fitted = long_listing.substr(0, long_listing.rfind('\n', kLimit - 1) + 1);
   const struct {
     std::string command;     // run by the shell, $T the tool
     rlim_t file_size_limit;  // 0: none
@@ -233,10 +238,14 @@ TEST_F(FileSafety, NoProgramOrOldListingIsChanged) {
       {"$T CUT.BAS OLD.ASC >out", 0, 1, {{"out", cut_short}}},
       {"$T CUT.BAS >out", 0, 1, {{"CUT.ASC", cut_listing}, {"out", cut_short}}},
       {"$T LONG.BAS OLD.ASC >out", kLimit, 1, {{"out", size_limit}}},
-      {"$T LONG.BAS NEW.ASC >out",
+      {"$T LONG.BAS NEW.ASC >out", kLimit, 1, {{"NEW.ASC", fitted}, {"out", size_limit}}},
+      // A program written by /t is whole or absent: under the limit, nothing is left.
+      {"$T -t LONGTEXT.ASC >out", kLimit, 1, {{"out", size_limit}}},
+      {"$T -t LONGTEXT.ASC NEW.BAS >out", kLimit, 1, {{"out", size_limit}}},
+      {"$T -q -t LONGTEXT.ASC SMALL.ASC >out",
        kLimit,
        1,
-       {{"NEW.ASC", long_listing.substr(0, kLimit)}, {"out", size_limit}}},
+       {{"SMALL.BAS", a_program}, {"out", "LONGTEXT.ASC: " + size_limit.substr(2)}}},
       {"$T LONG.BAS NEW.ASC >out",
        0,
        0,
@@ -257,6 +266,8 @@ TEST_F(FileSafety, NoProgramOrOldListingIsChanged) {
     Input("BAD.BAS", Program().Line(10, Keyword("END")).Line(20, Raw({0x1B})).Build());
     Input("CUT.BAS", Program().Line(10, Keyword("END")).Line(20, Keyword("STOP")).WithoutEndMark());
     Input("LONG.BAS", long_program);
+    Input("LONGTEXT.ASC", long_listing);
+    Input("SMALL.ASC", a_listing);
     testing::WriteFile(dir() / "OLD.ASC", old_listing);
     ASSERT_EQ(chmod((dir() / "OLD.ASC").c_str(), 0640), 0);
     std::filesystem::create_hard_link(dir() / "OLD.ASC", dir() / "OLD.LNK");

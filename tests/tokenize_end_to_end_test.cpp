@@ -63,9 +63,25 @@ TEST_F(TokenizeRun, NeverReplacesAFile) {
        {std::vector<std::string>{"/t", "GAME.ASC"}, {"/t", "GAME.ASC", "NEW.BAS", "OTHER.BAS"}}) {
     const RunResult run = Run(args);
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find("File already exists\r\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("File already exists: GAME.BAS\r\n"), std::string::npos) << run.out;
   }
+  // The same text twice in a batch: the second names the program that the first wrote.
+  std::filesystem::remove(dir() / "GAME.BAS");
+  const RunResult twice = Run({"-t", "GAME.ASC", "GAME.ASC"});
+  EXPECT_EQ(twice.status, 1);
+  EXPECT_EQ(twice.out,
+            Lines({"GAME.ASC tokenized into GAME.BAS", "GAME.ASC: File already exists: GAME.BAS"}));
   EXPECT_EQ(FileAt("GAME.BAS"), "old");
+}
+
+// The same text twice in a batch: the refusal names the program that the first one wrote.
+TEST_F(TokenizeRun, FileAlreadyExistsNamesTheOutput) {
+  Input("GAME.ASC", std::string(kListing));
+  const RunResult twice = Run({"-t", "GAME.ASC", "GAME.ASC"});
+  EXPECT_EQ(twice.status, 1);
+  EXPECT_EQ(twice.out,
+            Lines({"GAME.ASC tokenized into GAME.BAS", "GAME.ASC: File already exists: GAME.BAS"}));
+  EXPECT_EQ(FileAt("GAME.BAS"), AsText(ListedProgram()));
 }
 
 TEST_F(TokenizeRun, ExplicitNameAndStandardStreams) {
