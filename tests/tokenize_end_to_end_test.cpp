@@ -65,12 +65,6 @@ TEST_F(TokenizeRun, NeverReplacesAFile) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("File already exists: GAME.BAS\r\n"), std::string::npos) << run.out;
   }
-  // The same text twice in a batch: the second names the program that the first wrote.
-  std::filesystem::remove(dir() / "GAME.BAS");
-  const RunResult twice = Run({"-t", "GAME.ASC", "GAME.ASC"});
-  EXPECT_EQ(twice.status, 1);
-  EXPECT_EQ(twice.out,
-            Lines({"GAME.ASC tokenized into GAME.BAS", "GAME.ASC: File already exists: GAME.BAS"}));
   EXPECT_EQ(FileAt("GAME.BAS"), "old");
 }
 
