@@ -100,10 +100,16 @@ void SplitPath(const std::string& path, std::string& folder, std::string& name) 
 
 ListingFile::ListingFile(const std::string& name, const ProgramFile& program, Kind kind)
     : name_(name), kind_(kind) {
-  struct stat existing;
-  if (kind == Kind::kNewFileOnly && name != "-" && lstat(name.c_str(), &existing) == 0) {
-    target_ = Target::kRefused;
-    refusal_ = "File already exists";
+  if (kind == Kind::kNewFileOnly && name != "-") {
+    // Nothing of the name is opened: the file goes to a temporary file in the output's folder,
+    // whatever takes the name meanwhile.
+    struct stat existing;
+    if (lstat(name.c_str(), &existing) == 0) {
+      target_ = Target::kRefused;
+      refusal_ = "File already exists";
+      return;
+    }
+    PrepareReplacement();
     return;
   }
   if (name == "-") {
