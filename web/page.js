@@ -101,100 +101,19 @@
     return { lines, missing };
   }
 
-  // One plain sentence on a tokenization's outcome: what it means, and what to try. A stop
-  // names the text line that stopped the run as its report does ("Line: N").
+  // One plain sentence on a tokenization's outcome, the tool's own (toktxt.tokenize).
   function tokenizeExplanation(entry) {
-    const result = entry.result;
-    if (result.outcome === 'tokenized') {
-      return 'The text was tokenized into the program ' + programName(entry.name) +
-        (result.program[0] === 0xFE ? ', in the protected form (/P),' : '') +
-        ' as GW-BASIC stores it, ready to LOAD: download it; the listing shows how GW-BASIC ' +
-        'lists it.';
-    }
-    const lines = result.report.split('\r\n');
-    const found = /^Line: (\d+)$/.exec(lines.find((line) => line.startsWith('Line: ')) || '');
-    const where = found === null ? 'The text' : 'Line ' + found[1] + ' of the text';
-    switch (lines[0]) {
-      case 'Direct statement in file':
-        return where + ' does not begin with a line number, so it is no program line (GW-BASIC ' +
-          'would run it at once): give it a number or remove it; no program was made.';
-      case 'Syntax error':
-        return where + ' begins with a line number above 65529, the largest GW-BASIC takes: ' +
-          'renumber it; no program was made.';
-      case 'Line buffer overflow':
-        return where + ' takes more than the 255 bytes that GW-BASIC holds for a line once ' +
-          'tokenized: split it into two lines; no program was made.';
-      case 'Out of memory':
-        return 'The program would be longer than 65,535 bytes, more than GW-BASIC holds: no ' +
-          'program was made.';
-      case 'Overflow':
-        return where + ' holds a number beyond the largest that GW-BASIC stores: no program ' +
-          'was made.';
-      case 'Character not in code page':
-        return where + ' holds a character that code page ' + selectedCodePage() + ' does not ' +
-          'have: choose the code page the text was written for, or, for a text of DOS bytes ' +
-          '(as GW-BASIC saves one), switch off "Text files are in UTF-8"; no program was made.';
-      case 'Illegal function call':
-        return where + ' holds a 0 byte, which no program line can hold: the file is perhaps ' +
-          'not a text; no program was made.';
-      default:
-        return 'No program was made.';
-    }
+    return entry.result.sentence;
   }
 
-  // One plain sentence on an outcome: what it means, and what to try.
+  // One plain sentence on an outcome, the tool's own (toktxt.convert); for a whole listing, with
+  // the references to missing lines that the page finds in it.
   function explanation(result, references) {
-    const words = result.report;
-    switch (result.outcome) {
-      case 'converted': {
-        const sentences = [];
-        if (words.includes('ATTENTION: File is corrupt')) {
-          sentences.push('The file looks damaged by a text transfer that put a CR byte before ' +
-            'every LF byte, so the listing may be wrong in places: switch on the repair (/F) ' +
-            'above and look again.');
-        }
-        if (words.includes('ATTENTION: Unknown keyword tokens')) {
-          sentences.push('The program holds keyword tokens that GW-BASIC does not have ' +
-            '(perhaps of another BASIC); they are left out, the rest is listed.');
-        }
-        if (references.missing > 0) {
-          sentences.push('Some GOTO, GOSUB or THEN lines name a line that the program does ' +
-            'not have (marked in the listing): GW-BASIC stops with "Undefined line number" ' +
-            'only when it runs them.');
-        }
-        if (sentences.length === 0) {
-          sentences.push('The whole program was turned into its text listing: read it here, ' +
-            'or download it.');
-        }
-        return sentences.join(' ');
-      }
-      case 'empty':
-        return 'The file is empty (0 bytes): there is no program in it to list; perhaps the ' +
-          'copy or download of it failed.';
-      case 'end-of-input':
-        return 'The file begins as a GW-BASIC program but ends before the program\'s end: ' +
-          result.lines + (result.lines === 1 ? ' complete line was' : ' complete lines were') +
-          ' found, so the file was cut short and the listing stops there; look for a whole ' +
-          'copy of it.';
-      case 'too-long':
-        return 'The file is longer than 65,535 bytes, more than a GW-BASIC program can be: it ' +
-          'is not one saved program.';
-      case 'protected':
-        return 'The program was saved protected (SAVE "NAME",P), which hides its text: switch ' +
-          'on "Decipher protected programs (/P)" above to read it.';
-      case 'not-tokenized':
-        return 'The file is not a tokenized GW-BASIC program: perhaps it is already text ' +
-          '(saved with SAVE "NAME",A; open it in a text editor, or switch on "Tokenize" above ' +
-          'to make a program of it), or another kind of file.';
-      case 'refused-token':
-        return 'At position ' + (result.position - 1) + ' the file holds a byte that no ' +
-          'GW-BASIC program holds there (marked in the bytes below), so no listing is made: ' +
-          (words.includes('/F switch') ?
-            'the file looks damaged by a text transfer; switch on the repair (/F) above.' :
-            'the file is damaged, or it is not a GW-BASIC program.');
-      default:
-        return '';
-    }
+    if (result.outcome !== 'converted' || references.missing === 0) return result.sentence;
+    const missing = 'Some GOTO, GOSUB or THEN lines name a line that the program does not have ' +
+      '(marked in the listing): GW-BASIC stops with "Undefined line number" only when it runs ' +
+      'them.';
+    return result.warnings === 0 ? missing : result.sentence + ' ' + missing;
   }
 
   // The bytes of the file that a row saves: the program made, or the listing file with the

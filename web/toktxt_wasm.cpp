@@ -1,9 +1,10 @@
 // The WebAssembly face of the library: one conversion per call, with the console lines the
 // command-line tool prints for the same file, through a plain C interface that toktxt.js wraps.
 //
-// A conversion lives on the heap until toktxt_release: JavaScript reads its outcome, listing,
-// report and, when asked for, the spans of the listing through the accessors, copies them out,
-// and releases it.
+// A conversion lives on the heap until toktxt_release: JavaScript reads its outcome code, listing,
+// report, sentence, warnings and, when asked for, the spans of the listing through the accessors,
+// copies them out, and releases it. What the outcome means is decided in front/outcome.h, for
+// the tool and the page alike.
 #include <emscripten/emscripten.h>
 
 #include <cstddef>
@@ -18,9 +19,9 @@
 #include "decode/annotate.h"
 #include "decode/format.h"
 #include "front/command_line.h"
-#include "front/failure.h"
 #include "front/option_words.h"
-#include "front/report.h"
+#include "front/outcome.h"
+#include "front/run_options.h"
 #include "toktxt/annotate.h"
 #include "toktxt/character_map.h"
 #include "toktxt/convert.h"
@@ -30,10 +31,12 @@ namespace toktxt {
 namespace {
 
 struct WebConversion {
-  std::string outcome;    // the outcome's name in toktxt.js
-  std::string listing;    // what the tool writes into the listing file; empty when it leaves none
-  std::string report;     // the console bytes, CR LF lines
-  std::size_t lines = 0;  // Conversion::lines
+  std::string outcome;       // the report's code, by its name in toktxt.js (CodeName)
+  std::string listing;       // what the tool writes into the output file; empty when it leaves none
+  std::string report;        // the console bytes, CR LF lines
+  std::string sentence;      // the page's plain sentence on it
+  unsigned warnings = 0;     // the ReportWarning bits of the report
+  std::size_t lines = 0;     // Conversion::lines
   std::size_t position = 0;  // Conversion::position: for a refused token, one past its last byte
   // With kSpans: three numbers a span of the listing, its offset, length and SpanKind.
   std::vector<std::uint32_t> spans;
@@ -43,82 +46,21 @@ struct WebConversion {
 // words (toktxt_switch_name), and kSpans.
 constexpr int kSpans = 1 << 30;  // the spans of the listing too
 
-std::string Line(std::string_view text) {
-  std::string line(text);
-  line += "\r\n";
-  return line;
-}
-
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) {
-    text += Line(line);
-  }
-  return text;
-}
-
-// The outcome's name and the console lines the tool prints for `conversion` of the file
-// `input_name`, run without an output name.
-WebConversion Report(const Conversion& conversion, std::string_view input_name, bool fix_mode) {
+// The page's view of `report`, with `output` where the report keeps some of it.
+WebConversion FromReport(const ProgramReport& report, std::string_view output) {
   WebConversion web;
-  switch (conversion.outcome) {
-    case Outcome::kEmpty:
-      web.outcome = "empty";
-      web.report = FailureReport("Illegal function call", Step::kHeaderTest);
-      return web;
-    case Outcome::kProtected:
-      web.outcome = "protected";
-      web.report = Lines(HeaderRefusal(conversion.outcome));
-      return web;
-    case Outcome::kNotTokenized:
-      web.outcome = "not-tokenized";
-      web.report = Lines(HeaderRefusal(conversion.outcome));
-      return web;
-    case Outcome::kRefusedToken:
-      web.outcome = "refused-token";
-      web.report = Lines(RefusedTokenReport(conversion, fix_mode));
-      return web;
-    case Outcome::kEndOfInput:
-      web.outcome = "end-of-input";
-      web.listing = conversion.listing;
-      web.report = FailureReport("Illegal function call", Step::kDecode);
-      return web;
-    case Outcome::kConverted:
-      break;
+  web.outcome = CodeName(report.code);
+  for (const std::string& line : report.lines) {
+    web.report += line;
+    web.report += "\r\n";
   }
-  web.outcome = "converted";
-  web.listing = conversion.listing;
-  web.report = Lines(ClosingReport(input_name, DeriveOutputName(input_name), conversion, fix_mode));
-  return web;
-}
-
-// A file longer than a program can be: a tokenized one is refused while it is read, any other is
-// no program at all.
-WebConversion TooLong(std::uint8_t kind) {
-  WebConversion web;
-  if (format::IsProgramKind(kind)) {
-    web.outcome = "too-long";
-    web.report = FailureReport("Illegal function call", Step::kReadInput);
-  } else {
-    web.outcome = "not-tokenized";
-    web.report = Lines(HeaderRefusal(Outcome::kNotTokenized));
+  web.sentence = report.sentence;
+  web.warnings = report.warnings;
+  web.lines = report.lines_decoded;
+  web.position = report.position;
+  if (report.output == OutputFate::kWhole || report.output == OutputFate::kPart) {
+    web.listing = output;
   }
-  return web;
-}
-
-// The outcome's name and the console lines the tool prints for `tokenization` of the text file
-// `input_name`, run without an output name; the program goes where the listing would.
-WebConversion TokenizeReport(Tokenization tokenization, std::string_view input_name) {
-  WebConversion web;
-  if (tokenization.outcome != TokenizeOutcome::kTokenized) {
-    web.outcome = "stopped";
-    web.report = Lines(TokenizeStopReport(tokenization));
-    return web;
-  }
-  web.outcome = "tokenized";
-  web.listing.assign(tokenization.program.begin(), tokenization.program.end());
-  web.report =
-      Line(std::string(input_name) + " tokenized into " + DeriveOutputName(input_name, ".BAS"));
   return web;
 }
 
@@ -167,18 +109,22 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_convert(const std::uint8_t* b
       return nullptr;
     }
   }
-  if (size > format::kLargestProgram) {
-    return new WebConversion(TooLong(bytes[0]));
+  // A file longer than a program can be: a tokenized one is refused while it is read, any other
+  // is no program at all, as its first byte tells.
+  if (size > format::kLargestProgram && format::IsProgramKind(bytes[0])) {
+    return new WebConversion(FromReport(ReportTooLong(), {}));
   }
-  Options options;
-  ApplyPageSwitches(flags, options);
-  options.prepared_map = prepared_map;
+  Options flags_set;
+  ApplyPageSwitches(flags, flags_set);
+  const Options options = OptionsOf(flags_set, nullptr, prepared_map).listing;
+  // A longer file that is no program keeps its first byte only, which the header test refuses.
+  const std::size_t kept = size > format::kLargestProgram ? 1 : size;
   std::vector<Span> spans;
   const Conversion conversion =
-      ConvertAnnotated(std::span(bytes, size), options, (flags & kSpans) != 0 ? &spans : nullptr);
-  auto* web = new WebConversion(Report(conversion, input_name, options.fix_mode));
-  web->lines = conversion.lines;
-  web->position = conversion.position;
+      ConvertAnnotated(std::span(bytes, kept), options, (flags & kSpans) != 0 ? &spans : nullptr);
+  const std::string output = DeriveOutputName(input_name);
+  auto* web = new WebConversion(FromReport(
+      ReportConversion(conversion, {input_name, output, false, {}}, options), conversion.listing));
   if (!web->listing.empty()) {
     for (const Span& span : spans) {
       web->spans.insert(web->spans.end(), {static_cast<std::uint32_t>(span.offset),
@@ -204,13 +150,18 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_tokenize(const std::uint8_t* 
       return nullptr;
     }
   }
-  Options listing;
-  ApplyPageSwitches(flags, listing);
-  TokenizeOptions options;
-  options.protect = listing.decipher;
-  options.gwbasic = listing.gwbasic;
-  options.character_map = character_map ? &*character_map : nullptr;
-  return new WebConversion(TokenizeReport(Tokenize(std::span(bytes, size), options), input_name));
+  Options flags_set;
+  ApplyPageSwitches(flags, flags_set);
+  const TokenizeOptions options =
+      OptionsOf(flags_set, character_map ? &*character_map : nullptr, nullptr).tokenize;
+  const Tokenization tokenization = Tokenize(std::span(bytes, size), options);
+  const std::string code_page_name = std::to_string(code_page);
+  const std::string output = DeriveOutputName(input_name, ".BAS");
+  const ProgramReport report = ReportTokenization(
+      tokenization, {input_name, output, false, code_page_name}, options.protect);
+  return new WebConversion(FromReport(
+      report, std::string_view(reinterpret_cast<const char*>(tokenization.program.data()),
+                               tokenization.program.size())));
 }
 
 EMSCRIPTEN_KEEPALIVE const char* toktxt_outcome(const toktxt::WebConversion* conversion) {
@@ -227,6 +178,12 @@ EMSCRIPTEN_KEEPALIVE const char* toktxt_report(const toktxt::WebConversion* conv
 }
 EMSCRIPTEN_KEEPALIVE std::size_t toktxt_report_size(const toktxt::WebConversion* conversion) {
   return conversion->report.size();
+}
+EMSCRIPTEN_KEEPALIVE const char* toktxt_sentence(const toktxt::WebConversion* conversion) {
+  return conversion->sentence.c_str();
+}
+EMSCRIPTEN_KEEPALIVE unsigned toktxt_warnings(const toktxt::WebConversion* conversion) {
+  return conversion->warnings;
 }
 EMSCRIPTEN_KEEPALIVE std::size_t toktxt_lines(const toktxt::WebConversion* conversion) {
   return conversion->lines;
