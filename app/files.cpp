@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <span>
 #include <utility>
 
 #include "decode/format.h"
@@ -22,18 +23,39 @@ bool DirectoryOf(const std::string& name) {
   return stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// Reads from `file` into `bytes` from index `size` on, until the end of the file or of `bytes`;
+// returns the new size.
+std::size_t ReadInto(const FileDescriptor& file, std::vector<std::uint8_t>& bytes,
+                     std::size_t size);
+
 // A file too long for a program whose first byte is no kind byte is no program at all: only
-// that byte is kept, for the header test to refuse. A program that long is a failure.
-ProgramFile TooLong(ProgramFile program, std::uint8_t first) {
-  if (format::IsProgramKind(first)) {
+// that byte is kept, for the header test to refuse. A program that long is a failure. `start`
+// holds the bytes read so far; the rest is read, a piece at a time, while it may still be text.
+ProgramFile TooLong(ProgramFile program, const FileDescriptor& file,
+                    std::vector<std::uint8_t> start, std::uint64_t file_size) {
+  if (format::IsProgramKind(start[0])) {
     throw TooLongProgram();
   }
-  program.bytes.assign(1, first);
+  KindTest kind;
+  kind.Add(start);
+  std::uint64_t size = start.size();
+  constexpr std::size_t kPiece = 1 << 16;
+  for (std::vector<std::uint8_t> piece; kind.text();) {
+    piece.resize(kPiece);
+    const std::size_t got = ReadInto(file, piece, 0);
+    if (got == 0) {
+      break;
+    }
+    kind.Add(std::span(piece).first(got));
+    size += got;
+  }
+  program.kind = kind.kind();
+  program.look = kind.look();
+  program.size = std::max(size, file_size);
+  program.bytes.assign(1, start[0]);
   return program;
 }
 
-// Reads from `file` into `bytes` from index `size` on, until the end of the file or of `bytes`;
-// returns the new size.
 std::size_t ReadInto(const FileDescriptor& file, std::vector<std::uint8_t>& bytes,
                      std::size_t size) {
   while (size < bytes.size()) {
@@ -56,11 +78,14 @@ ProgramFile ReadProgram(const OpenedInput& input) {
   const FileDescriptor& file = input.file;
   const struct stat& status = input.status;
   ProgramFile program = IdentityOf(input);
-  std::uint8_t first = 0;
-  if (S_ISREG(status.st_mode) &&
-      static_cast<std::uintmax_t>(status.st_size) > format::kLargestProgram &&
-      read(file.get(), &first, 1) == 1) {
-    return TooLong(std::move(program), first);
+  const std::uint64_t file_size =
+      S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : 0;
+  if (file_size > format::kLargestProgram) {
+    std::vector<std::uint8_t> start(2);
+    start.resize(ReadInto(file, start, 0));
+    if (!start.empty()) {
+      return TooLong(std::move(program), file, std::move(start), file_size);
+    }
   }
   // One read of the whole file, into a buffer one byte larger than the file; a file that grew
   // meanwhile, a pipe or a device may need more, up to one byte past the limit.
@@ -72,10 +97,16 @@ ProgramFile ReadProgram(const OpenedInput& input) {
     size = ReadInto(file, program.bytes, size);
   }
   if (size > format::kLargestProgram) {
-    first = program.bytes[0];
-    return TooLong(std::move(program), first);
+    std::vector<std::uint8_t> start = std::move(program.bytes);
+    start.resize(size);
+    return TooLong(std::move(program), file, std::move(start), file_size);
   }
   program.bytes.resize(size);
+  KindTest kind;
+  kind.Add(program.bytes);
+  program.kind = kind.kind();
+  program.look = kind.look();
+  program.size = size;
   return program;
 }
 

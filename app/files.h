@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "toktxt/file_kind.h"
+
 namespace toktxt {
 
 // A descriptor closed when it goes out of scope.
@@ -52,6 +54,11 @@ struct ProgramFile {
   std::vector<std::uint8_t> bytes;
   dev_t device = 0;
   ino_t inode = 0;
+  // What the file's bytes are (LoadProgram sees them all, also when it keeps only the first),
+  // and how many there are: for a regular file, its size.
+  FileKind kind = FileKind::kOther;
+  FileLook look = FileLook::kUnknown;
+  std::uint64_t size = 0;
 };
 
 // Where an input is read from: the file `name`, or standard input.
@@ -71,9 +78,10 @@ struct OpenedInput {
 // RunTimeFailure.
 OpenedInput OpenInput(const InputName& input);
 
-// Reads the program whole, opened by OpenInput. Throws RunTimeFailure. A file longer than a
-// program can be keeps only its first byte when that is no kind byte of a program, so the header
-// test refuses it; a longer program is a failure.
+// Reads the program whole, opened by OpenInput, and tells its kind. Throws RunTimeFailure. A file
+// longer than a program can be keeps only its first byte when that is no kind byte of a program,
+// so the header test refuses it, and the rest is read only as far as needed to tell whether it
+// is text; a longer program is a failure.
 ProgramFile LoadProgram(const InputName& input);
 // The identity of the opened input, without its bytes.
 ProgramFile IdentityOf(const OpenedInput& input);

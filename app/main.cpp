@@ -1,10 +1,13 @@
 // toktxt: the command-line tool. Reads the command line, plans the run (front/run_plan.h), and
 // hands each input to its run (app/program_run.h), which reports on the console; sets the exit
 // status.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,13 +16,16 @@
 
 #include "app/console.h"
 #include "app/files.h"
+#include "app/input_queue.h"
 #include "app/program_run.h"
+#include "app/run_log.h"
 #include "app/tree_walk.h"
 #include "app/written_listings.h"
 #include "front/command_line.h"
 #include "front/exit_status.h"
 #include "front/failure.h"
 #include "front/outcome.h"
+#include "front/report.h"
 #include "front/run_options.h"
 #include "front/run_plan.h"
 #include "toktxt/character_map.h"
@@ -81,49 +87,72 @@ RunSettings SettingsOf(const CommandLine& line, bool batch, bool interactive, Ru
   return settings;
 }
 
-// The walk of the folder `name` (-r): its inputs run as they are found. In the walk of a folder
+// The walk of the folder `name` (-r): its inputs queued as they are found. In the walk of a folder
 // named alone, inputs of two folders never share an output name (each folder's outputs go to a
 // folder of their own), so the outputs written are kept for the folders from the named one down
-// to the one at hand only: memory stays flat.
-void RunFolder(const CommandLine& line, const std::string& name, const RunSettings& settings,
-               WalkedFolders& walked, WrittenListings& written, Console& console,
-               RunStatus& status) {
+// to the one at hand only (and for the inputs of a folder left that still wait for their turn):
+// memory stays flat.
+void QueueFolder(const CommandLine& line, const std::string& name, WalkedFolders& walked,
+                 const std::shared_ptr<WrittenListings>& written, InputQueue& queue) {
   const bool alone = line.names.size() == 1;
-  std::vector<std::pair<std::size_t, WrittenListings>> by_level;  // the folder's number, outputs
+  // The folder's number, its outputs.
+  std::vector<std::pair<std::size_t, std::shared_ptr<WrittenListings>>> by_level;
   TreeWalk walk(name, walked, WalkedEnding(line));
   for (FoundEntry found; walk.Next(found);) {
     if (found.error != 0) {
-      ShowReport(console, found.path,
-                 ReportFailure({FailureText(found.error, FileAction::kOpening), Step::kOpenInput}),
-                 settings);
-      status.Add(ProgramResult::kNotConverted);
+      queue.AddWalkFailure(found.path, found.error);
       continue;
     }
     by_level.resize(found.depth);
-    if (by_level.back().first != found.folder) {
-      by_level.back() = {found.folder, WrittenListings()};
+    if (by_level.back().first != found.folder || !by_level.back().second) {
+      by_level.back() = {found.folder, std::make_shared<WrittenListings>()};
     }
-    const ProgramNames program = FoundProgram(line, found.path, found.relative);
-    status.Add(
-        RunProgram(program, settings, alone ? by_level.back().second : written, console).result);
+    queue.Add(FoundProgram(line, found.path, found.relative),
+              alone ? by_level.back().second : written);
   }
 }
 
-// A batch run: the inputs one after the other; a failure ends that input's run only. The
-// folders named with -r are walked as their inputs run.
-ExitStatus RunBatch(const CommandLine& line, const RunSettings& settings, Console& console) {
-  WrittenListings written;
+// A batch run: the inputs in the order of the command line, a folder named with -r walked as its
+// inputs run; a failure ends that input's run only.
+void RunBatch(const CommandLine& line, InputQueue& queue) {
+  const auto written = std::make_shared<WrittenListings>();
   WalkedFolders walked;
-  RunStatus status;
   for (const std::string_view word : line.names) {
     const std::string name(word);  // the names are copied one at a time, as they run
     if (WalksFolder(line, name, FileFacts())) {
-      RunFolder(line, name, settings, walked, written, console, status);
+      QueueFolder(line, name, walked, written, queue);
     } else {
-      status.Add(RunProgram(BatchProgram(line, name), settings, written, console).result);
+      queue.Add(BatchProgram(line, name), written);
     }
   }
-  return status.status();
+  queue.Drain();
+}
+
+// The failure report of a file step that failed with `error`, on the console.
+void ShowFailure(Console& console, int error, Step step) {
+  ShowReport(console, "", ReportFailure({FailureText(error, FileAction::kCreating), step}), {});
+}
+
+// The file of --json=FILE, opened and emptied: never a program, which it would destroy. Returns
+// -1, with the refusal or failure on the console, when it may not be written.
+int OpenJsonFile(const std::string& name, Console& console) {
+  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
+    ShowFailure(console, errno, Step::kOpenOutput);
+    return -1;
+  }
+  struct stat status;
+  if (HoldsProgram(fd)) {
+    close(fd);
+    console.Line(kOutputIsProgram);
+    return -1;
+  }
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ftruncate(fd, 0) != 0) {
+    ShowFailure(console, errno, Step::kWriteOutput);
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 ExitStatus Run(int argc, char** argv) {
@@ -152,14 +181,29 @@ ExitStatus Run(int argc, char** argv) {
     return ExitStatus::kFailure;
   }
   RunMaps maps;
-  const RunSettings settings = SettingsOf(line, plan.batch, interactive, maps);
-  if (plan.batch) {
-    return RunBatch(line, settings, console);
+  RunSettings settings = SettingsOf(line, plan.batch, interactive, maps);
+  int json = -1;
+  if (line.json) {
+    json = JsonOnStandardOutput(line) ? STDOUT_FILENO : OpenJsonFile(*line.json, console);
+    if (json < 0) {
+      return ExitStatus::kFailure;
+    }
+    settings.json_report = true;
   }
-  WrittenListings written;
-  RunStatus status;
-  status.Add(RunProgram(plan.single, settings, written, console).result);
-  return status.status();
+  RunLog log(json, line.tokenize);
+  if (plan.batch) {
+    InputQueue queue(line.jobs.value_or(AvailableProcessors()), settings, console, log);
+    RunBatch(line, queue);
+  } else {
+    WrittenListings written;
+    PreparedInput input = PrepareInput(plan.single, settings);
+    log.Add(FinishInput(input, settings, written, console));
+  }
+  log.Close(console, plan.batch && !line.quiet);
+  if (json >= 0 && json != STDOUT_FILENO) {
+    close(json);
+  }
+  return log.status();
 }
 
 }  // namespace

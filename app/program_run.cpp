@@ -35,6 +35,21 @@ class ProgramMessages {
   std::string prefix_;
 };
 
+// The record's words from the report: what became of the input, and its lines (the closing
+// report too, which -q leaves off the console), without the empty ones.
+void TakeReport(FileRecord& record, const ProgramReport& report) {
+  record.result = report.result;
+  record.messages.clear();
+  for (const std::string& line : report.lines) {
+    if (!line.empty()) {
+      record.messages.push_back(line);
+    }
+  }
+  if (report.result != ProgramResult::kConverted) {
+    record.damaged = record.repaired = record.deciphered = false;
+  }
+}
+
 }  // namespace
 
 void ShowReport(Console& console, std::string_view input, const ProgramReport& report,
@@ -52,25 +67,61 @@ void ShowReport(Console& console, std::string_view input, const ProgramReport& r
   messages.Lines(lines);
 }
 
-ProgramReport RunProgram(const ProgramNames& names, const RunSettings& settings,
-                         WrittenListings& written, Console& console) {
-  FileRun run;
+PreparedInput PrepareInput(ProgramNames names, const RunSettings& settings) {
+  PreparedInput input;
+  input.names = std::move(names);
+  input.run.record.path = input.names.input;
+  if (settings.tokenize) {
+    return input;  // a text is read as it is tokenized, at its turn
+  }
+  try {
+    ReadAndConvert(input, settings);
+  } catch (const RunTimeFailure& failure) {
+    input.run.report = ReportFailure(failure);
+    input.settled = true;
+    // A file that could not be opened may be there at its turn, in a folder an earlier input's
+    // output made; one read in part is not read again.
+    input.failed = failure.step == Step::kOpenInput && !input.names.standard_input;
+  }
+  return input;
+}
+
+PreparedInput WalkFailure(std::string path, int error) {
+  PreparedInput input;
+  input.run.record.path = path;
+  input.names.input = std::move(path);
+  input.run.report = ReportFailure({FailureText(error, FileAction::kOpening), Step::kOpenInput});
+  input.settled = true;
+  input.walk_error = error;
+  return input;
+}
+
+const FileRecord& FinishInput(PreparedInput& input, const RunSettings& settings,
+                              WrittenListings& written, Console& console) {
+  if (input.failed) {
+    input = PrepareInput(std::move(input.names), settings);  // at its turn, as -j 1 reads it
+  }
+  FileRun& run = input.run;
   try {
     if (settings.tokenize) {
-      TokenizeFile(names, settings, run);
-    } else {
-      ConvertFile(names, settings, written, run);
+      TokenizeFile(input.names, settings, run);
+    } else if (!input.settled) {
+      WriteListing(input, written);
     }
   } catch (const RunTimeFailure& failure) {
     run.report = ReportFailure(failure);
   }
+  input.conversion.listing = {};
   // No message goes into the file read, whatever the console streams are.
-  console.AvoidFile(run.device, run.inode);
-  ShowReport(console, names.input, run.report, settings);
+  if (input.walk_error == 0) {
+    console.AvoidFile(run.device, run.inode);
+  }
+  ShowReport(console, input.names.input, run.report, settings);
   if (run.report.failure && settings.key_wait) {
     WaitForKey(console);
   }
-  return run.report;
+  TakeReport(run.record, run.report);
+  return run.record;
 }
 
 }  // namespace toktxt

@@ -10,7 +10,9 @@
 #include <string_view>
 
 #include "app/console.h"
+#include "app/files.h"
 #include "app/written_listings.h"
+#include "front/file_report.h"
 #include "front/outcome.h"
 #include "front/run_plan.h"
 #include "toktxt/convert.h"
@@ -27,6 +29,9 @@ struct RunSettings {
   std::string_view code_page;  // of a UTF-8 text, for the report
   bool batch = false;          // a batch run: each message names its input
   bool key_wait = false;       // a failure report waits for a key (an interactive console)
+  // The run writes a JSON report: each input's record is filled in whole (the line references
+  // its program lacks, which take a decoding of their own).
+  bool json_report = false;
 };
 
 // What one input's run came to, and the file that was read, which no message may go into.
@@ -34,19 +39,41 @@ struct FileRun {
   ProgramReport report;
   dev_t device = 0;
   ino_t inode = 0;
+  // What the summary and the JSON report take of it; the output is set once written.
+  FileRecord record;
 };
+
+// An input read and converted, nothing written yet: the part of its run that may be done ahead
+// of its turn, in any thread, since it changes no file (PrepareInput). The rest is done at its
+// turn, in the order of the run (FinishInput).
+struct PreparedInput {
+  ProgramNames names;
+  FileRun run;
+  ProgramFile program;    // its identity; the bytes are dropped once converted
+  Conversion conversion;  // the listing to be written
+  bool settled = false;   // the report is settled: nothing is left to write
+  // The file could not be opened: it is tried again at its turn, when earlier inputs of the run
+  // may have made the folders it lies in.
+  bool failed = false;
+  // What the walk of a folder gave in place of a file: a folder it could not read.
+  int walk_error = 0;
+};
+
+// Reads and converts a program; a text (/T) is left whole for FinishInput. Never throws.
+PreparedInput PrepareInput(ProgramNames names, const RunSettings& settings);
+// A folder that the walk could not read, for FinishInput to report in its place.
+PreparedInput WalkFailure(std::string path, int error);
+
+// The rest of the input's run: its output written, its report shown on the console. Returns its
+// record, complete.
+const FileRecord& FinishInput(PreparedInput& input, const RunSettings& settings,
+                              WrittenListings& written, Console& console);
 
 // Shows the report of the input `input` on the console. In a batch run each line carries the
 // input's name as typed in front, and empty lines are left out; the closing report names the
 // input already. With `settings.quiet`, no closing report.
 void ShowReport(Console& console, std::string_view input, const ProgramReport& report,
                 const RunSettings& settings);
-
-// Lists or tokenizes the input `names` as `settings` say and shows its report; a failure ends
-// this input's run through the failure report, followed by the key wait where the settings ask
-// for it. Returns the report.
-ProgramReport RunProgram(const ProgramNames& names, const RunSettings& settings,
-                         WrittenListings& written, Console& console);
 
 }  // namespace toktxt
 

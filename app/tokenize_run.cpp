@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -23,7 +25,9 @@ constexpr std::size_t kPieceSize = 1 << 16;
 
 // Reads the text piece by piece into `tokenizer` up to the first line that stops the run (and to
 // its end past the end-of-file mark, to count what follows it). Throws RunTimeFailure.
-void ReadInto(const FileDescriptor& file, TextTokenizer& tokenizer) {
+// `kind` sees every piece read, and `size` counts them.
+void ReadInto(const FileDescriptor& file, TextTokenizer& tokenizer, KindTest& kind,
+              std::uint64_t& size) {
   std::vector<std::uint8_t> piece(kPieceSize);
   for (;;) {
     const ssize_t got = read(file.get(), piece.data(), piece.size());
@@ -33,7 +37,10 @@ void ReadInto(const FileDescriptor& file, TextTokenizer& tokenizer) {
     if (got < 0) {
       throw RunTimeFailure{FailureText(errno, FileAction::kOpening), Step::kReadInput};
     }
-    if (got == 0 || !tokenizer.Take(std::span(piece.data(), static_cast<std::size_t>(got)))) {
+    const std::span<const std::uint8_t> taken(piece.data(), static_cast<std::size_t>(got));
+    kind.Add(taken);
+    size += taken.size();
+    if (got == 0 || !tokenizer.Take(taken)) {
       return;
     }
   }
@@ -70,8 +77,18 @@ void TokenizeFile(const ProgramNames& names, const RunSettings& settings, FileRu
   run.device = text.device;
   run.inode = text.inode;
   TextTokenizer tokenizer(options);
-  ReadInto(input.file, tokenizer);
+  KindTest kind;
+  std::uint64_t size = 0;
+  ReadInto(input.file, tokenizer, kind, size);
   const Tokenization tokenization = tokenizer.Finish();
+  run.record.kind = kind.kind();
+  run.record.bytes = S_ISREG(input.status.st_mode)
+                         ? std::max(size, static_cast<std::uint64_t>(input.status.st_size))
+                         : size;
+  run.record.bytes_after_end_mark = tokenization.bytes_after_end_mark;
+  if (settings.json_report && tokenization.outcome == TokenizeOutcome::kTokenized) {
+    run.record.lines = Convert(tokenization.program, {}).lines;  // the program's line records
+  }
   run.report = ReportTokenization(
       tokenization, {names.input, names.output, names.found_by_walk, settings.code_page},
       options.protect);
@@ -90,7 +107,9 @@ void TokenizeFile(const ProgramNames& names, const RunSettings& settings, FileRu
                                  tokenization.program.size()));
   if (!program.Close()) {
     run.report = Refusal(kFileExists, names);
+    return;
   }
+  run.record.output = names.output;
 }
 
 }  // namespace toktxt

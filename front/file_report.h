@@ -38,9 +38,9 @@ struct FileRecord {
   std::size_t unknown_tokens = 0;
   std::size_t first_unknown_position = 0;  // 1-based; 0 when there is none
   std::vector<std::uint16_t> missing_line_references;
-  std::size_t lines = 0;                 // line records decoded (with /T: program lines written)
-  std::size_t bytes = 0;                 // bytes read from the file
-  std::size_t bytes_after_end_mark = 0;  // /T: bytes of the text behind its first 0x1A, ignored
+  std::size_t lines = 0;                   // line records decoded (with /T: program lines written)
+  std::uint64_t bytes = 0;                 // bytes read from the file
+  std::uint64_t bytes_after_end_mark = 0;  // /T: bytes of the text behind its first 0x1A, ignored
 };
 
 // Fills in what the conversion of a program found: damaged, repaired, deciphered, the unknown

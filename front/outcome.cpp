@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "front/file_report.h"
 #include "front/report.h"
 
 namespace toktxt {
@@ -153,10 +154,14 @@ ProgramReport ReportConversion(const Conversion& conversion, const ReportContext
                        "The file is not a tokenized GW-BASIC program: perhaps it is already text "
                        "(saved with SAVE \"NAME\",A; open it in a text editor, or switch on "
                        "\"Tokenize\" above to make a program of it), or another kind of file.");
-      if (context.found_by_walk) {
+      if (context.found_by_walk && context.kind == FileKind::kText) {
         // A text listing beside the programs of a tree: left alone, without a word.
         report.result = ProgramResult::kPassedOver;
         report.lines.clear();
+      } else if (const std::optional<std::string_view> hint =
+                     HintLine(context.kind, context.look)) {
+        report.lines.emplace_back(*hint);
+        report.sentence = std::string(*hint) + ".";
       }
       break;
     case Outcome::kProtected:
