@@ -1,5 +1,8 @@
 #include "app/convert_run.h"
 
+#include <sys/stat.h>
+
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -33,37 +36,72 @@ void ReadAndConvert(PreparedInput& input, const RunSettings& settings) {
   input.settled = run.report.output == OutputFate::kNotOpened;
 }
 
-void WriteListing(PreparedInput& input, WrittenListings& written) {
+void OpenListingAhead(PreparedInput& input) {
+  const ProgramNames& names = input.names;
+  struct stat status;
+  if (input.settled || input.run.report.output != OutputFate::kWhole || names.output == "-" ||
+      (lstat(names.output.c_str(), &status) == 0 && S_ISLNK(status.st_mode))) {
+    return;
+  }
+  try {
+    if (names.make_folders) {
+      MakeFolders(names.output);  // the folders that its turn would make first
+    }
+    auto listing = std::make_unique<OutputFile>(names.output, input.program);
+    if (!listing->refusal() && listing->place()) {
+      listing->Ready(input.conversion.listing);
+      input.ahead = std::move(listing);
+    }
+  } catch (const RunTimeFailure&) {
+    // A missing folder, or an output that fails to open: decided at its turn, as it comes.
+  }
+}
+
+void DecideListing(PreparedInput& input, WrittenListings& written, const SettlePlace& settle) {
   const ProgramNames& names = input.names;
   FileRun& run = input.run;
   const Conversion& conversion = input.conversion;
+  if (input.ahead) {
+    std::unique_ptr<OutputFile> ahead = std::move(input.ahead);
+    if (!settle(*ahead->place())) {
+      if (written.Holds(ahead->place())) {
+        run.report = ReportOutputRefused(kOutputIsAnotherListing);
+      } else {
+        input.output = std::move(ahead);
+      }
+      return;
+    }
+    // An earlier listing of this place was in flight: the output is opened again, after it.
+  }
   if (names.make_folders) {
     MakeFolders(names.output);
   }
-  OutputFile listing(names.output, input.program);
-  if (const std::optional<std::string_view> refusal = listing.refusal()) {
+  auto listing = std::make_unique<OutputFile>(names.output, input.program);
+  if (const std::optional<std::string_view> refusal = listing->refusal()) {
     run.report = ReportOutputRefused(*refusal);
     return;
   }
-  if (written.Holds(listing.place())) {
+  if (listing->place()) {
+    settle(*listing->place());
+  }
+  if (written.Holds(listing->place())) {
     run.report = ReportOutputRefused(kOutputIsAnotherListing);
     return;
   }
   switch (run.report.output) {
     case OutputFate::kDeleted:
-      listing.Delete();
+      listing->Delete();
       break;
     case OutputFate::kPart:
       // The lines before the missing byte, where they replace no file.
-      if (listing.KeepPart(conversion.listing)) {
-        written.Add(listing.place());
+      if (listing->KeepPart(conversion.listing)) {
+        written.Add(listing->place());
         run.record.output = names.output;
       }
       break;
     case OutputFate::kWhole:
-      listing.WriteWhole(conversion.listing);  // left as it is when it holds this listing already
-      written.Add(listing.place());
-      run.record.output = names.output;
+      listing->Ready(conversion.listing);
+      input.output = std::move(listing);
       break;
     case OutputFate::kNotOpened:
       break;

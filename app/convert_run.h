@@ -13,10 +13,19 @@ namespace toktxt {
 // RunTimeFailure when reading fails.
 void ReadAndConvert(PreparedInput& input, const RunSettings& settings);
 
-// Writes what the report says of the listing: whole, the part before a missing byte, or nothing.
-// A listing that another program of the run has written is not replaced (`written`). Throws
-// RunTimeFailure when a file step fails.
-void WriteListing(PreparedInput& input, WrittenListings& written);
+// Opens the output of a whole listing and makes it ready (OutputFile::Ready), into `input.ahead`,
+// ahead of the input's turn, after making the output's folders (-d) as its turn would: only where
+// its name is no symbolic link (whose missing file the opening would create), and nothing is kept
+// when the opening fails or refuses the output: the output is then decided at its turn. Never
+// throws.
+void OpenListingAhead(PreparedInput& input);
+
+// Decides what the report says of the listing: the part before a missing byte written, or the
+// listing deleted, at once; for a whole listing the output checked (the one opened ahead, where
+// no earlier listing of its place was in flight) and left in `input.output` for WriteInput. A
+// listing that another program of the run has written is not replaced
+// (`written`, asked after `settle`). Throws RunTimeFailure when a file step fails.
+void DecideListing(PreparedInput& input, WrittenListings& written, const SettlePlace& settle);
 
 }  // namespace toktxt
 

@@ -191,6 +191,14 @@ bool HoldsProgram(int fd) {
 }
 
 void MakeFolders(const std::string& path) {
+  // The folder that holds the last component there already: every folder on the way is too. It
+  // is looked up, which many threads do at once, where mkdir would lock each parent folder.
+  const std::size_t last = path.find_last_of('/');
+  struct stat status;
+  if (last == std::string::npos || last == 0 ||
+      (stat(path.substr(0, last).c_str(), &status) == 0 && S_ISDIR(status.st_mode))) {
+    return;
+  }
   // Every "/" after the first byte ends a folder's name; the last component is the file.
   for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
        slash = path.find('/', slash + 1)) {

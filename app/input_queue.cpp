@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "app/files.h"
@@ -9,10 +10,20 @@
 namespace toktxt {
 namespace {
 
-// Inputs waiting for their turn, for each worker: enough that no worker idles while an input
-// with a long listing is written, few enough that memory stays small (a program is at most
-// 64 KB, its listing a few times that).
-constexpr std::size_t kWaitingPerWorker = 4;
+// Inputs in flight for each worker: enough that no worker idles while another input is decided
+// or shown, few enough that memory stays small (a program is at most 64 KB, its listing a few
+// times that).
+constexpr std::size_t kInFlightPerWorker = 4;
+
+// The threads of each pool: none with one input in flight. Workers register temporary files,
+// so the handler of the ending signals is installed before they start.
+unsigned Workers(unsigned jobs, std::size_t in_flight) {
+  if (in_flight <= 1) {
+    return 0;
+  }
+  HandleEndingSignals();
+  return static_cast<unsigned>(std::min<std::size_t>(jobs, in_flight));
+}
 
 }  // namespace
 
@@ -30,21 +41,26 @@ InputQueue::InputQueue(unsigned jobs, const RunSettings& settings, Console& cons
     : settings_(settings),
       console_(console),
       log_(log),
-      most_waiting_(jobs > 1 && !settings.tokenize ? jobs * kWaitingPerWorker : 1),
-      workers_(jobs > 1 && !settings.tokenize ? jobs : 0) {}
+      most_in_flight_(jobs > 1 && !settings.tokenize
+                          ? std::min<std::size_t>(jobs * kInFlightPerWorker, kMostInFlight)
+                          : 1),
+      most_decided_(std::max<std::size_t>(most_in_flight_ / 2, 1)),
+      reading_(Workers(jobs, most_in_flight_)),
+      writing_(Workers(jobs, most_in_flight_)) {}
 
 void InputQueue::Add(ProgramNames names, std::shared_ptr<WrittenListings> written) {
   const bool at_its_turn = names.standard_input || EndsInAnyCase(names.input, ".ASC");
-  workers_.Add(
-      [this, names = std::move(names), written = std::move(written)]() mutable {
-        return Pending{PrepareInput(std::move(names), settings_), std::move(written)};
+  const bool ahead = most_in_flight_ > 1 && !at_its_turn;
+  reading_.Add(
+      [this, names = std::move(names), written = std::move(written), ahead]() mutable {
+        return Pending{PrepareInput(std::move(names), settings_, ahead), std::move(written)};
       },
       at_its_turn);
   MakeRoom();
 }
 
 void InputQueue::AddWalkFailure(std::string path, int error) {
-  workers_.Add(
+  reading_.Add(
       [path = std::move(path), error]() mutable {
         return Pending{WalkFailure(std::move(path), error), nullptr};
       },
@@ -53,22 +69,65 @@ void InputQueue::AddWalkFailure(std::string path, int error) {
 }
 
 void InputQueue::MakeRoom() {
-  while (workers_.size() >= most_waiting_) {
-    FinishOldest();
+  while (reading_.size() + writing_.size() >= most_in_flight_) {
+    if (writing_.size() > 0 && (writing_.size() >= most_decided_ || reading_.size() == 0)) {
+      ShowOldest();
+    } else {
+      DecideOldest();
+    }
   }
 }
 
 void InputQueue::Drain() {
-  while (workers_.size() > 0) {
-    FinishOldest();
+  while (reading_.size() > 0) {
+    DecideOldest();
+  }
+  while (writing_.size() > 0) {
+    ShowOldest();
   }
 }
 
-void InputQueue::FinishOldest() {
-  Pending pending = workers_.TakeOldest();
+void InputQueue::DecideOldest() {
+  if (reading_.OldestAtItsTurn()) {
+    while (writing_.size() > 0) {
+      ShowOldest();  // an input read at its turn is read after every earlier one is done
+    }
+  }
+  auto pending = std::make_shared<Pending>(reading_.TakeOldest());
+  WrittenListings none;  // for a folder the walk could not read: no output
+  WrittenListings& written = pending->written ? *pending->written : none;
+  DecideInput(pending->input, settings_, written, [&](const ListingPlace& place) {
+    const bool in_flight = places_in_flight_.contains(place);
+    while (places_in_flight_.contains(place)) {
+      ShowOldest();  // the earlier listing of this place, written and shown
+    }
+    return in_flight;
+  });
+  std::optional<ListingPlace> place;
+  if (pending->input.output && pending->input.output->place()) {
+    place = *pending->input.output->place();
+    ++places_in_flight_[*place];
+  }
+  decided_places_.push_back(place);
+  writing_.Add(
+      [pending]() {
+        WriteInput(pending->input);
+        return std::move(*pending);
+      },
+      !pending->input.output);
+}
+
+void InputQueue::ShowOldest() {
+  Pending pending = writing_.TakeOldest();
+  if (const std::optional<ListingPlace>& place = decided_places_.front()) {
+    if (--places_in_flight_[*place] == 0) {
+      places_in_flight_.erase(*place);
+    }
+  }
+  decided_places_.pop_front();
   WrittenListings none;
   log_.Add(
-      FinishInput(pending.input, settings_, pending.written ? *pending.written : none, console_));
+      ShowInput(pending.input, settings_, pending.written ? *pending.written : none, console_));
 }
 
 }  // namespace toktxt

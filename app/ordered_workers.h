@@ -66,6 +66,12 @@ class OrderedWorkers {
     return slots_.size();
   }
 
+  // Whether the oldest work not yet taken runs at its turn. At least one work is waiting.
+  bool OldestAtItsTurn() const {
+    const std::lock_guard lock(mutex_);
+    return slots_.front()->at_its_turn;
+  }
+
   // The result of the oldest work not yet taken, once it is done. At least one work is waiting.
   Result TakeOldest() {
     std::unique_lock lock(mutex_);

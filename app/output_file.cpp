@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -65,12 +66,13 @@ int WriteAll(int fd, std::string_view bytes, std::size_t& done) {
 
 // Six letters or digits, different on every call and in every process.
 std::string UniqueSuffix() {
-  static std::uint64_t counter = 0;
+  static std::atomic<std::uint64_t> counter = 0;  // the workers of a run make names side by side
   timespec now = {};
   clock_gettime(CLOCK_REALTIME, &now);
-  std::uint64_t x =
-      (static_cast<std::uint64_t>(getpid()) << 32) ^ static_cast<std::uint64_t>(now.tv_nsec) ^
-      (static_cast<std::uint64_t>(now.tv_sec) << 20) ^ (++counter * 0x9E3779B97F4A7C15);
+  std::uint64_t x = (static_cast<std::uint64_t>(getpid()) << 32) ^
+                    static_cast<std::uint64_t>(now.tv_nsec) ^
+                    (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
+                    ((counter.fetch_add(1) + 1) * 0x9E3779B97F4A7C15);
   // splitmix64's finalizer spreads every input bit over the result.
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9;
   x = (x ^ (x >> 27)) * 0x94D049BB133111EB;
@@ -307,13 +309,15 @@ int OutputFile::CreateTemporary() {
   stem += '.';
   for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
     temporary_name_ = stem + UniqueSuffix();
-    // Created and named for removal with the ending signals held, so that no signal comes between.
+    // Created and named for removal with the ending signals held, so that no signal comes between;
+    // in a worker, which never takes the signals, the handler waits for the registration.
     const EndingSignalsHeld held;
+    const CreationUnderWay creation;
     temporary_.Reset(openat(folder_.get(), temporary_name_.c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
     if (temporary_.get() >= 0) {
       temporary_exists_ = true;
-      RemoveOnSignal(folder_.get(), temporary_name_.c_str());
+      removal_ = RemoveOnSignal(folder_.get(), temporary_name_.c_str());
       return 0;
     }
     if (errno != EEXIST) {
@@ -330,7 +334,8 @@ void OutputFile::RemoveTemporary() {
   temporary_.Close();
   const EndingSignalsHeld held;
   unlinkat(folder_.get(), temporary_name_.c_str(), 0);
-  ForgetRemoveOnSignal();
+  ForgetRemoveOnSignal(removal_);
+  removal_ = -1;
   temporary_exists_ = false;
 }
 
@@ -348,7 +353,8 @@ void OutputFile::Rename() {
   {
     const EndingSignalsHeld held;
     if (renameat(folder_.get(), temporary_name_.c_str(), folder_.get(), base_name_.c_str()) == 0) {
-      ForgetRemoveOnSignal();
+      ForgetRemoveOnSignal(removal_);
+      removal_ = -1;
       temporary_exists_ = false;
     } else {
       error = errno;
@@ -388,7 +394,8 @@ int OutputFile::PutUnderFreeName() {
       error = errno;
     }
     if (error == 0) {
-      ForgetRemoveOnSignal();
+      ForgetRemoveOnSignal(removal_);
+      removal_ = -1;
       temporary_exists_ = false;
     }
   }
@@ -498,9 +505,21 @@ bool OutputFile::Close() {
   return true;
 }
 
-void OutputFile::WriteWhole(std::string_view listing) {
-  if (target_ == Target::kUndecided && Holds(listing)) {
+void OutputFile::Ready(std::string_view listing) {
+  if (target_ != Target::kUndecided || holds_listing_) {
+    return;
+  }
+  if (Holds(listing)) {
     output_.Close();
+    holds_listing_ = true;
+    return;
+  }
+  ChooseTarget();
+}
+
+void OutputFile::WriteWhole(std::string_view listing) {
+  Ready(listing);
+  if (holds_listing_) {
     return;
   }
   Write(listing);

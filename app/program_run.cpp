@@ -67,7 +67,7 @@ void ShowReport(Console& console, std::string_view input, const ProgramReport& r
   messages.Lines(lines);
 }
 
-PreparedInput PrepareInput(ProgramNames names, const RunSettings& settings) {
+PreparedInput PrepareInput(ProgramNames names, const RunSettings& settings, bool ahead) {
   PreparedInput input;
   input.names = std::move(names);
   input.run.record.path = input.names.input;
@@ -76,6 +76,9 @@ PreparedInput PrepareInput(ProgramNames names, const RunSettings& settings) {
   }
   try {
     ReadAndConvert(input, settings);
+    if (ahead) {
+      OpenListingAhead(input);
+    }
   } catch (const RunTimeFailure& failure) {
     input.run.report = ReportFailure(failure);
     input.settled = true;
@@ -96,22 +99,44 @@ PreparedInput WalkFailure(std::string path, int error) {
   return input;
 }
 
-const FileRecord& FinishInput(PreparedInput& input, const RunSettings& settings,
-                              WrittenListings& written, Console& console) {
+void DecideInput(PreparedInput& input, const RunSettings& settings, WrittenListings& written,
+                 const SettlePlace& settle) {
   if (input.failed) {
     input = PrepareInput(std::move(input.names), settings);  // at its turn, as -j 1 reads it
   }
-  FileRun& run = input.run;
   try {
     if (settings.tokenize) {
-      TokenizeFile(input.names, settings, run);
+      TokenizeFile(input.names, settings, input.run);
     } else if (!input.settled) {
-      WriteListing(input, written);
+      DecideListing(input, written, settle);
     }
   } catch (const RunTimeFailure& failure) {
-    run.report = ReportFailure(failure);
+    input.run.report = ReportFailure(failure);
+    input.output.reset();
+  }
+}
+
+void WriteInput(PreparedInput& input) {
+  if (!input.output) {
+    return;
+  }
+  try {
+    input.output->WriteWhole(input.conversion.listing);  // as it is when it holds it already
+    input.written_whole = true;
+  } catch (const RunTimeFailure& failure) {
+    input.run.report = ReportFailure(failure);
   }
   input.conversion.listing = {};
+}
+
+const FileRecord& ShowInput(PreparedInput& input, const RunSettings& settings,
+                            WrittenListings& written, Console& console) {
+  FileRun& run = input.run;
+  if (input.written_whole) {
+    written.Add(input.output->place());
+    run.record.output = input.names.output;
+  }
+  input.output.reset();
   // No message goes into the file read, whatever the console streams are.
   if (input.walk_error == 0) {
     console.AvoidFile(run.device, run.inode);
@@ -122,6 +147,13 @@ const FileRecord& FinishInput(PreparedInput& input, const RunSettings& settings,
   }
   TakeReport(run.record, run.report);
   return run.record;
+}
+
+const FileRecord& FinishInput(PreparedInput& input, const RunSettings& settings,
+                              WrittenListings& written, Console& console) {
+  DecideInput(input, settings, written, [](const ListingPlace&) { return false; });
+  WriteInput(input);
+  return ShowInput(input, settings, written, console);
 }
 
 }  // namespace toktxt

@@ -5,12 +5,15 @@
 
 #include <sys/types.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/console.h"
 #include "app/files.h"
+#include "app/output_file.h"
 #include "app/written_listings.h"
 #include "front/file_report.h"
 #include "front/outcome.h"
@@ -44,8 +47,9 @@ struct FileRun {
 };
 
 // An input read and converted, nothing written yet: the part of its run that may be done ahead
-// of its turn, in any thread, since it changes no file (PrepareInput). The rest is done at its
-// turn, in the order of the run (FinishInput).
+// of its turn, in any thread, since it changes no file (PrepareInput). Then, in the order of the
+// run, its output is decided (DecideInput); written whole, in any thread (WriteInput); and its
+// report shown (ShowInput). FinishInput does the three at once.
 struct PreparedInput {
   ProgramNames names;
   FileRun run;
@@ -57,15 +61,39 @@ struct PreparedInput {
   bool failed = false;
   // What the walk of a folder gave in place of a file: a folder it could not read.
   int walk_error = 0;
+  // The output of a whole listing opened and made ready ahead of its turn (OpenListingAhead),
+  // taken at its turn unless an earlier listing of the run had its place still in flight.
+  std::unique_ptr<OutputFile> ahead;
+  // The output decided, for WriteInput to write the whole listing into; and whether it did.
+  std::unique_ptr<OutputFile> output;
+  bool written_whole = false;
 };
 
-// Reads and converts a program; a text (/T) is left whole for FinishInput. Never throws.
-PreparedInput PrepareInput(ProgramNames names, const RunSettings& settings);
+// Reads and converts a program; a text (/T) is left whole for FinishInput. With `ahead` (a worker
+// of a batch run, ahead of the input's turn), the output of a whole listing is opened and made
+// ready too, where nothing that the run's order could see depends on it. Never throws.
+PreparedInput PrepareInput(ProgramNames names, const RunSettings& settings, bool ahead = false);
 // A folder that the walk could not read, for FinishInput to report in its place.
 PreparedInput WalkFailure(std::string path, int error);
 
-// The rest of the input's run: its output written, its report shown on the console. Returns its
-// record, complete.
+// Called with the place of an output before it is looked up among the run's listings, so that
+// the listings of earlier inputs of that place are written and shown first; returns whether
+// there were any.
+using SettlePlace = std::function<bool(const ListingPlace&)>;
+
+// Decides the input's output in the order of the run: checks it (against the run's listings in
+// `written` too), and leaves the whole listing to write to WriteInput; anything else (the part
+// of a listing before a missing byte, a listing deleted, a text tokenized) is done at once.
+void DecideInput(PreparedInput& input, const RunSettings& settings, WrittenListings& written,
+                 const SettlePlace& settle);
+// Writes the whole listing decided, in any thread.
+void WriteInput(PreparedInput& input);
+// The end of the input's run, in the order of the run: the listing written joins `written`, and
+// the report is shown on the console. Returns its record, complete.
+const FileRecord& ShowInput(PreparedInput& input, const RunSettings& settings,
+                            WrittenListings& written, Console& console);
+
+// DecideInput, WriteInput and ShowInput in one.
 const FileRecord& FinishInput(PreparedInput& input, const RunSettings& settings,
                               WrittenListings& written, Console& console);
 
