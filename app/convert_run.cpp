@@ -25,9 +25,13 @@ void ReadAndConvert(PreparedInput& input, const RunSettings& settings) {
   run.record.bytes = program.size;
   input.conversion = Convert(program.bytes, settings.options);
   const Conversion& conversion = input.conversion;
-  run.report = ReportConversion(
-      conversion, {names.input, names.output, names.found_by_walk, {}, program.kind, program.look},
-      settings.options);
+  run.report = ReportConversion(conversion,
+                                {.input = names.input,
+                                 .output = names.output,
+                                 .found_by_walk = names.found_by_walk,
+                                 .kind = program.kind,
+                                 .look = program.look},
+                                settings.options);
   TakeConversion(run.record, conversion, settings.options);
   if (settings.json_report && conversion.outcome == Outcome::kConverted) {
     run.record.missing_line_references = MissingLineReferences(program.bytes, settings.options);

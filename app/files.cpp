@@ -7,7 +7,7 @@
 #include <span>
 #include <utility>
 
-#include "decode/format.h"
+#include "format/format.h"
 #include "front/failure.h"
 #include "front/outcome.h"
 

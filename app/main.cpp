@@ -73,8 +73,9 @@ RunSettings SettingsOf(const CommandLine& line, bool batch, bool interactive, Ru
     maps.map = DosCharacterMap(*line.code_page_number);  // known: the plan checked it
     maps.prepared.emplace(*maps.map);
   }
-  const RunOptions options = OptionsOf(line.listing, maps.map ? &*maps.map : nullptr,
-                                       maps.prepared ? &*maps.prepared : nullptr);
+  const RunOptions options =
+      OptionsOf(line.listing, line.tokenizing, maps.map ? &*maps.map : nullptr,
+                maps.prepared ? &*maps.prepared : nullptr);
   RunSettings settings;
   settings.options = options.listing;
   if (line.tokenize) {

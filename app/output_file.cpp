@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "app/signal_cleanup.h"
-#include "decode/format.h"
+#include "format/format.h"
 #include "front/failure.h"
 #include "front/report.h"
 
@@ -177,7 +177,10 @@ void OutputFile::OpenOutput(const ProgramFile& program) {
     }
     created_ = true;
   }
+  CheckOpened(program, unwritable);
+}
 
+void OutputFile::CheckOpened(const ProgramFile& program, int unwritable) {
   // Step 2: the checks, on the open file.
   if (fstat(output_.get(), &opened_) != 0) {
     FailOpening(errno);

@@ -99,6 +99,9 @@ class OutputFile {
   };
 
   void OpenOutput(const ProgramFile& program);
+  // The checks of the opened output: not the program itself, nor another program; `unwritable`,
+  // the error of an output that could be opened for reading only, fails once they pass.
+  void CheckOpened(const ProgramFile& program, int unwritable);
   // The folder and the name of the replacement. For an existing file, the rest is left to
   // ChooseTarget at the first write; else the temporary file is made at once.
   void PrepareReplacement();

@@ -138,7 +138,7 @@ const FileRecord& ShowInput(PreparedInput& input, const RunSettings& settings,
   }
   input.output.reset();
   // No message goes into the file read, whatever the console streams are.
-  if (input.walk_error == 0) {
+  if (run.inode != 0) {
     console.AvoidFile(run.device, run.inode);
   }
   ShowReport(console, input.names.input, run.report, settings);

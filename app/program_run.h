@@ -37,7 +37,8 @@ struct RunSettings {
   bool json_report = false;
 };
 
-// What one input's run came to, and the file that was read, which no message may go into.
+// What one input's run came to, and the file that was read, which no message may go into (no
+// inode: none was read).
 struct FileRun {
   ProgramReport report;
   dev_t device = 0;

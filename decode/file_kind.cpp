@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "decode/format.h"
+#include "format/format.h"
 
 namespace toktxt {
 

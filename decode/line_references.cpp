@@ -2,7 +2,6 @@
 #include <bitset>
 #include <string_view>
 
-#include "decode/annotate.h"
 #include "toktxt/annotate.h"
 
 namespace toktxt {

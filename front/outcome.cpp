@@ -1,14 +1,14 @@
 #include "front/outcome.h"
 
+#include <iterator>
 #include <string>
+#include <utility>
 
 #include "front/file_report.h"
 #include "front/report.h"
 
 namespace toktxt {
 namespace {
-
-constexpr std::string_view kNoProgramMade = "no program was made.";
 
 ProgramReport Refused(ReportCode code, std::vector<std::string> lines, std::string sentence) {
   ProgramReport report;
@@ -78,32 +78,30 @@ std::string StopSentence(TokenizeOutcome outcome, const std::string& where,
     case TokenizeOutcome::kDirectStatement:
       return where +
              " does not begin with a line number, so it is no program line (GW-BASIC would run "
-             "it at once): give it a number or remove it; " +
-             std::string(kNoProgramMade);
+             "it at once): give it a number or remove it; no program was made.";
     case TokenizeOutcome::kSyntaxError:
       return where +
-             " begins with a line number above 65529, the largest GW-BASIC takes: renumber it; " +
-             std::string(kNoProgramMade);
+             " begins with a line number above 65529, the largest GW-BASIC takes: renumber it; no "
+             "program was made.";
     case TokenizeOutcome::kLineBufferOverflow:
       return where +
              " takes more than the 255 bytes that GW-BASIC holds for a line once tokenized: "
-             "split it into two lines; " +
-             std::string(kNoProgramMade);
+             "split it into two lines; no program was made.";
     case TokenizeOutcome::kOutOfMemory:
-      return "The program would be longer than 65,535 bytes, more than GW-BASIC holds: " +
-             std::string(kNoProgramMade);
+      return "The program would be longer than 65,535 bytes, more than GW-BASIC holds: no "
+             "program was made.";
     case TokenizeOutcome::kOverflow:
-      return where + " holds a number beyond the largest that GW-BASIC stores: " +
-             std::string(kNoProgramMade);
+      return where +
+             " holds a number beyond the largest that GW-BASIC stores: no program was made.";
     case TokenizeOutcome::kCharacterNotInCodePage:
       return where + " holds a character that code page " + std::string(code_page) +
              " does not have: choose the code page the text was written for, or, for a text of "
-             "DOS bytes (as GW-BASIC saves one), switch off \"Text files are in UTF-8\"; " +
-             std::string(kNoProgramMade);
+             "DOS bytes (as GW-BASIC saves one), switch off \"Text files are in UTF-8\"; no "
+             "program was made.";
     case TokenizeOutcome::kIllegalFunctionCall:
       return where +
-             " holds a 0 byte, which no program line can hold: the file is perhaps not a text; " +
-             std::string(kNoProgramMade);
+             " holds a 0 byte, which no program line can hold: the file is perhaps not a text; no "
+             "program was made.";
     case TokenizeOutcome::kTokenized:
       break;
   }
@@ -113,31 +111,13 @@ std::string StopSentence(TokenizeOutcome outcome, const std::string& where,
 }  // namespace
 
 std::string_view CodeName(ReportCode code) {
-  switch (code) {
-    case ReportCode::kConverted:
-      return "converted";
-    case ReportCode::kEmpty:
-      return "empty";
-    case ReportCode::kProtected:
-      return "protected";
-    case ReportCode::kNotTokenized:
-      return "not-tokenized";
-    case ReportCode::kRefusedToken:
-      return "refused-token";
-    case ReportCode::kEndOfInput:
-      return "end-of-input";
-    case ReportCode::kTooLong:
-      return "too-long";
-    case ReportCode::kTokenized:
-      return "tokenized";
-    case ReportCode::kStopped:
-      return "stopped";
-    case ReportCode::kOutputRefused:
-      return "output-refused";
-    case ReportCode::kFailure:
-      break;
-  }
-  return "failure";
+  // In the order of ReportCode.
+  static constexpr std::string_view kNames[] = {
+      "converted", "empty",     "protected", "not-tokenized",  "refused-token", "end-of-input",
+      "too-long",  "tokenized", "stopped",   "output-refused", "failure",
+  };
+  static_assert(std::size(kNames) == static_cast<std::size_t>(ReportCode::kFailure) + 1);
+  return kNames[static_cast<std::size_t>(code)];
 }
 
 ProgramReport ReportConversion(const Conversion& conversion, const ReportContext& context,

@@ -75,11 +75,12 @@ struct ProgramReport {
 
 // The names a report speaks of, and what it must know of the run beyond the result.
 struct ReportContext {
-  std::string_view input;   // as typed, or as found by the walk
-  std::string_view output;  // the output's name
+  std::string_view input = {};   // as typed, or as found by the walk
+  std::string_view output = {};  // the output's name
   // The input was found below a folder (-r): a text file is passed over.
   bool found_by_walk = false;
-  std::string_view code_page;  // the code page of a UTF-8 text (/U:nnn), for the page's sentence
+  std::string_view code_page =
+      {};  // the code page of a UTF-8 text (/U:nnn), for the page's sentence
   // What the input's bytes are: a file that is no program is told of with the hint line of its
   // kind or look (front/file_report.h).
   FileKind kind = FileKind::kOther;

@@ -15,13 +15,14 @@ struct RunOptions {
   TokenizeOptions tokenize;
 };
 
-// `flags`: the flags the option words set (CommandLine::listing, ApplyPageSwitches), its maps not
-// read; `map`: the character map of /U:nnn, or null; `prepared`: the same map prepared once for
-// many programs, or null. The same words tell the tokenizer: /P writes the protected form, /L
-// reads the text as GW-BASIC reads typed text, /U:nnn gives the text's code page.
-inline RunOptions OptionsOf(const Options& flags, const CharacterMap* map,
-                            const PreparedMap* prepared) {
-  RunOptions options{flags, {}};
+// `flags` and `tokenizing`: the flags the option words set (CommandLine::listing and
+// CommandLine::tokenizing, ApplyPageSwitches), their maps not read; `map`: the character map of
+// /U:nnn, or null; `prepared`: the same map prepared once for many programs, or null. Words of the
+// listing tell the tokenizer too: /P writes the protected form, /L reads the text as GW-BASIC
+// reads typed text, /U:nnn gives the text's code page.
+inline RunOptions OptionsOf(const Options& flags, const TokenizeOptions& tokenizing,
+                            const CharacterMap* map, const PreparedMap* prepared) {
+  RunOptions options{flags, tokenizing};
   options.listing.character_map = map;
   options.listing.prepared_map = prepared;
   options.tokenize.protect = flags.decipher;

@@ -51,6 +51,8 @@ struct RunPlan {
   std::string refusal;
   bool batch = false;
   ProgramNames single;  // the one input of a run that is no batch run
+
+  bool operator==(const RunPlan&) const = default;
 };
 
 // The plan of the run of `line`. In a run of one program "-" stands for standard input and

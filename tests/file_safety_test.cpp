@@ -241,6 +241,11 @@ TEST_F(FileSafety, NoProgramOrOldListingIsChanged) {
       {"$T CUT.BAS >out", 0, 1, {{"CUT.ASC", cut_listing}, {"out", cut_short}}},
       {"$T LONG.BAS OLD.ASC >out", kLimit, 1, {{"out", size_limit}}},
       {"$T LONG.BAS NEW.ASC >out", kLimit, 1, {{"NEW.ASC", fitted}, {"out", size_limit}}},
+      // A batch run goes on after a listing over the limit.
+      {"$T -q LONG.BAS A.BAS >out",
+       kLimit,
+       1,
+       {{"LONG.ASC", fitted}, {"A.ASC", a_listing}, {"out", "LONG.BAS: " + size_limit.substr(2)}}},
       // A program written by /t is whole or absent: under the limit, nothing is left.
       {"$T -t LONGTEXT.ASC >out", kLimit, 1, {{"out", size_limit}}},
       {"$T -t LONGTEXT.ASC NEW.BAS >out", kLimit, 1, {{"out", size_limit}}},

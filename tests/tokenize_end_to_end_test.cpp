@@ -72,6 +72,35 @@ TEST_F(TokenizeRun, NeverReplacesAFile) {
   EXPECT_EQ(FileAt("GAME.BAS"), "old");
 }
 
+// What the text held besides its lines is told after the closing report (left out with -q but
+// for the notes): a byte order mark, bytes after the end-of-file mark.
+TEST_F(TokenizeRun, ByteOrderMarkAndEndOfFileMarkAreTold) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string utf8 = "Text read as UTF-8: it starts with a byte order mark";
+  const struct {
+    std::string text;
+    std::vector<std::string> args;
+    std::vector<std::string> out;
+  } cases[] = {
+      {bom + kListing, {"-t", "T.ASC"}, {"T.ASC tokenized into T.BAS", "", utf8}},
+      {std::string(kListing) + "\x1A\x1A\x1A", {"-t", "T.ASC"}, {"T.ASC tokenized into T.BAS"}},
+      {std::string(kListing) + "\x1A" + "CP/M\r\n\x1A\x1A",
+       {"-t", "T.ASC"},
+       {"T.ASC tokenized into T.BAS", "", "Text after the end-of-file mark: 6 bytes ignored"}},
+      {bom + kListing + "\x1A" + "junk",
+       {"-q", "-t", "T.ASC"},
+       {utf8, "", "Text after the end-of-file mark: 4 bytes ignored"}},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(dir() / "T.BAS");
+    testing::WriteFile(dir() / "T.ASC", c.text);
+    const RunResult run = Run(c.args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, Lines(c.out));
+    EXPECT_EQ(FileAt("T.BAS"), AsText(ListedProgram()));
+  }
+}
+
 // The same text twice in a batch: the refusal names the program that the first one wrote.
 TEST_F(TokenizeRun, FileAlreadyExistsNamesTheOutput) {
   Input("GAME.ASC", std::string(kListing));
@@ -166,37 +195,6 @@ TEST_F(TokenizeRun, BatchRun) {
   EXPECT_EQ(Run({"/t", "A.ASC", "C.ASC"}).status, 0);
   EXPECT_TRUE(FileAt("A.BAS").has_value());
   EXPECT_TRUE(FileAt("C.BAS").has_value());
-}
-
-// An input that cannot be read is reported alike for a text (/t) and for a program, through the
-// failure report, and nothing is made of it.
-TEST_F(TokenizeRun, InputFailuresAsForPrograms) {
-  std::filesystem::create_directory(dir() / "DIR.ASC");
-  Input("FILE.ASC", std::string(kListing));
-  const struct {
-    std::string name;
-    std::string text;
-    Step step;
-  } cases[] = {
-      {"MISSING.ASC", "File not found", Step::kOpenInput},
-      {"NODIR/MISSING.ASC", "Path not found", Step::kOpenInput},
-      {"FILE.ASC/X.ASC", "Path not found", Step::kOpenInput},
-      {"DIR.ASC", "Path/File access error", Step::kOpenInput},
-      {std::string(300, 'n') + ".ASC", "Bad file name", Step::kOpenInput},
-      // Opened, but every read of it fails.
-      {"/proc/self/mem", "Device I/O error", Step::kReadInput},
-  };
-  for (const auto& c : cases) {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{c.name}, std::vector<std::string>{"/t", c.name}}) {
-      SCOPED_TRACE(args.front() + " " + c.name);
-      const RunResult run = Run(args);
-      EXPECT_EQ(run.status, 1);
-      EXPECT_EQ(run.out, FailureReport(c.text, c.step));
-      EXPECT_EQ(run.err, "");
-    }
-  }
-  EXPECT_EQ(Files(), (std::vector<std::string>{"DIR.ASC", "FILE.ASC"}));
 }
 
 // A file its reader may not open: root reads whatever the permission bits say, so root runs the

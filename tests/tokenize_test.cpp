@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "decode/decipher.h"
+#include "format/cipher.h"
 #include "program_builder.h"
 #include "toktxt/character_map.h"
 #include "toktxt/convert.h"
@@ -72,9 +72,10 @@ TEST(TokenizeProgram, LineEndsBlankLinesAndEndOfFileMarks) {
   }
 }
 
-// The text ends at an 0x1A where a line would begin, as LOAD ends a text at its end-of-file
-// mark: what follows is counted, less the 0x1A bytes that pad the end. Inside a line 0x1A is a
-// character (a real program holds one in a comment), and 0x1A bytes that end the text go.
+// The text ends at an 0x1A where a line would begin or where its line cannot hold it, as LOAD
+// ends a text at its end-of-file mark: what follows is counted, less the 0x1A bytes that pad the
+// end. In a string or a comment 0x1A is a character (a real program holds one in a comment), and
+// 0x1A bytes that end the text go.
 TEST(TokenizeProgram, TextEndsAtTheEndOfFileMark) {
   const struct {
     std::string_view text;
@@ -90,6 +91,11 @@ TEST(TokenizeProgram, TextEndsAtTheEndOfFileMark) {
       {"10 A\n\x1A\r\nPRINT", Text("A"), 7},
       {"10 \"\x1A\"\r\n\x1A", Text("\"\x1A\""), 0},
       {"10 REM \x1A\x1A", Keyword("REM") + Text(" "), 0},
+      // Where the line cannot hold it, behind the last statement.
+      {"10 A\x1A"
+       "CP/M junk",
+       Text("A"), 9},
+      {"10 A\x1A\r\nGARBAGE\r\n\x1A", Text("A"), 11},
   };
   for (const auto& c : cases) {
     const Tokenization result = TokenizeText(c.text);
@@ -468,7 +474,6 @@ TEST(TokenizeErrors, EachWithItsTextLine) {
       {"10 X=&H10000", TokenizeOutcome::kOverflow, 1},
       {std::string("10 A\n20 \"\0\"", 11), TokenizeOutcome::kIllegalFunctionCall, 2},
       {"10 X=\x81", TokenizeOutcome::kIllegalFunctionCall, 1},
-      {"10 X\x1A\r\n", TokenizeOutcome::kIllegalFunctionCall, 1},
   };
   for (const auto& c : cases) {
     const Tokenization result = TokenizeText(c.text);

@@ -1,15 +1,14 @@
 // Tokenize: a text listing into a program, line by line.
 //
-// Text lines end in CR LF, LF or CR; the text ends at an 0x1A byte where a line would begin (the
-// DOS end-of-file mark) and 0x1A bytes at its very end are dropped; a UTF-8 byte order mark in
-// front of it is skipped. A line
-// is blanks, a line number (0 to 65529), one blank if there is one (the separator the listing
-// writes) and the statement text; empty lines and lines of blanks and tabs are skipped. As when
-// typed into GW-BASIC, a later line replaces an earlier one of the same number and a number with
-// nothing but blanks behind it deletes that line; the program holds its lines in rising order of
-// their numbers.
+// Text lines end in CR LF, LF or CR; the text ends at the DOS end-of-file mark (an 0x1A where a
+// line would begin or where its line cannot hold one), 0x1A bytes at its very end are dropped,
+// and a UTF-8 byte order mark in front of it is skipped. A line is blanks, a line number (0 to
+// 65529), one blank if there is one (the separator the listing writes) and the statement text;
+// empty lines and lines of blanks and tabs are skipped. As when typed into GW-BASIC, a later line
+// replaces an earlier one of the same number and a number with nothing but blanks behind it deletes
+// that line; the program holds its lines in rising order of their numbers.
 //
-// The program is laid out as GW-BASIC saves it (decode/format.h), with the links of a program
+// The program is laid out as GW-BASIC saves it (format/format.h), with the links of a program
 // loaded at 0x126E, the address that most saved programs show.
 #include "toktxt/tokenize.h"
 
@@ -21,22 +20,22 @@
 #include <utility>
 #include <vector>
 
-#include "decode/decipher.h"
-#include "decode/format.h"
+#include "format/cipher.h"
+#include "format/code_page_reader.h"
+#include "format/format.h"
 #include "tokenize/statements.h"
 #include "toktxt/character_map.h"
 
 namespace toktxt {
 namespace {
 
-constexpr unsigned kLargestLineNumber = 65529;
-constexpr std::size_t kLargestStatementBytes = 255;
-constexpr std::size_t kFirstLineAddress = 0x126E;
-// Every link must be a 16-bit address: the lines end below 64 KB, counted from the first one's
-// address.
-constexpr std::size_t kLargestProgramSpace = 0xFFFF - kFirstLineAddress;
-constexpr std::size_t kRecordOverhead = 5;  // link, line number, terminator
-constexpr std::uint8_t kEndOfFileMark = 0x1A;
+// The limits of the format.
+using format::kEndOfFileMark;
+using format::kFirstLineAddress;
+using format::kLargestLineNumber;
+using format::kLargestProgramSpace;
+using format::kLargestStatementBytes;
+using format::kRecordOverhead;
 
 // One line as typed: its statement bytes in the shared buffer, or the deletion of its number.
 struct TypedLine {
@@ -44,59 +43,6 @@ struct TypedLine {
   std::size_t offset;
   std::size_t length;
   bool deletes;
-};
-
-// Turns UTF-8 text back into the bytes of a code page: each character to the byte whose text it
-// is in the character map.
-class CodePageReader {
- public:
-  explicit CodePageReader(const CharacterMap& map) {
-    single_.fill(-1);
-    for (unsigned byte = 256; byte-- > 0;) {  // the lowest byte wins where texts repeat
-      const std::string& text = map[byte];
-      if (text.size() == 1) {
-        single_[static_cast<std::uint8_t>(text[0])] = static_cast<int>(byte);
-      } else if (!text.empty()) {
-        longer_.emplace_back(text, static_cast<std::uint8_t>(byte));
-      }
-      longest_ = std::max(longest_, text.size());
-    }
-    std::stable_sort(longer_.begin(), longer_.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-  }
-
-  // The bytes of `text` into `out`; false at a character that the map lacks.
-  bool Read(std::string_view text, std::string& out) const {
-    out.clear();
-    for (std::size_t i = 0; i < text.size();) {
-      std::size_t length = std::min(longest_, text.size() - i);
-      for (; length > 1; --length) {
-        const std::string_view character = text.substr(i, length);
-        const auto found = std::lower_bound(
-            longer_.begin(), longer_.end(), character,
-            [](const auto& entry, std::string_view key) { return entry.first < key; });
-        if (found != longer_.end() && found->first == character) {
-          out += static_cast<char>(found->second);
-          break;
-        }
-      }
-      if (length <= 1) {
-        const int byte = single_[static_cast<std::uint8_t>(text[i])];
-        if (byte < 0) {
-          return false;
-        }
-        out += static_cast<char>(byte);
-        length = 1;
-      }
-      i += length;
-    }
-    return true;
-  }
-
- private:
-  std::array<int, 256> single_;
-  std::vector<std::pair<std::string, std::uint8_t>> longer_;
-  std::size_t longest_ = 1;
 };
 
 // The lines of one text as they are typed in, and the program they make.
@@ -108,11 +54,17 @@ class Tokenizer {
     }
   }
 
-  // Takes one text line, without its line end. False when it stops the run.
-  bool TakeTextLine(std::string_view line) {
+  // Takes one text line, without its line end. False when it stops the run. An 0x1A where no
+  // line holds one (outside a string, a comment or DATA, where the line fails with "Illegal
+  // function call") is the end-of-file mark when the line up to it tokenizes: `mark` is then its
+  // position in `line`, the text ends there.
+  bool TakeTextLine(std::string_view line, std::size_t& mark) {
     ++line_;
+    mark = std::string_view::npos;
+    std::size_t skipped = 0;
     if (line_ == 1 && line.starts_with(kByteOrderMark)) {
-      line.remove_prefix(kByteOrderMark.size());
+      skipped = kByteOrderMark.size();
+      line.remove_prefix(skipped);
       byte_order_mark_ = true;
       if (!reader_) {
         utf8_map_ = DosCharacterMap(kByteOrderMarkCodePage);
@@ -120,6 +72,13 @@ class Tokenizer {
       }
     }
     TokenizeOutcome outcome = TakeLine(line);
+    if (const std::size_t at = line.find(static_cast<char>(kEndOfFileMark));
+        outcome == TokenizeOutcome::kIllegalFunctionCall && at != std::string_view::npos) {
+      outcome = TakeLine(line.substr(0, at));
+      if (outcome == TokenizeOutcome::kTokenized) {
+        mark = skipped + at;
+      }
+    }
     if (outcome == TokenizeOutcome::kTokenized && space_ > kLargestProgramSpace) {
       outcome = TokenizeOutcome::kOutOfMemory;
     }
@@ -309,7 +268,7 @@ class Tokenizer {
 
   static constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
 
-  const TokenizeOptions& options_;
+  const TokenizeOptions options_;         // a copy: the caller's may go before the text ends
   std::optional<CharacterMap> utf8_map_;  // code page 437, for a text with a byte order mark
   std::optional<CodePageReader> reader_;
   std::string mapped_;
@@ -332,10 +291,10 @@ class Tokenizer {
 // between two pieces) up to the end-of-file mark, and hands each line to the tokenizer whole: a
 // line that lies inside one piece is read where it stands, one that spans pieces is gathered.
 //
-// The mark is a 0x1A where a line would begin, which no line of a program can: what follows it
-// (padding, or whatever a transfer left behind) is only counted. Inside a line 0x1A is a
-// character like any other, as a listing carries it in a comment or a string; 0x1A bytes that
-// end the text are dropped.
+// The mark is a 0x1A where a line would begin, which no line of a program can, or where a line
+// cannot hold it (the tokenizer tells): what follows it (padding, or whatever a transfer left
+// behind) is only counted. Inside a string, a comment or DATA 0x1A is a character like any other,
+// as a listing carries it; 0x1A bytes that end the text are dropped.
 class TextTokenizer::Lines {
  public:
   explicit Lines(const TokenizeOptions& options) : tokenizer_(options) {}
@@ -367,8 +326,14 @@ class TextTokenizer::Lines {
       if (end == piece.size()) {
         return Gather(piece);  // the line goes on in the next piece
       }
-      if (!EndLine(piece.substr(0, end))) {
-        return false;
+      switch (EndLine(piece.substr(0, end))) {
+        case Ending::kGoOn:
+          break;
+        case Ending::kStopped:
+          return false;
+        case Ending::kMarked:
+          CountAfterEnd(piece.substr(end));
+          return true;
       }
       const char stop = piece[end];
       piece.remove_prefix(end + 1);
@@ -406,17 +371,28 @@ class TextTokenizer::Lines {
     return true;
   }
 
+  enum class Ending {
+    kGoOn,
+    kStopped,  // the line stopped the run
+    kMarked,   // the line held the end-of-file mark: the text ends there
+  };
+
   // A line ends with `last`, the part of it in the piece at hand.
-  bool EndLine(std::string_view last) {
-    if (pending_.empty()) {
-      return tokenizer_.TakeTextLine(last);
+  Ending EndLine(std::string_view last) {
+    if (!pending_.empty()) {
+      if (!Gather(last)) {
+        return Ending::kStopped;
+      }
+      last = pending_;
     }
-    if (!Gather(last)) {
-      return false;
+    std::size_t mark = std::string_view::npos;
+    const bool taken = tokenizer_.TakeTextLine(last, mark);
+    if (taken && mark != std::string_view::npos) {
+      ended_ = true;
+      CountAfterEnd(last.substr(mark + 1));
     }
-    const bool taken = tokenizer_.TakeTextLine(pending_);
     pending_.clear();
-    return taken;
+    return !taken ? Ending::kStopped : ended_ ? Ending::kMarked : Ending::kGoOn;
   }
 
   void CountAfterEnd(std::string_view rest) {

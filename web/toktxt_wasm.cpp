@@ -16,8 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "decode/annotate.h"
-#include "decode/format.h"
+#include "format/format.h"
 #include "front/command_line.h"
 #include "front/option_words.h"
 #include "front/outcome.h"
@@ -115,16 +114,18 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_convert(const std::uint8_t* b
     return new WebConversion(FromReport(ReportTooLong(), {}));
   }
   Options flags_set;
-  ApplyPageSwitches(flags, flags_set);
-  const Options options = OptionsOf(flags_set, nullptr, prepared_map).listing;
+  TokenizeOptions tokenizing;
+  ApplyPageSwitches(flags, flags_set, tokenizing);
+  const Options options = OptionsOf(flags_set, tokenizing, nullptr, prepared_map).listing;
   // A longer file that is no program keeps its first byte only, which the header test refuses.
   const std::size_t kept = size > format::kLargestProgram ? 1 : size;
   std::vector<Span> spans;
   const Conversion conversion =
       ConvertAnnotated(std::span(bytes, kept), options, (flags & kSpans) != 0 ? &spans : nullptr);
   const std::string output = DeriveOutputName(input_name);
-  auto* web = new WebConversion(FromReport(
-      ReportConversion(conversion, {input_name, output, false, {}}, options), conversion.listing));
+  auto* web = new WebConversion(
+      FromReport(ReportConversion(conversion, {.input = input_name, .output = output}, options),
+                 conversion.listing));
   if (!web->listing.empty()) {
     for (const Span& span : spans) {
       web->spans.insert(web->spans.end(), {static_cast<std::uint32_t>(span.offset),
@@ -151,9 +152,10 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_tokenize(const std::uint8_t* 
     }
   }
   Options flags_set;
-  ApplyPageSwitches(flags, flags_set);
+  TokenizeOptions tokenizing;
+  ApplyPageSwitches(flags, flags_set, tokenizing);
   const TokenizeOptions options =
-      OptionsOf(flags_set, character_map ? &*character_map : nullptr, nullptr).tokenize;
+      OptionsOf(flags_set, tokenizing, character_map ? &*character_map : nullptr, nullptr).tokenize;
   const Tokenization tokenization = Tokenize(std::span(bytes, size), options);
   const std::string code_page_name = std::to_string(code_page);
   const std::string output = DeriveOutputName(input_name, ".BAS");
