@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -134,23 +135,53 @@ void ShowFailure(Console& console, int error, Step step) {
   ShowReport(console, "", ReportFailure({FailureText(error, FileAction::kCreating), step}), {});
 }
 
-// The file of --json=FILE, opened and emptied: never a program, which it would destroy. Returns
+// Whether the open `fd` is a regular file that the command line names as an input (or standard
+// input, when that is the input).
+bool IsInputFile(int fd, const RunPlan& plan) {
+  struct stat output;
+  struct stat input;
+  if (fstat(fd, &output) != 0 || !S_ISREG(output.st_mode)) {
+    return false;
+  }
+  const auto same = [&] { return input.st_dev == output.st_dev && input.st_ino == output.st_ino; };
+  if (plan.standard_input && fstat(STDIN_FILENO, &input) == 0 && same()) {
+    return true;
+  }
+  return std::any_of(plan.input_files.begin(), plan.input_files.end(), [&](std::string_view name) {
+    return stat(std::string(name).c_str(), &input) == 0 && same();
+  });
+}
+
+// The descriptor of the JSON report: standard output (--json), or the file of --json=FILE,
+// opened and emptied. Never a program, nor an input of the run, which it would destroy. Returns
 // -1, with the refusal or failure on the console, when it may not be written.
-int OpenJsonFile(const std::string& name, Console& console) {
-  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+int OpenJsonReport(const CommandLine& line, const RunPlan& plan, Console& console) {
+  const bool standard_output = JsonOnStandardOutput(line);
+  const int fd = standard_output
+                     ? STDOUT_FILENO
+                     : open(line.json->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {
     ShowFailure(console, errno, Step::kOpenOutput);
     return -1;
   }
-  struct stat status;
+  std::optional<std::string_view> refusal;
   if (HoldsProgram(fd)) {
-    close(fd);
-    console.Line(kOutputIsProgram);
-    return -1;
+    refusal = kOutputIsProgram;
+  } else if (IsInputFile(fd, plan)) {
+    refusal = kOutputIsInput;
   }
-  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ftruncate(fd, 0) != 0) {
+  struct stat status;
+  if (!refusal && !standard_output && fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+      ftruncate(fd, 0) != 0) {
     ShowFailure(console, errno, Step::kWriteOutput);
     close(fd);
+    return -1;
+  }
+  if (refusal) {
+    if (!standard_output) {
+      close(fd);
+    }
+    console.Line(*refusal);
     return -1;
   }
   return fd;
@@ -185,7 +216,7 @@ ExitStatus Run(int argc, char** argv) {
   RunSettings settings = SettingsOf(line, plan.batch, interactive, maps);
   int json = -1;
   if (line.json) {
-    json = JsonOnStandardOutput(line) ? STDOUT_FILENO : OpenJsonFile(*line.json, console);
+    json = OpenJsonReport(line, plan, console);
     if (json < 0) {
       return ExitStatus::kFailure;
     }

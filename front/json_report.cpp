@@ -60,7 +60,7 @@ class JsonObject {
     text_ += JsonString(key) + ":" + std::string(value);
     return *this;
   }
-  JsonObject& Number(std::string_view key, std::size_t value) {
+  JsonObject& Number(std::string_view key, std::uint64_t value) {
     return Raw(key, std::to_string(value));
   }
   std::string Done() const { return text_ + "}"; }

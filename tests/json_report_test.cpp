@@ -225,6 +225,16 @@ TEST_F(JsonReport, AReportFileThatHoldsAProgramIsRefused) {
              Summary(1, 0, 0, 0, 0)));
   EXPECT_EQ(Run({"--json=NO/SUCH/r.jsonl", "A.BAS"}).out,
             FailureReport("Path not found", Step::kOpenOutput));
+
+  // Nor an input of the run, nor standard output appended to a program.
+  Input("T.ASC", std::string("10 END\r\n"));
+  const RunResult text = Run({"/t", "T.ASC", "--json=T.ASC"});
+  EXPECT_EQ(text.out, Lines({"Output file is the input file"}));
+  EXPECT_EQ(text.status, 1);
+  const std::string appended =
+      "cd '" + dir().string() + "' && '" + testing::ToolPath() + "' --json A.BAS >> OLD.BAS 2> err";
+  EXPECT_NE(std::system(appended.c_str()), 0);
+  EXPECT_EQ(FileAt("err"), Lines({"Output file is a tokenized program"}));
 }
 
 TEST_F(JsonReport, TextsTokenizedWithTheBytesAfterTheEndOfFileMark) {
