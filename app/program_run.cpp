@@ -95,7 +95,6 @@ PreparedInput WalkFailure(std::string path, int error) {
   input.names.input = std::move(path);
   input.run.report = ReportFailure({FailureText(error, FileAction::kOpening), Step::kOpenInput});
   input.settled = true;
-  input.walk_error = error;
   return input;
 }
 

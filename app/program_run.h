@@ -47,10 +47,11 @@ struct FileRun {
   FileRecord record;
 };
 
-// An input read and converted, nothing written yet: the part of its run that may be done ahead
-// of its turn, in any thread, since it changes no file (PrepareInput). Then, in the order of the
-// run, its output is decided (DecideInput); written whole, in any thread (WriteInput); and its
-// report shown (ShowInput). FinishInput does the three at once.
+// An input read and converted, its listing not yet in place: the part of its run that may be done
+// ahead of its turn, in any thread, since it changes nothing that later steps of the run look at
+// but the folders its turn would make (PrepareInput). Then, in the order of the run, its output
+// is decided (DecideInput); written whole, in any thread (WriteInput); and its report shown
+// (ShowInput). FinishInput does the three at once.
 struct PreparedInput {
   ProgramNames names;
   FileRun run;
@@ -60,8 +61,6 @@ struct PreparedInput {
   // The file could not be opened: it is tried again at its turn, when earlier inputs of the run
   // may have made the folders it lies in.
   bool failed = false;
-  // What the walk of a folder gave in place of a file: a folder it could not read.
-  int walk_error = 0;
   // The output of a whole listing opened and made ready ahead of its turn (OpenListingAhead),
   // taken at its turn unless an earlier listing of the run had its place still in flight.
   std::unique_ptr<OutputFile> ahead;
@@ -70,11 +69,11 @@ struct PreparedInput {
   bool written_whole = false;
 };
 
-// Reads and converts a program; a text (/T) is left whole for FinishInput. With `ahead` (a worker
+// Reads and converts a program; a text (/T) is left whole for DecideInput. With `ahead` (a worker
 // of a batch run, ahead of the input's turn), the output of a whole listing is opened and made
 // ready too, where nothing that the run's order could see depends on it. Never throws.
 PreparedInput PrepareInput(ProgramNames names, const RunSettings& settings, bool ahead = false);
-// A folder that the walk could not read, for FinishInput to report in its place.
+// A folder that the walk could not read, for ShowInput to report in its place.
 PreparedInput WalkFailure(std::string path, int error);
 
 // Called with the place of an output before it is looked up among the run's listings, so that
