@@ -24,6 +24,7 @@
 #include "toktxt/annotate.h"
 #include "toktxt/character_map.h"
 #include "toktxt/convert.h"
+#include "toktxt/file_kind.h"
 #include "toktxt/tokenize.h"
 
 namespace toktxt {
@@ -123,9 +124,15 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_convert(const std::uint8_t* b
   const Conversion conversion =
       ConvertAnnotated(std::span(bytes, kept), options, (flags & kSpans) != 0 ? &spans : nullptr);
   const std::string output = DeriveOutputName(input_name);
-  auto* web = new WebConversion(
-      FromReport(ReportConversion(conversion, {.input = input_name, .output = output}, options),
-                 conversion.listing));
+  // What the file looks like, for the hint of a file that is no program (a BSAVE image, a ZIP).
+  KindTest kind;
+  kind.Add(std::span(bytes, size));
+  auto* web = new WebConversion(FromReport(
+      ReportConversion(
+          conversion,
+          {.input = input_name, .output = output, .kind = kind.kind(), .look = kind.look()},
+          options),
+      conversion.listing));
   if (!web->listing.empty()) {
     for (const Span& span : spans) {
       web->spans.insert(web->spans.end(), {static_cast<std::uint32_t>(span.offset),
