@@ -37,7 +37,16 @@ struct WebConversion {
   std::size_t position = 0;  // Conversion::position: for a refused token, one past its last byte
   // With kSpans: three numbers a span of the listing, its offset, length and SpanKind.
   std::vector<std::uint32_t> spans;
+  int signs = 0;  // what the conversion met, the bits kSignDamaged, kSignCorrupt, kSignUnknown
+  std::size_t dropped_returns = 0;  // Conversion::dropped_returns
+  int stop = 0;                     // a tokenization's TokenizeOutcome
+  std::size_t stop_line = 0;        // Tokenization::line
 };
+
+// The bits of WebConversion::signs.
+constexpr int kSignDamaged = 1;  // Conversion::damaged: the file shows CR LF damage
+constexpr int kSignCorrupt = 2;  // Conversion::corrupt_seen
+constexpr int kSignUnknown = 4;  // Conversion::unknown_tokens is not 0
 
 // The flags word of toktxt_convert and toktxt_tokenize: bit i the page switch i of the option
 // words (toktxt_switch_name), and kSpans.
@@ -179,6 +188,10 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_convert(const std::uint8_t* b
   auto* web = new WebConversion(Report(conversion, input_name, options.fix_mode));
   web->lines = conversion.lines;
   web->position = conversion.position;
+  web->signs = (conversion.damaged ? kSignDamaged : 0) |
+               (conversion.corrupt_seen ? kSignCorrupt : 0) |
+               (conversion.unknown_tokens != 0 ? kSignUnknown : 0);
+  web->dropped_returns = conversion.dropped_returns;
   if (!web->listing.empty()) {
     for (const Span& span : spans) {
       web->spans.insert(web->spans.end(), {static_cast<std::uint32_t>(span.offset),
@@ -210,7 +223,11 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_tokenize(const std::uint8_t* 
   options.protect = listing.decipher;
   options.gwbasic = listing.gwbasic;
   options.character_map = character_map ? &*character_map : nullptr;
-  return new WebConversion(TokenizeReport(Tokenize(std::span(bytes, size), options), input_name));
+  const Tokenization tokenization = Tokenize(std::span(bytes, size), options);
+  auto* web = new WebConversion(TokenizeReport(tokenization, input_name));
+  web->stop = static_cast<int>(tokenization.outcome);
+  web->stop_line = tokenization.line;
+  return web;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* toktxt_outcome(const toktxt::WebConversion* conversion) {
@@ -239,6 +256,18 @@ EMSCRIPTEN_KEEPALIVE const std::uint32_t* toktxt_spans(const toktxt::WebConversi
 }
 EMSCRIPTEN_KEEPALIVE std::size_t toktxt_span_count(const toktxt::WebConversion* conversion) {
   return conversion->spans.size() / 3;
+}
+EMSCRIPTEN_KEEPALIVE int toktxt_signs(const toktxt::WebConversion* conversion) {
+  return conversion->signs;
+}
+EMSCRIPTEN_KEEPALIVE std::size_t toktxt_dropped_returns(const toktxt::WebConversion* conversion) {
+  return conversion->dropped_returns;
+}
+EMSCRIPTEN_KEEPALIVE int toktxt_stop(const toktxt::WebConversion* conversion) {
+  return conversion->stop;
+}
+EMSCRIPTEN_KEEPALIVE std::size_t toktxt_stop_line(const toktxt::WebConversion* conversion) {
+  return conversion->stop_line;
 }
 EMSCRIPTEN_KEEPALIVE void toktxt_release(toktxt::WebConversion* conversion) {
   delete conversion;
