@@ -135,7 +135,12 @@
       return;
     }
     entry.kind = 'text';
-    const result = toktxt.tokenize(bytes, tokenizeOptions(entry));
+    const options = tokenizeOptions(entry);
+    let result = toktxt.tokenize(bytes, options);
+    if (result.stop === 'character-not-in-code-page' && options.codePage !== null) {
+      // Bytes of DOS characters may read as UTF-8 by chance: then they are taken as they are.
+      result = toktxt.tokenize(bytes, Object.assign(options, { codePage: null }));
+    }
     entry.result = result;
     entry.word = result.outcome === 'tokenized' ? 'Tokenized' : 'Not a program';
   }
@@ -158,7 +163,8 @@
     if (entry.kind === 'text') wanted = wanted.replace(/\.ASC$/, '.BAS');
     const used = (name) => {
       const path = (entry.folder + name).toUpperCase();
-      return byPath.has(path) || (taken !== undefined && taken.has(path));
+      return path === entry.path.toUpperCase() || byPath.has(path) ||
+        (taken !== undefined && taken.has(path));
     };
     let name = wanted;
     for (let n = 2; used(name); n++) name = wanted.replace(/(\.[A-Z]+)?$/, '-' + n + '$1');
