@@ -34,10 +34,10 @@ ProgramFile TooLong(ProgramFile program, std::uint8_t first) {
 // The opened file's identity, its status into `status`; a folder is refused.
 ProgramFile Opened(const FileDescriptor& file, struct stat& status) {
   if (fstat(file.get(), &status) != 0) {
-    throw RunTimeFailure{FailureText(errno, FileAction::kOpening), Step::kOpenInput};
+    throw RunTimeFailure{std::string(FailureText(errno, FileAction::kOpening)), Step::kOpenInput};
   }
   if (S_ISDIR(status.st_mode)) {
-    throw RunTimeFailure{FailureText(EISDIR, FileAction::kOpening), Step::kOpenInput};
+    throw RunTimeFailure{std::string(FailureText(EISDIR, FileAction::kOpening)), Step::kOpenInput};
   }
   return {{}, status.st_dev, status.st_ino};
 }
@@ -52,7 +52,7 @@ std::size_t ReadInto(const FileDescriptor& file, std::vector<std::uint8_t>& byte
       continue;
     }
     if (got < 0) {
-      throw RunTimeFailure{FailureText(errno, FileAction::kOpening), Step::kReadInput};
+      throw RunTimeFailure{std::string(FailureText(errno, FileAction::kOpening)), Step::kReadInput};
     }
     if (got == 0) {
       break;
@@ -90,39 +90,35 @@ ProgramFile ReadProgram(const FileDescriptor& file) {
 
 }  // namespace
 
-ProgramFile LoadProgramText(const std::string& name) {
-  // Opened for reading only: the program file is never written.
+FileDescriptor OpenInput(const std::string& name) {
   FileDescriptor file(open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
   if (file.get() < 0) {
     const int error = errno;
     if (error == ENOENT && DirectoryOf(name)) {
       throw RunTimeFailure{"File not found", Step::kOpenInput};
     }
-    throw RunTimeFailure{FailureText(error, FileAction::kOpening), Step::kOpenInput};
+    throw RunTimeFailure{std::string(FailureText(error, FileAction::kOpening)), Step::kOpenInput};
   }
-  return ReadProgram(file);
+  return file;
+}
+
+ProgramFile Identity(const FileDescriptor& file) {
+  struct stat status;
+  return Opened(file, status);
+}
+
+ProgramFile LoadProgramText(const std::string& name) {
+  // Opened for reading only: the program file is never written.
+  return ReadProgram(OpenInput(name));
 }
 
 ProgramFile LoadStandardInput() {
   // A copy of the descriptor, so that standard input itself stays open.
   FileDescriptor file(fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
   if (file.get() < 0) {
-    throw RunTimeFailure{FailureText(errno, FileAction::kOpening), Step::kOpenInput};
+    throw RunTimeFailure{std::string(FailureText(errno, FileAction::kOpening)), Step::kOpenInput};
   }
   return ReadProgram(file);
-}
-
-ProgramFile ReadText(const FileDescriptor& file) {
-  struct stat status;
-  ProgramFile text = Opened(file, status);
-  constexpr std::size_t kChunk = 1 << 16;
-  std::size_t size = 0;
-  do {
-    text.bytes.resize(size + kChunk);
-    size = ReadInto(file, text.bytes, size);
-  } while (size == text.bytes.size());
-  text.bytes.resize(size);
-  return text;
 }
 
 bool EndsInAnyCase(std::string_view name, std::string_view extension) {
@@ -181,7 +177,8 @@ void MakeFolders(const std::string& path) {
     }
     const std::string folder = path.substr(0, slash);
     if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-      throw RunTimeFailure{FailureText(errno, FileAction::kCreating), Step::kOpenOutput};
+      throw RunTimeFailure{std::string(FailureText(errno, FileAction::kCreating)),
+                           Step::kOpenOutput};
     }
   }
 }

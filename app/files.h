@@ -19,6 +19,8 @@ class FileDescriptor {
   explicit FileDescriptor(int fd) : fd_(fd) {}
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FileDescriptor& operator=(FileDescriptor&&) = delete;
   ~FileDescriptor() {
     if (fd_ >= 0) {
       close(fd_);
@@ -52,14 +54,18 @@ struct ProgramFile {
   ino_t inode = 0;
 };
 
+// Opens the input `name` for reading only. Throws RunTimeFailure: "File not found" where its
+// folder exists, else the failure text of the error.
+FileDescriptor OpenInput(const std::string& name);
+// The identity of the open input; a folder is refused (RunTimeFailure).
+ProgramFile Identity(const FileDescriptor& file);
+
 // Reads the program file whole, opened for reading only. Throws RunTimeFailure. A file longer
 // than a program can be keeps only its first byte when that is no kind byte of a program, so the
 // header test refuses it; a longer program is a failure.
 ProgramFile LoadProgramText(const std::string& name);
 // The same for the program on standard input.
 ProgramFile LoadStandardInput();
-// Reads the open `file` whole, of any length (a text listing). Throws RunTimeFailure.
-ProgramFile ReadText(const FileDescriptor& file);
 
 // Whether `name` ends in `extension` (upper case) in any case of ASCII letters.
 bool EndsInAnyCase(std::string_view name, std::string_view extension);

@@ -34,16 +34,17 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 }
 
 [[noreturn]] void FailOpening(int error) {
-  throw RunTimeFailure{FailureText(error, FileAction::kCreating), Step::kOpenOutput};
+  throw RunTimeFailure{std::string(FailureText(error, FileAction::kCreating)), Step::kOpenOutput};
 }
 
 [[noreturn]] void FailWriting(int error) {
-  throw RunTimeFailure{FailureText(error, FileAction::kWriting), Step::kWriteOutput};
+  throw RunTimeFailure{std::string(FailureText(error, FileAction::kWriting)), Step::kWriteOutput};
 }
 
-// Writes all of `bytes`; returns 0, or the error number with what fitted written. A write that
-// takes nothing would be tried forever: a device fault.
-int WriteAll(int fd, std::string_view bytes) {
+// Writes all of `bytes`; returns 0, or the error number with what fitted written (`done` bytes).
+// A write that takes nothing would be tried forever: a device fault.
+int WriteAll(int fd, std::string_view bytes, std::size_t& done) {
+  done = 0;
   while (!bytes.empty()) {
     const ssize_t written = write(fd, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) {
@@ -56,6 +57,7 @@ int WriteAll(int fd, std::string_view bytes) {
       return EIO;
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
+    done += static_cast<std::size_t>(written);
   }
   return 0;
 }
@@ -96,7 +98,20 @@ void SplitPath(const std::string& path, std::string& folder, std::string& name) 
 
 }  // namespace
 
-ListingFile::ListingFile(const std::string& name, const ProgramFile& program) : name_(name) {
+ListingFile::ListingFile(const std::string& name, const ProgramFile& program, Kind kind)
+    : name_(name), kind_(kind) {
+  if (kind == Kind::kNewFileOnly && name != "-") {
+    // Nothing of the name is opened: the file goes to a temporary file in the output's folder,
+    // whatever takes the name meanwhile.
+    struct stat existing;
+    if (lstat(name.c_str(), &existing) == 0) {
+      target_ = Target::kRefused;
+      refusal_ = "File already exists";
+      return;
+    }
+    PrepareReplacement();
+    return;
+  }
   if (name == "-") {
     target_ = Target::kStandardOutput;
     struct stat standard_output;
@@ -344,8 +359,13 @@ void ListingFile::Rename() {
   }
 }
 
-bool ListingFile::PutUnderFreeName() {
-  bool put = false;
+int ListingFile::PutUnderFreeName() {
+#ifdef TOKTXT_TEST_HOOKS
+  if (kind_ == Kind::kNewFileOnly && std::getenv(kStopBeforeRename) != nullptr) {
+    raise(SIGSTOP);
+  }
+#endif
+  int error = 0;
   {
     const EndingSignalsHeld held;
     const int folder = folder_.get();
@@ -353,21 +373,33 @@ bool ListingFile::PutUnderFreeName() {
     const char* to = base_name_.c_str();
     if (created_) {
       // The name leads to the empty file that this run created: replaced.
-      put = renameat(folder, from, folder, to) == 0;
+      error = renameat(folder, from, folder, to) == 0 ? 0 : errno;
     } else if (renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0) {
-      put = true;
+      error = 0;
     } else if (errno == EINVAL || errno == ENOSYS) {
       // A file system that cannot rename without replacing: a second link, which fails as well
       // when the name is taken, then the temporary name goes.
-      put = linkat(folder, from, folder, to, 0) == 0 && unlinkat(folder, from, 0) == 0;
+      error = linkat(folder, from, folder, to, 0) == 0 ? 0 : errno;
+      if (error == 0) {
+        unlinkat(folder, from, 0);
+      }
+    } else {
+      error = errno;
     }
-    if (put) {
+    if (error == 0) {
       ForgetRemoveOnSignal();
       temporary_exists_ = false;
     }
   }
   RemoveTemporary();  // a temporary file that found no free name, if any
-  return put;
+  return error;
+}
+
+void ListingFile::CutAtLastLine() {
+  const int fd = target_ == Target::kReplacement ? temporary_.get() : output_.get();
+  if (fd >= 0 && whole_lines_ < written_ && ftruncate(fd, static_cast<off_t>(whole_lines_)) != 0) {
+    // A file that cannot be cut keeps what was written.
+  }
 }
 
 bool ListingFile::KeepWhatWasWritten() {
@@ -381,12 +413,12 @@ bool ListingFile::KeepWhatWasWritten() {
       output_.Close();
       return true;
     case Target::kReplacement:
-      if (ReplacesAFile() || !temporary_exists_) {
+      if (kind_ == Kind::kNewFileOnly || ReplacesAFile() || !temporary_exists_) {
         RemoveTemporary();
         return false;
       }
       temporary_.Close();
-      return PutUnderFreeName();
+      return PutUnderFreeName() == 0;
   }
   return false;
 }
@@ -409,13 +441,21 @@ void ListingFile::Write(std::string_view bytes) {
   } else if (target_ == Target::kRefused) {
     return;
   }
-  if (const int error = WriteAll(fd, bytes); error != 0) {
+  std::size_t done = 0;
+  const int error = WriteAll(fd, bytes, done);
+  const std::size_t last_line_end = bytes.substr(0, done).find_last_of('\n');
+  if (last_line_end != std::string_view::npos) {
+    whole_lines_ = written_ + last_line_end + 1;
+  }
+  written_ += done;
+  if (error != 0) {
+    CutAtLastLine();
     KeepWhatWasWritten();
     FailWriting(error);
   }
 }
 
-void ListingFile::Close() {
+bool ListingFile::Close() {
   if (target_ == Target::kUndecided) {
     ChooseTarget();  // an empty listing, never written
   }
@@ -423,27 +463,38 @@ void ListingFile::Close() {
     case Target::kRefused:
     case Target::kStandardOutput:
     case Target::kUndecided:
-      return;
+      return true;
     case Target::kDirect:
       if (output_.get() >= 0) {
         if (const int error = output_.Close(); error != 0) {
           FailWriting(error);
         }
       }
-      return;
+      return true;
     case Target::kReplacement:
       if (!temporary_exists_) {
-        return;
+        return true;
       }
       // A failed close (a write refused late) leaves a listing that may not be whole.
       if (const int error = temporary_.Close(); error != 0) {
         KeepWhatWasWritten();
         FailWriting(error);
       }
+      if (kind_ == Kind::kNewFileOnly) {
+        const int error = PutUnderFreeName();
+        if (error == EEXIST) {
+          return false;
+        }
+        if (error != 0) {
+          FailWriting(error);
+        }
+        return true;
+      }
       Rename();
       output_.Close();
-      return;
+      return true;
   }
+  return true;
 }
 
 void ListingFile::WriteWhole(std::string_view listing) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <compare>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,10 +42,21 @@ struct ListingPlace {
 //
 // One ListingFile at a time has a temporary file (the one that a signal removes); the objects
 // are otherwise independent, one per program of a run.
+//
+// A new file (a program written by /T) is never put over any file: `kNewFileOnly` refuses a name
+// that exists ("File already exists"), writes through a temporary file in the same way, and puts
+// it under the name only when whole and only while no file has taken the name (Close returns
+// false when one has); after any failure nothing is left, neither under the name nor as a
+// temporary file.
 class ListingFile {
  public:
+  enum class Kind {
+    kListing,      // replaces an older listing whole
+    kNewFileOnly,  // a program: never replaces a file, never kept in part
+  };
+
   // Opens and checks the output. Throws RunTimeFailure when it cannot be opened.
-  ListingFile(const std::string& name, const ProgramFile& program);
+  ListingFile(const std::string& name, const ProgramFile& program, Kind kind = Kind::kListing);
   ListingFile(const ListingFile&) = delete;
   ListingFile& operator=(const ListingFile&) = delete;
   // A listing neither kept nor deleted leaves the old file as it was.
@@ -59,8 +71,9 @@ class ListingFile {
   // Throws RunTimeFailure when a write fails, after keeping what was written where no file of
   // the name was there, as KeepPart does.
   void Write(std::string_view bytes);
-  // Keeps the whole listing: closes it and puts it in the place of the output.
-  void Close();
+  // Keeps the whole listing: closes it and puts it in the place of the output. False only for a
+  // new file whose name a file took meanwhile: the temporary file is gone, that file left alone.
+  bool Close();
   // The whole listing, as Write then Close; but an existing file that holds exactly `listing`
   // already is left as it is (no temporary file, no rename, its times kept).
   void WriteWhole(std::string_view listing);
@@ -95,13 +108,21 @@ class ListingFile {
   // whether it stayed.
   bool KeepWhatWasWritten();
   // The closed temporary file under the output name, unless a file took that name meanwhile;
-  // else it goes. Returns whether it was put there.
-  bool PutUnderFreeName();
+  // else it goes. Returns 0 when it was put there, EEXIST when the name was taken, or the error
+  // that stopped the rename.
+  int PutUnderFreeName();
+  // A listing cut by a failed write ends at its last whole line, so what is kept reads as a
+  // listing.
+  void CutAtLastLine();
   void RemoveTemporary();
   void Rename();
 
   std::string name_;
+  Kind kind_;
   Target target_ = Target::kDirect;
+  // The bytes written so far, and how many of them end with the last LF written.
+  std::uint64_t written_ = 0;
+  std::uint64_t whole_lines_ = 0;
   std::optional<std::string_view> refusal_;
   std::optional<ListingPlace> place_;
   // The output as opened and checked; none when it did not exist.

@@ -1,5 +1,6 @@
 // toktxt: the command-line tool. Reads the command line and the program file, hands the bytes to
 // the library, writes the listing and the console report, and sets the exit status.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,6 +82,18 @@ class ProgramMessages {
   std::string prefix_;
 };
 
+// The closing report and the warnings after it; with -q the warnings only.
+void PrintClosingReport(std::span<const std::string> report, bool quiet,
+                        ProgramMessages& messages) {
+  std::span<const std::string> rest = report.subspan(1);
+  if (!quiet) {
+    messages.ClosingReport(report.front());
+  } else if (!rest.empty()) {
+    rest = rest.subspan(1);  // the empty line that parted the warnings from the report
+  }
+  messages.Lines(rest);
+}
+
 // The run of one program, from its settled names to the closing report.
 ProgramResult ConvertProgram(const ProgramNames& names, const RunSettings& settings,
                              ProgramMessages& messages, WrittenListings& written) {
@@ -131,15 +144,8 @@ ProgramResult ConvertProgram(const ProgramNames& names, const RunSettings& setti
   listing.WriteWhole(conversion.listing);  // left as it is when it holds this listing already
   written.Add(listing.place());
 
-  const std::vector<std::string> report =
-      ClosingReport(names.input, names.output, conversion, options.fix_mode);
-  std::span<const std::string> rest = std::span(report).subspan(1);
-  if (!settings.quiet) {
-    messages.ClosingReport(report.front());
-  } else if (!rest.empty()) {
-    rest = rest.subspan(1);  // the empty line that parted the warnings from the report
-  }
-  messages.Lines(rest);
+  PrintClosingReport(ClosingReport(names.input, names.output, conversion, options.fix_mode),
+                     settings.quiet, messages);
   return ProgramResult::kConverted;
 }
 
@@ -152,14 +158,12 @@ ProgramResult TokenizeProgram(const ProgramNames& names, const RunSettings& sett
   const TokenizeReport report =
       TokenizeFile({names.input, names.output, names.standard_input}, *settings.tokenize);
   messages.AvoidFile({{}, report.device, report.inode});
-  if (report.tokenized) {
-    if (!settings.quiet) {
-      messages.ClosingReport(report.lines.front());
-    }
-    return ProgramResult::kConverted;
+  if (!report.tokenized) {
+    messages.Lines(report.lines);
+    return ProgramResult::kNotConverted;
   }
-  messages.Lines(report.lines);
-  return ProgramResult::kNotConverted;
+  PrintClosingReport(report.lines, settings.quiet, messages);
+  return ProgramResult::kConverted;
 }
 
 // ConvertProgram or TokenizeProgram, with a failure ending this program's run through the
@@ -252,7 +256,12 @@ ExitStatus Run(int argc, char** argv) {
     console.UseLineFeed();
   }
 
-  // Step 1: the version, then the usage screen.
+  // Step 1: an unknown option, whatever else the line holds; then the version and the usage
+  // screen. Where names are given, the check waits until the streams that hold programs are known.
+  if (!line.unknown_option.empty() && (line.names.empty() || line.help || line.version)) {
+    console.Line("Unknown option: " + line.unknown_option);
+    return ExitStatus::kFailure;
+  }
   if (line.version) {
     console.Line(VersionLine());
     return ExitStatus::kSuccess;
@@ -382,6 +391,9 @@ ExitStatus Run(int argc, char** argv) {
 }  // namespace toktxt
 
 int main(int argc, char** argv) {
+  // A file size limit (ulimit -f) then fails the write with EFBIG, reported as "Disk full" and
+  // undone as any failed write is, instead of ending the run with the temporary file left behind.
+  signal(SIGXFSZ, SIG_IGN);
   toktxt::OpenClosedStandardStreams();
   return toktxt::StatusNumber(toktxt::Run(argc, argv));
 }

@@ -26,6 +26,8 @@ std::string_view FailureText(int error_number, FileAction action) {
       return "Too many files";
     case ENOSPC:
       return action == FileAction::kWriting ? "Disk full" : "Too many files";
+    case EFBIG:  // the file size limit (ulimit -f), with SIGXFSZ ignored
+      return action == FileAction::kWriting ? "Disk full" : "Device I/O error";
     case EDQUOT:
       return action == FileAction::kWriting ? "Disk full" : "Device I/O error";
     case ENXIO:

@@ -31,7 +31,7 @@ std::string_view FailureText(int error_number, FileAction action);
 
 // A failure of a run-time step: thrown by the step, reported once by the run.
 struct RunTimeFailure {
-  std::string_view text;
+  std::string text;
   Step step;
 };
 

@@ -76,4 +76,24 @@ std::vector<std::string> TokenizeStopReport(const Tokenization& tokenization) {
   return {std::string(text), "Line: " + std::to_string(tokenization.line)};
 }
 
+std::vector<std::string> TokenizedReport(std::string_view input_name, std::string_view output_name,
+                                         const Tokenization& tokenization) {
+  std::vector<std::string> lines = {std::string(input_name) + " tokenized into " +
+                                    std::string(output_name)};
+  if (tokenization.byte_order_mark) {
+    lines.emplace_back("");
+    lines.emplace_back("Text read as UTF-8: it starts with a byte order mark");
+  }
+  if (tokenization.bytes_after_end_mark > 0) {
+    lines.emplace_back("");
+    lines.push_back("Text after the end-of-file mark: " +
+                    std::to_string(tokenization.bytes_after_end_mark) + " bytes ignored");
+  }
+  return lines;
+}
+
+std::string FileExistsReport(std::string_view output_name) {
+  return "File already exists: " + std::string(output_name);
+}
+
 }  // namespace toktxt

@@ -26,6 +26,15 @@ std::vector<std::string> RefusedTokenReport(const Conversion& conversion, bool f
 std::vector<std::string> ClosingReport(std::string_view input_name, std::string_view output_name,
                                        const Conversion& conversion, bool fix_mode);
 
+// The closing report of a tokenized text ("GAME.ASC tokenized into GAME.BAS") first, then, each
+// after an empty line, that the text was read as UTF-8 for its byte order mark and how many bytes
+// after its end-of-file mark were ignored, where they apply.
+std::vector<std::string> TokenizedReport(std::string_view input_name, std::string_view output_name,
+                                         const Tokenization& tokenization);
+
+// Why a program was not written: a file has its name ("File already exists: GAME.BAS").
+std::string FileExistsReport(std::string_view output_name);
+
 // Why a text was not tokenized ("Syntax error"), and its text line ("Line: 3"); empty for a
 // tokenized text.
 std::vector<std::string> TokenizeStopReport(const Tokenization& tokenization);

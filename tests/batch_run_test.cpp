@@ -355,8 +355,8 @@ TEST_F(BatchRun, DashOptions) {
                    just_a,
                    Lines({"Unknown option: -x"}),
                    a});
-  cases.push_back({"unknown, no name", just_a, {"--bogus"}, "", 0, just_a});
-  cases.back().usage = true;
+  cases.push_back(
+      {"unknown, no name", just_a, {"--bogus"}, Lines({"Unknown option: --bogus"}), 1, just_a});
   // After "--" every word is a name.
   cases.push_back({"-- then a name with a minus sign",
                    {{"-game.bas", a}},

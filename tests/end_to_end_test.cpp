@@ -58,16 +58,33 @@ const std::vector<std::string> kUsage = {
 class EndToEnd : public testing::ToolTest {};
 
 TEST_F(EndToEnd, UsageScreen) {
-  for (const std::vector<std::string>& args : {std::vector<std::string>{},
-                                               {"/F"},
-                                               {"/X", "/no-such-path-for-toktxt"},
-                                               {""},
-                                               {"/?"},
-                                               {"a.bas", "/?"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"/F"}, {""}, {"/?"}, {"a.bas", "/?"}}) {
     const RunResult run = Run(args);
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.out.ends_with(Lines(kUsage))) << run.out;
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 13);
+    EXPECT_EQ(run.err, "");
+  }
+  EXPECT_TRUE(Files().empty());
+}
+
+// An unknown option is an error before the usage rule, whatever else is missing: a script sees
+// the typo, not a usage screen that ends with success.
+TEST_F(EndToEnd, UnknownOptionBeforeTheUsageScreen) {
+  const struct {
+    std::vector<std::string> args;
+    std::string word;
+  } cases[] = {
+      {{"/X", "/no-such-path-for-toktxt"}, "/X"},
+      {{"-r", "-d", "OUT", "-weird"}, "-weird"},
+      {{"--help", "--bogus"}, "--bogus"},
+      {{"--version", "-z"}, "-z"},
+  };
+  for (const auto& c : cases) {
+    const RunResult run = Run(c.args);
+    EXPECT_EQ(run.status, 1) << c.word;
+    EXPECT_EQ(run.out, "Unknown option: " + c.word + "\r\n");
     EXPECT_EQ(run.err, "");
   }
   EXPECT_TRUE(Files().empty());

@@ -68,8 +68,9 @@ mode_t CurrentUmask() {
 class FileSafety : public testing::ToolTest {
  protected:
   // Runs a shell command in the test directory, with `$T` standing for the tool. With a file size
-  // limit, the shell and the tool run under it, with SIGXFSZ ignored so that a write beyond it
-  // fails with EFBIG. Returns its exit status.
+  // limit, the shell and the tool run under it with SIGXFSZ at its default action, as under a
+  // shell's `ulimit -f`: the tool itself must turn a write beyond it into a failure. Returns its
+  // exit status.
   int Shell(const std::string& command, rlim_t file_size_limit = 0) const {
     const std::string script =
         "cd '" + dir().string() + "' && T='" + testing::ToolPath() + "' && " + command;
@@ -77,7 +78,7 @@ class FileSafety : public testing::ToolTest {
     if (pid == 0) {
       if (file_size_limit != 0) {
         const rlimit limit = {file_size_limit, file_size_limit};
-        signal(SIGXFSZ, SIG_IGN);
+        signal(SIGXFSZ, SIG_DFL);
         setrlimit(RLIMIT_FSIZE, &limit);
       }
       execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
@@ -181,13 +182,17 @@ TEST_F(FileSafety, NoProgramOrOldListingIsChanged) {
   const Bytes long_program = LongProgram(1000, 'L', long_listing);
   const Bytes big = Raw({0xFF}) + Bytes(69999, 'x');
   const std::string a_listing = "10 PRINT \"A\"\r\n20 END\r\n";
+  const Bytes small_program = SmallProgram();
+  const std::string a_program(small_program.begin(), small_program.end());
   const std::string b_listing = "10 END\r\n";
   const std::string c_listing = "30 STOP\r\n";
   const std::string cut_listing = "10 END\r\n20 STOP\r\n";
   const std::string old_listing(85 * 1024, 'o');
   const std::string cut_short = FailureReport("Illegal function call", Step::kDecode);
-  const std::string size_limit = FailureReport("Device I/O error", Step::kWriteOutput);
+  const std::string size_limit = FailureReport("Disk full", Step::kWriteOutput);
   constexpr rlim_t kLimit = 40 * 1024;
+  // A listing cut by a failed write ends at its last whole line.
+  const std::string fitted = long_listing.substr(0, long_listing.rfind('\n', kLimit - 1) + 1);
   const struct {
     std::string command;     // run by the shell, $T the tool
     rlim_t file_size_limit;  // 0: none
@@ -233,10 +238,19 @@ TEST_F(FileSafety, NoProgramOrOldListingIsChanged) {
       {"$T CUT.BAS OLD.ASC >out", 0, 1, {{"out", cut_short}}},
       {"$T CUT.BAS >out", 0, 1, {{"CUT.ASC", cut_listing}, {"out", cut_short}}},
       {"$T LONG.BAS OLD.ASC >out", kLimit, 1, {{"out", size_limit}}},
-      {"$T LONG.BAS NEW.ASC >out",
+      {"$T LONG.BAS NEW.ASC >out", kLimit, 1, {{"NEW.ASC", fitted}, {"out", size_limit}}},
+      // A batch run goes on after a listing over the limit.
+      {"$T -q LONG.BAS A.BAS >out",
        kLimit,
        1,
-       {{"NEW.ASC", long_listing.substr(0, kLimit)}, {"out", size_limit}}},
+       {{"LONG.ASC", fitted}, {"A.ASC", a_listing}, {"out", "LONG.BAS: " + size_limit.substr(2)}}},
+      // A program written by /t is whole or absent: under the limit, nothing is left.
+      {"$T -t LONGTEXT.ASC >out", kLimit, 1, {{"out", size_limit}}},
+      {"$T -t LONGTEXT.ASC NEW.BAS >out", kLimit, 1, {{"out", size_limit}}},
+      {"$T -q -t LONGTEXT.ASC SMALL.ASC >out",
+       kLimit,
+       1,
+       {{"SMALL.BAS", a_program}, {"out", "LONGTEXT.ASC: " + size_limit.substr(2)}}},
       {"$T LONG.BAS NEW.ASC >out",
        0,
        0,
@@ -257,6 +271,8 @@ TEST_F(FileSafety, NoProgramOrOldListingIsChanged) {
     Input("BAD.BAS", Program().Line(10, Keyword("END")).Line(20, Raw({0x1B})).Build());
     Input("CUT.BAS", Program().Line(10, Keyword("END")).Line(20, Keyword("STOP")).WithoutEndMark());
     Input("LONG.BAS", long_program);
+    Input("LONGTEXT.ASC", long_listing);
+    Input("SMALL.ASC", a_listing);
     testing::WriteFile(dir() / "OLD.ASC", old_listing);
     ASSERT_EQ(chmod((dir() / "OLD.ASC").c_str(), 0640), 0);
     std::filesystem::create_hard_link(dir() / "OLD.ASC", dir() / "OLD.LNK");
@@ -287,10 +303,21 @@ TEST_F(FileSafety, AFullFileSystemLeavesTheOldListing) {
   std::filesystem::create_directory(dir() / "fs");
   std::filesystem::create_directory(dir() / "after");
   // 160 KB: the program and the old listing leave about 24 KB, less than the listing needs.
+  // The same disk for /t: a program too large for it, and a -r run whose programs fill it.
+  Input("LONGTEXT.ASC", listing);
+  std::filesystem::create_directory(dir() / "texts");
+  std::string short_listing;
+  LongProgram(200, 'S', short_listing);
+  for (int i = 0; i < 6; ++i) {
+    testing::WriteFile(dir() / "texts" / ("T" + std::to_string(i) + ".ASC"), short_listing);
+  }
   const std::string script =
       "mount -t tmpfs -o size=160k toktxt-test fs || exit 77; cp LONG.BAS OLD.ASC fs/ && "
       "{ $T fs/LONG.BAS fs/OLD.ASC > out-old; echo $? > status-old; "
-      "$T fs/LONG.BAS fs/NEW.ASC > out-new; echo $? > status-new; cp -a fs/. after/; }";
+      "$T fs/LONG.BAS fs/NEW.ASC > out-new; echo $? > status-new; cp -a fs/. after/; "
+      "rm fs/NEW.ASC; $T -t LONGTEXT.ASC fs/BIG.BAS > out-tokenize; echo $? > status-tokenize; "
+      "$T -q -t -r -d fs/programs texts > out-batch; echo $? > status-batch; "
+      "ls -A fs > fs-files; cp -a fs/programs after/; }";
   const int status = Shell(
       "if unshare -rm true 2> /dev/null; then U='unshare -rm'; elif unshare -m true 2> /dev/null; "
       "then U='unshare -m'; else exit 77; fi; export T; $U sh -c '" +
@@ -303,7 +330,7 @@ TEST_F(FileSafety, AFullFileSystemLeavesTheOldListing) {
   EXPECT_EQ(FileAt("status-old"), "1\n");
   EXPECT_EQ(FileAt("out-old"), disk_full);
   EXPECT_TRUE(FileAt("after/OLD.ASC") == old) << "the old listing was changed";
-  // Where there was no listing, the lines that fitted are kept.
+  // Where there was no listing, the whole lines that fitted are kept.
   EXPECT_EQ(FileAt("status-new"), "1\n");
   EXPECT_EQ(FileAt("out-new"), disk_full);
   const std::optional<std::string> part = FileAt("after/NEW.ASC");
@@ -311,12 +338,95 @@ TEST_F(FileSafety, AFullFileSystemLeavesTheOldListing) {
   EXPECT_GT(part->size(), 0u);
   EXPECT_LT(part->size(), listing.size());
   EXPECT_TRUE(*part == listing.substr(0, part->size())) << "not the start of the listing";
+  EXPECT_TRUE(part->ends_with("\r\n")) << "cut inside a line";
+  // A program is whole or absent.
+  EXPECT_EQ(FileAt("status-tokenize"), "1\n");
+  EXPECT_EQ(FileAt("out-tokenize"), disk_full);
+  EXPECT_EQ(FileAt("fs-files"), "LONG.BAS\nOLD.ASC\nprograms\n");
+  EXPECT_EQ(FileAt("status-batch"), "1\n");
+  std::string one_program;
+  std::size_t whole = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir() / "after" / "programs")) {
+    const std::string program = testing::ReadFile(entry.path());
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+    if (one_program.empty()) {
+      one_program = program;
+    }
+    EXPECT_TRUE(program == one_program && !program.empty()) << entry.path() << " is not whole";
+    ++whole;
+  }
+  EXPECT_LT(whole, 6u) << "the disk did not fill";
+  const std::optional<std::string> batch = FileAt("out-batch");
+  ASSERT_TRUE(batch.has_value());
+  EXPECT_NE(batch->find(".ASC: Disk full in module TOKTXT"), std::string::npos) << *batch;
+  EXPECT_GT(whole, 0u);
   std::vector<std::string> after;
   for (const auto& entry : std::filesystem::directory_iterator(dir() / "after")) {
     after.push_back(entry.path().filename().string());
   }
   std::sort(after.begin(), after.end());
-  EXPECT_EQ(after, (std::vector<std::string>{"LONG.BAS", "NEW.ASC", "OLD.ASC"}));
+  EXPECT_EQ(after, (std::vector<std::string>{"LONG.BAS", "NEW.ASC", "OLD.ASC", "programs"}));
+}
+
+// Programs written by /t side by side under one name: one run writes it, the other is told that
+// the file exists, in every round; no temporary file is left and the program is one of the two.
+TEST_F(FileSafety, TokenizeRunsSideBySideWriteOneProgram) {
+  std::string one;
+  std::string two;
+  LongProgram(300, 'O', one);
+  LongProgram(200, 'T', two);
+  Input("ONE.ASC", one);
+  Input("TWO.ASC", two);
+  ASSERT_EQ(Shell("$T -q -t ONE.ASC REF1.BAS && $T -q -t TWO.ASC REF2.BAS"), 0);
+  constexpr int kRounds = 300;
+  const int status = Shell(
+      "i=0; while [ $i -lt " + std::to_string(kRounds) +
+      " ]; do rm -f X.BAS; $T -q -t ONE.ASC -o X.BAS >> out & $T -q -t TWO.ASC -o X.BAS >> out & "
+      "wait; { cmp -s X.BAS REF1.BAS || cmp -s X.BAS REF2.BAS; } || echo 'not whole' >> out; "
+      "ls -A | grep -c '^[.]X[.]BAS[.]' >> out; i=$((i + 1)); done");
+  ASSERT_EQ(status, 0);
+  std::string expected;
+  for (int round = 0; round < kRounds; ++round) {
+    expected += "File already exists: X.BAS\r\n0\n";
+  }
+  const std::optional<std::string> out = FileAt("out");
+  ASSERT_TRUE(out.has_value());
+  std::size_t differs = 0;
+  while (differs < std::min(out->size(), expected.size()) && (*out)[differs] == expected[differs]) {
+    ++differs;
+  }
+  EXPECT_TRUE(*out == expected) << "from byte " << differs << ": "
+                                << out->substr(differs > 40 ? differs - 40 : 0, 200);
+}
+
+// A file that takes the program's name while the text is tokenized is never replaced: the run
+// stops just before the program is put under its name, a file appears there, and the run ends
+// with "File already exists", the file as it was and no temporary file.
+TEST_F(FileSafety, AFileThatAppearsDuringTokenizingIsKept) {
+  std::string listing;
+  LongProgram(100, 'A', listing);
+  Input("GAME.ASC", listing);
+  const std::string out = (dir() / "out").string();
+  const pid_t pid = Start(
+      {"-t", "GAME.ASC"},
+      [&out] {
+        setenv(kStopBeforeRename, "1", 1);
+        const int file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        dup2(file, 1);
+      },
+      testing::HookedToolPath());
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "the run did not stop before putting the program in place";
+  ASSERT_EQ(Temporaries().size(), 1u);
+  testing::WriteFile(dir() / "GAME.BAS", "written meanwhile");
+  kill(pid, SIGCONT);
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(FileAt("out"), Lines({"File already exists: GAME.BAS"}));
+  EXPECT_EQ(FileAt("GAME.BAS"), "written meanwhile");
+  EXPECT_EQ(Temporaries(), std::vector<std::string>{});
 }
 
 // The checks of the opened output, made directly: from the command line, a name that already

@@ -2,6 +2,7 @@
 // exit status and the files left on disk.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -63,9 +64,48 @@ TEST_F(TokenizeRun, NeverReplacesAFile) {
        {std::vector<std::string>{"/t", "GAME.ASC"}, {"/t", "GAME.ASC", "NEW.BAS", "OTHER.BAS"}}) {
     const RunResult run = Run(args);
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find("File already exists\r\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("File already exists: GAME.BAS\r\n"), std::string::npos) << run.out;
   }
   EXPECT_EQ(FileAt("GAME.BAS"), "old");
+}
+
+// What the text held besides its lines is told after the closing report (left out with -q but
+// for the notes): a byte order mark, bytes after the end-of-file mark.
+TEST_F(TokenizeRun, ByteOrderMarkAndEndOfFileMarkAreTold) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string utf8 = "Text read as UTF-8: it starts with a byte order mark";
+  const struct {
+    std::string text;
+    std::vector<std::string> args;
+    std::vector<std::string> out;
+  } cases[] = {
+      {bom + kListing, {"-t", "T.ASC"}, {"T.ASC tokenized into T.BAS", "", utf8}},
+      {std::string(kListing) + "\x1A\x1A\x1A", {"-t", "T.ASC"}, {"T.ASC tokenized into T.BAS"}},
+      {std::string(kListing) + "\x1A" + "CP/M\r\n\x1A\x1A",
+       {"-t", "T.ASC"},
+       {"T.ASC tokenized into T.BAS", "", "Text after the end-of-file mark: 6 bytes ignored"}},
+      {bom + kListing + "\x1A" + "junk",
+       {"-q", "-t", "T.ASC"},
+       {utf8, "", "Text after the end-of-file mark: 4 bytes ignored"}},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(dir() / "T.BAS");
+    testing::WriteFile(dir() / "T.ASC", c.text);
+    const RunResult run = Run(c.args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, Lines(c.out));
+    EXPECT_EQ(FileAt("T.BAS"), AsText(ListedProgram()));
+  }
+}
+
+// The same text twice in a batch: the refusal names the program that the first one wrote.
+TEST_F(TokenizeRun, FileAlreadyExistsNamesTheOutput) {
+  Input("GAME.ASC", std::string(kListing));
+  const RunResult twice = Run({"-t", "GAME.ASC", "GAME.ASC"});
+  EXPECT_EQ(twice.status, 1);
+  EXPECT_EQ(twice.out,
+            Lines({"GAME.ASC tokenized into GAME.BAS", "GAME.ASC: File already exists: GAME.BAS"}));
+  EXPECT_EQ(FileAt("GAME.BAS"), AsText(ListedProgram()));
 }
 
 TEST_F(TokenizeRun, ExplicitNameAndStandardStreams) {

@@ -70,8 +70,142 @@ TEST(TokenizeProgram, LineEndsBlankLinesAndEndOfFileMarks) {
         "10 A\r\n20 B\r\n\x1A\x1A"}) {
     EXPECT_EQ(TokenizeText(text).program, expected) << text;
   }
-  // Inside a line, 0x1A is a character like any other.
-  EXPECT_EQ(Statements("10 \"\x1A\"\r\n"), Text("\"\x1A\""));
+}
+
+// The text ends at an 0x1A where a line would begin or where its line cannot hold it, as LOAD
+// ends a text at its end-of-file mark: what follows is counted, less the 0x1A bytes that pad the
+// end. In a string or a comment 0x1A is a character (a real program holds one in a comment), and
+// 0x1A bytes that end the text go.
+TEST(TokenizeProgram, TextEndsAtTheEndOfFileMark) {
+  const struct {
+    std::string_view text;
+    Bytes statements;
+    std::uint64_t after;
+  } cases[] = {
+      {"10 A\x1A", Text("A"), 0},
+      {"10 A\r\n\x1A\x1A\x1A", Text("A"), 0},
+      {"10 A\r\n\x1A"
+       "20 B\r\n\x1A\x1A",
+       Text("A"), 6},
+      {"10 A\r\n\x1A\x1A junk \x1Amore", Text("A"), 12},
+      {"10 A\n\x1A\r\nPRINT", Text("A"), 7},
+      {"10 \"\x1A\"\r\n\x1A", Text("\"\x1A\""), 0},
+      {"10 REM \x1A\x1A", Keyword("REM") + Text(" "), 0},
+      // Where the line cannot hold it, behind the last statement.
+      {"10 A\x1A"
+       "CP/M junk",
+       Text("A"), 9},
+      {"10 A\x1A\r\nGARBAGE\r\n\x1A", Text("A"), 11},
+  };
+  for (const auto& c : cases) {
+    const Tokenization result = TokenizeText(c.text);
+    EXPECT_EQ(Statements(c.text), c.statements) << c.text;
+    EXPECT_EQ(result.bytes_after_end_mark, c.after) << c.text;
+  }
+  EXPECT_EQ(Statements("10 REM A\x1A"
+                       "B\r\n"),
+            Keyword("REM") + Text(" A\x1A"
+                                  "B"));
+}
+
+// A UTF-8 byte order mark is no part of the text: skipped, and the text read as UTF-8, through
+// code page 437 unless a map is given.
+TEST(TokenizeProgram, ByteOrderMarkSkippedAndTheTextReadAsUtf8) {
+  const Tokenization plain = TokenizeText(
+      "\xEF\xBB\xBF"
+      "10 PRINT \"\xC3\xA9\"\r\n");
+  EXPECT_TRUE(plain.byte_order_mark);
+  EXPECT_EQ(Statements("\xEF\xBB\xBF"
+                       "10 PRINT \"\xC3\xA9\""),
+            Keyword("PRINT") + Text(" \"") + Raw({0x82}) + Text("\""));
+  const std::optional<CharacterMap> greek = DosCharacterMap(737);
+  ASSERT_TRUE(greek.has_value());
+  EXPECT_EQ(Statements("\xEF\xBB\xBF"
+                       "10 \"\xCE\x91\"",
+                       {.character_map = &*greek}),
+            Text("\"") + Raw({0x80}) + Text("\""));
+  EXPECT_FALSE(TokenizeText("10 A\r\n").byte_order_mark);
+  // Only at the very start; later it is text like any other.
+  EXPECT_EQ(TokenizeText("10 A\r\n\xEF\xBB\xBF"
+                         "20 B")
+                .outcome,
+            TokenizeOutcome::kDirectStatement);
+}
+
+// Pieces split anywhere, even inside a CR LF or a byte order mark, give the same result as the
+// whole text.
+TEST(TokenizePieces, AnySplitGivesTheWholeTextsResult) {
+  const std::string text =
+      "\xEF\xBB\xBF"
+      "10 PRINT \"A\"\r\n20 B\r30 C\n\r\n40 D\r\n\x1Ajunk\x1A";
+  const Tokenization whole = TokenizeText(text);
+  ASSERT_EQ(whole.outcome, TokenizeOutcome::kTokenized);
+  const auto bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  for (std::size_t split = 0; split <= text.size(); ++split) {
+    TextTokenizer tokenizer({});
+    tokenizer.Take(std::span(bytes, split));
+    tokenizer.Take(std::span(bytes + split, text.size() - split));
+    const Tokenization parts = tokenizer.Finish();
+    EXPECT_EQ(parts.program, whole.program) << split;
+    EXPECT_EQ(parts.bytes_after_end_mark, whole.bytes_after_end_mark) << split;
+    EXPECT_TRUE(parts.byte_order_mark) << split;
+  }
+  TextTokenizer bytewise({});
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    bytewise.Take(std::span(bytes + i, 1));
+  }
+  EXPECT_EQ(bytewise.Finish().program, whole.program);
+}
+
+// The run stops at the first line that cannot be tokenized, and tells so at once.
+TEST(TokenizePieces, StopsAtTheFirstFatalLine) {
+  TextTokenizer tokenizer({});
+  const std::string_view first = "10 A\r\nPRINT\r\n";
+  EXPECT_FALSE(
+      tokenizer.Take(std::span(reinterpret_cast<const std::uint8_t*>(first.data()), first.size())));
+  const std::string_view later = "20 B\r\n";
+  EXPECT_FALSE(
+      tokenizer.Take(std::span(reinterpret_cast<const std::uint8_t*>(later.data()), later.size())));
+  const Tokenization result = tokenizer.Finish();
+  EXPECT_EQ(result.outcome, TokenizeOutcome::kDirectStatement);
+  EXPECT_EQ(result.line, 2u);
+}
+
+// A text line longer than the largest program cannot make a program line, in one piece or
+// many.
+TEST(TokenizePieces, TextLineLongerThanAProgramOverflows) {
+  const std::string text = "10 A\n20 REM" + std::string(70000, ' ') + "\n30 B\n";
+  EXPECT_EQ(TokenizeText(text).outcome, TokenizeOutcome::kLineBufferOverflow);
+  EXPECT_EQ(TokenizeText(text).line, 2u);
+  TextTokenizer tokenizer({});
+  const auto bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  for (std::size_t at = 0; at < text.size(); at += 1000) {
+    tokenizer.Take(std::span(bytes + at, std::min<std::size_t>(1000, text.size() - at)));
+  }
+  const Tokenization pieces = tokenizer.Finish();
+  EXPECT_EQ(pieces.outcome, TokenizeOutcome::kLineBufferOverflow);
+  EXPECT_EQ(pieces.line, 2u);
+}
+
+// Lines replaced and deleted many times over: the lines each number holds at the end, in order,
+// however often the kept lines are gathered anew.
+TEST(TokenizePieces, ManyReplacedLinesKeepTheLastOfEachNumber) {
+  TextTokenizer tokenizer({});
+  std::string round;
+  for (int pass = 0; pass < 20000; ++pass) {
+    round.clear();
+    for (int number = 50; number >= 10; number -= 10) {
+      round += std::to_string(number) + " X" + std::to_string(pass) + "\n";
+    }
+    round += "30\n";  // deleted in every round, typed again in the next
+    tokenizer.Take(std::span(reinterpret_cast<const std::uint8_t*>(round.data()), round.size()));
+  }
+  EXPECT_EQ(tokenizer.Finish().program, Program()
+                                            .Line(10, Text("X19999"))
+                                            .Line(20, Text("X19999"))
+                                            .Line(40, Text("X19999"))
+                                            .Line(50, Text("X19999"))
+                                            .Build());
 }
 
 TEST(TokenizeProgram, OneSeparatorBlankAndTheStatementsToTheirLastByte) {
@@ -340,7 +474,6 @@ TEST(TokenizeErrors, EachWithItsTextLine) {
       {"10 X=&H10000", TokenizeOutcome::kOverflow, 1},
       {std::string("10 A\n20 \"\0\"", 11), TokenizeOutcome::kIllegalFunctionCall, 2},
       {"10 X=\x81", TokenizeOutcome::kIllegalFunctionCall, 1},
-      {"10 X\x1A\r\n", TokenizeOutcome::kIllegalFunctionCall, 1},
   };
   for (const auto& c : cases) {
     const Tokenization result = TokenizeText(c.text);

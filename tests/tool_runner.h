@@ -80,6 +80,7 @@ class ToolTest : public ::testing::Test {
     }
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
+    std::filesystem::remove_all(dir_.string() + ".tool", ignored);
   }
 
   const std::filesystem::path& dir() const { return dir_; }
@@ -112,16 +113,31 @@ class ToolTest : public ::testing::Test {
   }
 
   // Runs the tool as this user and group from now on (root only): permission bits then count.
-  // The directory is opened to every user. Returns false, and the tool runs as before, when
-  // that user cannot run the tool or enter the directory (a folder on the way is closed to it, as
-  // one made by mktemp -d is).
+  // The directory is opened to every user, and the tool runs from a copy beside it, so that the
+  // user reaches it wherever the build lies (a folder made by mktemp -d is closed to others).
+  // Returns false, and the tool runs as before, when that user still cannot run the copy or
+  // enter the directory.
   bool RunAs(uid_t user, gid_t group) {
     std::filesystem::permissions(dir_, std::filesystem::perms::all);
-    const std::string tool = ToolPath();
+    const std::filesystem::path copy_dir = dir_.string() + ".tool";
+    const std::filesystem::path copy = copy_dir / "toktxt";
+    std::error_code error;
+    std::filesystem::create_directory(copy_dir, error);
+    std::filesystem::copy_file(ToolPath(), copy, std::filesystem::copy_options::overwrite_existing,
+                               error);
+    if (error) {
+      return false;
+    }
+    const auto open_to_all =
+        std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+        std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+        std::filesystem::perms::others_exec;
+    std::filesystem::permissions(copy_dir, open_to_all);
+    std::filesystem::permissions(copy, open_to_all);
     const pid_t pid = fork();
     if (pid == 0) {
       const bool reached = setgroups(0, nullptr) == 0 && setgid(group) == 0 && setuid(user) == 0 &&
-                           access(tool.c_str(), X_OK) == 0 &&
+                           access(copy.c_str(), X_OK) == 0 &&
                            access(dir_.c_str(), X_OK | W_OK) == 0;
       _exit(reached ? 0 : 1);
     }
@@ -131,6 +147,7 @@ class ToolTest : public ::testing::Test {
       return false;
     }
     run_as_user_ = {user, group};
+    tool_ = copy.string();
     return true;
   }
 
@@ -138,7 +155,7 @@ class ToolTest : public ::testing::Test {
   RunResult Run(const std::vector<std::string>& args, const char* stdin_path = "/dev/null") const {
     const std::filesystem::path out_path = dir_.string() + ".out";
     const std::filesystem::path err_path = dir_.string() + ".err";
-    const std::string tool = ToolPath();
+    const std::string tool = tool_.empty() ? ToolPath() : tool_;
     std::vector<char*> argv = Arguments(tool, args);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -174,6 +191,7 @@ class ToolTest : public ::testing::Test {
   std::filesystem::path dir_;
   std::map<std::string, std::string> inputs_;
   std::optional<std::pair<uid_t, gid_t>> run_as_user_;
+  std::string tool_;  // the tool that Run runs, when not ToolPath(): the copy that RunAs made
 };
 
 // The console lines of a report, each ended by CR LF.

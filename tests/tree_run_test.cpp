@@ -342,8 +342,8 @@ TEST_F(TreeRun, FoldersMadeWithTheUmask) {
 TEST_F(TreeRun, ReadOnlyProgramFolder) {
   // Under root, a folder's permission bits count only for another user.
   if (geteuid() == 0 && !RunAs(65534, 65534)) {
-    GTEST_SKIP() << "user 65534 cannot run " << testing::ToolPath()
-                 << " or enter the test folder: a folder on the way is closed to other users";
+    GTEST_SKIP() << "user 65534 cannot run a copy of the tool beside the test folder, or enter "
+                    "that folder (a temporary folder closed to other users, or mounted noexec)";
   }
   std::filesystem::create_directories(dir() / "RO/SUB");
   Input("RO/A.BAS", EndProgram(10));

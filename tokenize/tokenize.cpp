@@ -1,11 +1,12 @@
 // Tokenize: a text listing into a program, line by line.
 //
-// Text lines end in CR LF, LF or CR; 0x1A bytes at the very end of the text (a DOS end-of-file
-// mark) are dropped. A line is blanks, a line number (0 to 65529), one blank if there is one
-// (the separator the listing writes) and the statement text; empty lines and lines of blanks
-// and tabs are skipped. As when typed into GW-BASIC, a later line replaces an earlier one of the
-// same number and a number with nothing but blanks behind it deletes that line; the program
-// holds its lines in rising order of their numbers.
+// Text lines end in CR LF, LF or CR; the text ends at the DOS end-of-file mark (an 0x1A where a
+// line would begin or where its line cannot hold one), 0x1A bytes at its very end are dropped,
+// and a UTF-8 byte order mark in front of it is skipped. A line is blanks, a line number (0 to
+// 65529), one blank if there is one (the separator the listing writes) and the statement text;
+// empty lines and lines of blanks and tabs are skipped. As when typed into GW-BASIC, a later line
+// replaces an earlier one of the same number and a number with nothing but blanks behind it deletes
+// that line; the program holds its lines in rising order of their numbers.
 //
 // The program is laid out as GW-BASIC saves it (decode/format.h), with the links of a program
 // loaded at 0x126E, the address that most saved programs show.
@@ -22,6 +23,7 @@
 #include "decode/decipher.h"
 #include "decode/format.h"
 #include "tokenize/statements.h"
+#include "toktxt/character_map.h"
 
 namespace toktxt {
 namespace {
@@ -96,6 +98,7 @@ class CodePageReader {
   std::size_t longest_ = 1;
 };
 
+// The lines of one text as they are typed in, and the program they make.
 class Tokenizer {
  public:
   explicit Tokenizer(const TokenizeOptions& options) : options_(options) {
@@ -104,37 +107,72 @@ class Tokenizer {
     }
   }
 
-  Tokenization Run(std::string_view text) {
-    while (!text.empty() && static_cast<std::uint8_t>(text.back()) == kEndOfFileMark) {
-      text.remove_suffix(1);
+  // Takes one text line, without its line end. False when it stops the run. An 0x1A where no
+  // line holds one (outside a string, a comment or DATA, where the line fails with "Illegal
+  // function call") is the end-of-file mark when the line up to it tokenizes: `mark` is then its
+  // position in `line`, the text ends there.
+  bool TakeTextLine(std::string_view line, std::size_t& mark) {
+    ++line_;
+    mark = std::string_view::npos;
+    std::size_t skipped = 0;
+    if (line_ == 1 && line.starts_with(kByteOrderMark)) {
+      skipped = kByteOrderMark.size();
+      line.remove_prefix(skipped);
+      byte_order_mark_ = true;
+      if (!reader_) {
+        utf8_map_ = DosCharacterMap(kByteOrderMarkCodePage);
+        reader_.emplace(*utf8_map_);
+      }
     }
-    std::size_t line = 0;
-    for (std::size_t start = 0; start < text.size();) {
-      ++line;
-      std::size_t end = start;
-      while (end < text.size() && text[end] != '\r' && text[end] != '\n') {
-        ++end;
+    TokenizeOutcome outcome = TakeLine(line);
+    if (const std::size_t at = line.find(static_cast<char>(kEndOfFileMark));
+        outcome == TokenizeOutcome::kIllegalFunctionCall && at != std::string_view::npos) {
+      outcome = TakeLine(line.substr(0, at));
+      if (outcome == TokenizeOutcome::kTokenized) {
+        mark = skipped + at;
       }
-      if (const TokenizeOutcome outcome = TakeLine(text.substr(start, end - start));
-          outcome != TokenizeOutcome::kTokenized) {
-        return Stopped(outcome, line);
-      }
-      if (space_ > kLargestProgramSpace) {
-        return Stopped(TokenizeOutcome::kOutOfMemory, line);
-      }
-      start = end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
     }
+    if (outcome == TokenizeOutcome::kTokenized && space_ > kLargestProgramSpace) {
+      outcome = TokenizeOutcome::kOutOfMemory;
+    }
+    if (outcome != TokenizeOutcome::kTokenized) {
+      Stop(outcome);
+      return false;
+    }
+    CompactIfWasteful();
+    return true;
+  }
+
+  // A text line too long for any program: the run stops at it.
+  void StopAtLongLine() {
+    ++line_;
+    Stop(TokenizeOutcome::kLineBufferOverflow);
+  }
+
+  bool stopped() const { return stopped_.outcome != TokenizeOutcome::kTokenized; }
+
+  Tokenization Finish(std::uint64_t bytes_after_end_mark) {
     Tokenization result;
-    result.program = Assemble();
+    if (stopped()) {
+      result.outcome = stopped_.outcome;
+      result.line = stopped_.line;
+    } else {
+      result.program = Assemble();
+    }
+    result.bytes_after_end_mark = bytes_after_end_mark;
+    result.byte_order_mark = byte_order_mark_;
     return result;
   }
 
  private:
-  static Tokenization Stopped(TokenizeOutcome outcome, std::size_t line) {
-    Tokenization result;
-    result.outcome = outcome;
-    result.line = line;
-    return result;
+  // EF BB BF, the UTF-8 form of U+FEFF; a text that starts with it is UTF-8, whose characters
+  // then go back to the bytes of the code page that GW-BASIC's screens mostly showed.
+  static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  static constexpr int kByteOrderMarkCodePage = 437;
+
+  void Stop(TokenizeOutcome outcome) {
+    stopped_.outcome = outcome;
+    stopped_.line = line_;
   }
 
   TokenizeOutcome TakeLine(std::string_view line) {
@@ -211,6 +249,34 @@ class Tokenizer {
     lines_.push_back(typed);
   }
 
+  // Lines replaced or deleted leave their bytes behind; once those are the larger part, only the
+  // lines that each number holds now are kept, in the order of their numbers. Memory then stays
+  // within a few times the program, however many lines the text replaces.
+  void CompactIfWasteful() {
+    constexpr std::size_t kSlack = 1 << 16;
+    if (current_.empty() || (statement_bytes_.size() <= 2 * space_ + kSlack &&
+                             lines_.size() <= 2 * (space_ / kRecordOverhead) + kSlack)) {
+      return;
+    }
+    std::vector<TypedLine> kept;
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(space_);
+    for (unsigned number = 0; number <= kLargestLineNumber; ++number) {
+      std::size_t& held = current_[number];
+      if (held == kNoLine) {
+        continue;
+      }
+      TypedLine line = lines_[held];
+      const auto from = statement_bytes_.begin() + static_cast<std::ptrdiff_t>(line.offset);
+      line.offset = bytes.size();
+      bytes.insert(bytes.end(), from, from + static_cast<std::ptrdiff_t>(line.length));
+      held = kept.size();
+      kept.push_back(line);
+    }
+    lines_ = std::move(kept);
+    statement_bytes_ = std::move(bytes);
+  }
+
   std::vector<std::uint8_t> Assemble() {
     if (!in_order_) {
       // The last line typed of each number counts.
@@ -256,6 +322,7 @@ class Tokenizer {
   static constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
 
   const TokenizeOptions& options_;
+  std::optional<CharacterMap> utf8_map_;  // code page 437, for a text with a byte order mark
   std::optional<CodePageReader> reader_;
   std::string mapped_;
   std::vector<std::uint8_t> statement_bytes_;
@@ -263,13 +330,156 @@ class Tokenizer {
   std::vector<std::size_t> current_;  // by line number, once a line came out of order
   bool in_order_ = true;
   std::size_t space_ = 0;  // the bytes of the line records kept so far
+  std::size_t line_ = 0;   // the text lines taken so far
+  bool byte_order_mark_ = false;
+  struct {
+    TokenizeOutcome outcome = TokenizeOutcome::kTokenized;
+    std::size_t line = 0;
+  } stopped_;
 };
 
 }  // namespace
 
+// Splits the pieces of the text into lines (ended by CR LF, LF or CR, a CR LF possibly split
+// between two pieces) up to the end-of-file mark, and hands each line to the tokenizer whole: a
+// line that lies inside one piece is read where it stands, one that spans pieces is gathered.
+//
+// The mark is a 0x1A where a line would begin, which no line of a program can, or where a line
+// cannot hold it (the tokenizer tells): what follows it (padding, or whatever a transfer left
+// behind) is only counted. Inside a string, a comment or DATA 0x1A is a character like any other,
+// as a listing carries it; 0x1A bytes that end the text are dropped.
+class TextTokenizer::Lines {
+ public:
+  explicit Lines(const TokenizeOptions& options) : tokenizer_(options) {}
+
+  bool Take(std::string_view piece) {
+    if (ended_) {
+      CountAfterEnd(piece);
+      return true;
+    }
+    if (tokenizer_.stopped()) {
+      return false;
+    }
+    if (after_cr_ && !piece.empty()) {
+      after_cr_ = false;
+      if (piece.front() == '\n') {
+        piece.remove_prefix(1);  // the LF of a CR LF
+      }
+    }
+    while (!piece.empty()) {
+      if (pending_.empty() && static_cast<std::uint8_t>(piece.front()) == kEndOfFileMark) {
+        ended_ = true;
+        CountAfterEnd(piece.substr(1));
+        return true;
+      }
+      std::size_t end = 0;
+      while (end < piece.size() && piece[end] != '\r' && piece[end] != '\n') {
+        ++end;
+      }
+      if (end == piece.size()) {
+        return Gather(piece);  // the line goes on in the next piece
+      }
+      switch (EndLine(piece.substr(0, end))) {
+        case Ending::kGoOn:
+          break;
+        case Ending::kStopped:
+          return false;
+        case Ending::kMarked:
+          CountAfterEnd(piece.substr(end));
+          return true;
+      }
+      const char stop = piece[end];
+      piece.remove_prefix(end + 1);
+      if (stop == '\r') {
+        if (piece.empty()) {
+          after_cr_ = true;
+        } else if (piece.front() == '\n') {
+          piece.remove_prefix(1);
+        }
+      }
+    }
+    return true;
+  }
+
+  Tokenization Finish() {
+    if (!ended_ && !tokenizer_.stopped() && !pending_.empty()) {
+      // The last line, without a line end: the 0x1A bytes that end the text are no part of it.
+      const std::size_t last = pending_.find_last_not_of(static_cast<char>(kEndOfFileMark));
+      pending_.resize(last == std::string::npos ? 0 : last + 1);
+      if (!pending_.empty()) {
+        EndLine({});
+      }
+    }
+    return tokenizer_.Finish(after_end_ - trailing_marks_);
+  }
+
+ private:
+  // The rest of a line that goes on in a later piece.
+  bool Gather(std::string_view part) {
+    if (pending_.size() + part.size() > format::kLargestProgram) {
+      tokenizer_.StopAtLongLine();
+      return false;
+    }
+    pending_.append(part);
+    return true;
+  }
+
+  enum class Ending {
+    kGoOn,
+    kStopped,  // the line stopped the run
+    kMarked,   // the line held the end-of-file mark: the text ends there
+  };
+
+  // A line ends with `last`, the part of it in the piece at hand.
+  Ending EndLine(std::string_view last) {
+    if (!pending_.empty()) {
+      if (!Gather(last)) {
+        return Ending::kStopped;
+      }
+      last = pending_;
+    }
+    std::size_t mark = std::string_view::npos;
+    const bool taken = tokenizer_.TakeTextLine(last, mark);
+    if (taken && mark != std::string_view::npos) {
+      ended_ = true;
+      CountAfterEnd(last.substr(mark + 1));
+    }
+    pending_.clear();
+    return !taken ? Ending::kStopped : ended_ ? Ending::kMarked : Ending::kGoOn;
+  }
+
+  void CountAfterEnd(std::string_view rest) {
+    after_end_ += rest.size();
+    const std::size_t last = rest.find_last_not_of(static_cast<char>(kEndOfFileMark));
+    trailing_marks_ =
+        last == std::string_view::npos ? trailing_marks_ + rest.size() : rest.size() - last - 1;
+  }
+
+  Tokenizer tokenizer_;
+  std::string pending_;    // the start of a line that spans pieces
+  bool after_cr_ = false;  // the last piece ended with a CR, whose LF may open the next
+  bool ended_ = false;     // the end-of-file mark was met
+  std::uint64_t after_end_ = 0;
+  std::uint64_t trailing_marks_ = 0;  // the 0x1A bytes that end what followed the mark
+};
+
+TextTokenizer::TextTokenizer(const TokenizeOptions& options)
+    : lines_(std::make_unique<Lines>(options)) {}
+
+TextTokenizer::~TextTokenizer() = default;
+
+bool TextTokenizer::Take(std::span<const std::uint8_t> piece) {
+  return lines_->Take(std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()));
+}
+
+Tokenization TextTokenizer::Finish() {
+  return lines_->Finish();
+}
+
 Tokenization Tokenize(std::span<const std::uint8_t> text, const TokenizeOptions& options) {
-  return Tokenizer(options).Run(
-      std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+  TextTokenizer tokenizer(options);
+  tokenizer.Take(text);
+  return tokenizer.Finish();
 }
 
 }  // namespace toktxt

@@ -208,12 +208,17 @@ async function main() {
   const page = await newPage(1280, 800);
   await page.goto('file://' + path.join(pageDir, 'index.html'));
   await page.evaluate(() => toktxt.ready);
-  let start = Date.now();
+  // The time from the page's change event (the file handed to it) to the listing drawn.
+  await page.evaluate(() => document.addEventListener('change', () => {
+    window.handedAt = performance.now();
+  }, { capture: true, once: true }));
   let done = loaded(page);
   await page.setInputFiles('#file-input', [largest]);
-  await page.waitForFunction(() => document.querySelector('#listing .line-number') !== null);
-  figure('drop to listing of ' + path.basename(largest) + ' (' + fs.statSync(largest).size +
-    ' bytes): ' + (Date.now() - start) + ' ms');
+  const listedAfter = await (await page.waitForFunction(() =>
+    document.querySelector('#listing .line-number') !== null && performance.now() - window.handedAt,
+    null, { polling: 'raf' })).jsonValue();
+  figure('choice to listing of ' + path.basename(largest) + ' (' + fs.statSync(largest).size +
+    ' bytes): ' + Math.round(listedAfter) + ' ms');
   await done;
   check(await listingText(page) === shownListing(largest), 'the largest program is listed as the tool lists it');
   await shot(page, 'listing');
@@ -525,7 +530,7 @@ async function main() {
   // thread from the drop on (the files are made in the page before it, from the local server).
   await page.click('#clear');
   done = loaded(page);
-  start = Date.now();
+  const start = Date.now();
   await page.setInputFiles('#folder-input', many);
   await done;
   figure('2,000 files chosen as a folder: ' + (Date.now() - start) + ' ms to the last row');

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -40,8 +41,39 @@ struct Tokenization {
   TokenizeOutcome outcome = TokenizeOutcome::kTokenized;
   std::vector<std::uint8_t> program;  // the whole program file; empty unless kTokenized
   std::size_t line = 0;               // the text line (from 1) that stopped the run; else 0
+  // The text ends at an 0x1A byte where a line would begin or where its line cannot hold one
+  // (the end-of-file mark; in a string or a comment 0x1A is a character): the bytes that followed
+  // it, not counting the run of 0x1A bytes that ends the text (padding).
+  std::uint64_t bytes_after_end_mark = 0;
+  // The text began with a UTF-8 byte order mark, which is no part of it: it was skipped, and the
+  // text read as UTF-8 (through code page 437 when no character map was given).
+  bool byte_order_mark = false;
 };
 
+// A text listing tokenized as it comes, piece by piece, in memory bounded by the size of the
+// program rather than of the text: a line is tokenized as soon as its end is seen, and the run
+// stops at the first line that cannot be tokenized or at the end-of-file mark. A text line
+// longer than the largest program (65,535 bytes) stops the run as "Line buffer overflow".
+class TextTokenizer {
+ public:
+  explicit TextTokenizer(const TokenizeOptions& options);
+  TextTokenizer(const TextTokenizer&) = delete;
+  TextTokenizer& operator=(const TextTokenizer&) = delete;
+  ~TextTokenizer();
+
+  // Takes the next piece of the text. Returns false once the outcome is settled (a line that
+  // stops the run: nothing later can change it); after the end-of-file mark it returns true and
+  // only counts the bytes, for bytes_after_end_mark.
+  bool Take(std::span<const std::uint8_t> piece);
+  // The text has ended: the last line, then the program. Call once.
+  Tokenization Finish();
+
+ private:
+  class Lines;
+  std::unique_ptr<Lines> lines_;
+};
+
+// The whole text at once: Take, then Finish.
 Tokenization Tokenize(std::span<const std::uint8_t> text, const TokenizeOptions& options);
 
 }  // namespace toktxt
