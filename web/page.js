@@ -18,6 +18,7 @@
   const kDefaultCodePage = 437;
   const kRowHeight = 32;  // px, the height of a row of the list (style.css: .file-row)
   const kSlice = 12;  // ms of work before the page gives the browser its turn
+  const kEscapes = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' };
   const utf8 = new TextDecoder('utf-8');
   const strictUtf8 = new TextDecoder('utf-8', { fatal: true });
 
@@ -543,11 +544,23 @@
   // ---- The reader.
 
   // The text of each span of a listing, LF line ends, with its kind.
+  // The listing is decoded once; a span of bytes is then a slice of the text, found through
+  // where each byte's character starts (UTF-8 lead bytes; a character past U+FFFF takes two
+  // places of a JavaScript string).
   function listingParts(result) {
+    const bytes = result.listing;
+    const text = utf8.decode(bytes);
+    const at = new Uint32Array(bytes.length + 1);
+    let place = 0;
+    for (let i = 0; i < bytes.length; i++) {
+      at[i] = place;
+      const byte = bytes[i];
+      if ((byte & 0xC0) !== 0x80) place += byte >= 0xF0 ? 2 : 1;
+    }
+    at[bytes.length] = place;
     return result.spans.map((span) => ({
       kind: span.kind,
-      text: utf8.decode(result.listing.subarray(span.offset, span.offset + span.length))
-        .replace(/\r\n/g, '\n'),
+      text: text.slice(at[span.offset], at[span.offset + span.length]).replace(/\r\n/g, '\n'),
     }));
   }
 
@@ -574,19 +587,19 @@
     for (const part of parts) {
       if (part.kind === 'line-number') numbers.add(Number(part.text));
     }
-    const fragment = document.createDocumentFragment();
-    const lineElements = [];
-    const lineOf = new Map();  // line number -> index of its first line
+    // The listing is written as HTML and parsed once: far faster than an element at a time.
+    const html = [];
+    const lineNumbers = [];  // each line's number, or null
     const jumpsTo = new Map();  // line number -> the line numbers that name it
     const variables = new Map();  // name -> the line numbers that use it
-    let line = null;
     let number = null;
+    let lineOpen = false;
     let missing = 0;
-    const newLine = () => {
-      line = document.createElement('span');
-      line.className = 'line';
-      fragment.append(line);
-      lineElements.push(line);
+    const escape = (text) => text.replace(/[&<>"]/g, (c) => kEscapes[c]);
+    const openLine = () => {
+      html.push('<span class="line">');
+      lineNumbers.push(null);
+      lineOpen = true;
       number = null;
     };
     const addUse = (map, key, user) => {
@@ -594,18 +607,19 @@
       const users = map.get(key);
       if (users[users.length - 1] !== user) users.push(user);
     };
-    newLine();
     for (const part of parts) {
       if (part.kind === 'text') {
         // A text span may end lines: each line its own element.
         const pieces = part.text.split('\n');
         pieces.forEach((piece, i) => {
           if (i > 0) {
-            line.append('\n');
-            newLine();
+            if (!lineOpen) openLine();
+            html.push('\n</span>');
+            lineOpen = false;
           }
           if (piece === '') return;
-          line.append(piece);
+          if (!lineOpen) openLine();
+          html.push(escape(piece));
           if (number !== null) {
             for (const found of piece.matchAll(/[A-Za-z][A-Za-z0-9.]*[%!#$]?(\s*\()?/g)) {
               const name = found[0].replace(/\s*\($/, '').toUpperCase() + (found[1] ? '()' : '');
@@ -615,34 +629,37 @@
         });
         continue;
       }
-      let element;
+      if (!lineOpen) openLine();
+      const text = escape(part.text);
       if (part.kind === 'line-reference' && numbers.has(Number(part.text))) {
-        element = document.createElement('a');
-        element.href = '#';
-        element.tabIndex = -1;
-        element.dataset.target = String(Number(part.text));
+        html.push('<a href="#" tabindex="-1" class="line-reference" data-target="' +
+          Number(part.text) + '">' + text + '</a>');
         if (number !== null) addUse(jumpsTo, Number(part.text), number);
+      } else if (part.kind === 'line-reference') {
+        html.push('<span class="missing line-reference" title="This program has no line ' +
+          text + '">' + text + '</span>');
+        missing++;
       } else {
-        element = document.createElement('span');
-        if (part.kind === 'line-reference') {
-          element.classList.add('missing');
-          element.title = 'This program has no line ' + part.text;
-          missing++;
-        } else if (part.kind === 'line-number' && number === null) {
+        if (part.kind === 'line-number' && number === null) {
           number = Number(part.text);
-          line.dataset.line = String(number);
-          if (!lineOf.has(number)) lineOf.set(number, lineElements.length - 1);
+          lineNumbers[lineNumbers.length - 1] = number;
         }
+        html.push('<span class="' + part.kind + '">' + text + '</span>');
       }
-      element.classList.add(part.kind);
-      element.textContent = part.text;
-      line.append(element);
     }
-    if (line.childNodes.length === 0) line.remove();
-    listingView.replaceChildren(fragment);
-    return { lineElements: lineElements.filter((element) => element.isConnected), lineOf,
-      jumpsTo, variables, missing };
+    if (lineOpen) html.push('</span>');
+    listingView.innerHTML = html.join('');
+    const lineElements = Array.from(listingView.getElementsByClassName('line'));
+    const lineOf = new Map();  // line number -> index of its first line
+    lineElements.forEach((element, i) => {
+      const lineNumber = lineNumbers[i];
+      if (lineNumber === null) return;
+      element.dataset.line = String(lineNumber);
+      if (!lineOf.has(lineNumber)) lineOf.set(lineNumber, i);
+    });
+    return { lineElements, lineOf, jumpsTo, variables, missing };
   }
+
 
   // The bytes of the file around the refused byte, 16 a row, the refused one marked. The
   // positions count from 1, as the tool's report does.
@@ -733,7 +750,8 @@
     }
     byId('variables').textContent = '';
     byId('line-info').textContent = '';
-    if (shown !== null) showVariables();
+    // The variables are listed when their panel opens.
+    if (shown !== null && byId('variables-panel').open) showVariables();
     search.matches = [];
     runSearch(false);
     listingView.scrollTop = 0;
@@ -750,14 +768,20 @@
 
   let currentLine = null;  // the element of the line chosen
 
+  // Where a line lies in the listing's scrolled content.
+  function topInListing(element) {
+    return element.getBoundingClientRect().top - listingView.getBoundingClientRect().top +
+      listingView.scrollTop;
+  }
+
   function setCurrentLine(element, scroll) {
     if (currentLine !== null) currentLine.classList.remove('current');
     currentLine = element;
     if (element === null) return;
     element.classList.add('current');
     if (scroll) {
-      const top = element.offsetTop - listingView.offsetTop;
-      listingView.scrollTop = Math.max(0, top - listingView.clientHeight / 3);
+      listingView.scrollTop = Math.max(0, topInListing(element) - listingView.clientHeight / 3);
+      listingView.scrollLeft = 0;  // a line begins with its number
     }
     showLineInfo(element);
   }
@@ -897,7 +921,7 @@
       const next = Math.max(0, Math.min(lines.length - 1, at + (event.key === 'ArrowDown' ? 1 : -1)));
       setCurrentLine(lines[next], false);
       const element = lines[next];
-      const top = element.offsetTop - listingView.offsetTop;
+      const top = topInListing(element);
       if (top < listingView.scrollTop || top + element.offsetHeight >
         listingView.scrollTop + listingView.clientHeight) {
         listingView.scrollTop = Math.max(0, top - listingView.clientHeight / 3);
@@ -1005,6 +1029,9 @@
   byId('search-previous').addEventListener('click', () => runSearch(true, true));
   byId('search-text').addEventListener('input', () => runSearch(false));
 
+  byId('variables-panel').addEventListener('toggle', () => {
+    if (byId('variables-panel').open && shown !== null) showVariables();
+  });
   byId('wrap').addEventListener('change', () => {
     listingView.classList.toggle('wrap', byId('wrap').checked);
   });
