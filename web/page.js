@@ -34,7 +34,9 @@
   // Work waiting: {path, file} or {path, bytes}, and whether it came from a folder or a ZIP
   // (walked for .BAS and .ASC files only) or was chosen itself.
   const queue = [];
+  const notices = new Set();  // sentences on what could not be taken, shown with the counts
   let working = false;
+  let walking = 0;  // dropped folders still being walked
   let done = 0;
   let loadStart = 0;
 
@@ -283,7 +285,7 @@
 
   function enqueue(items) {
     for (const item of items) queue.push(item);
-    if (!working) work();
+    if (!working && (items.length > 0 || walking === 0)) work();
     updateStatus();
   }
 
@@ -306,8 +308,14 @@
         items.push({ path: file.name, file, chosen: true });
       }
     }
+    walking += walks.length;
     enqueue(items);
-    for (const walk of walks) walk.then(enqueue);
+    for (const walk of walks) {
+      walk.then((found) => {
+        walking--;
+        enqueue(found);
+      });
+    }
   }
 
   // The .BAS, .ASC and .ZIP files of a dropped folder, at any depth, with their paths.
@@ -315,7 +323,12 @@
     const found = [];
     const reader = folder.createReader();
     for (;;) {
-      const batch = await new Promise((resolve) => reader.readEntries(resolve, () => resolve([])));
+      const batch = await new Promise((resolve) => reader.readEntries(resolve, () => {
+        // Chromium reads no dropped folder in a page opened from a file (file://).
+        notices.add('The folder ' + prefix.slice(0, -1) + ' could not be read here: choose it ' +
+          'with "Choose a folder…" instead.');
+        resolve([]);
+      }));
       if (batch.length === 0) break;
       for (const entry of batch) {
         if (entry.isDirectory) {
@@ -442,7 +455,8 @@
     working = false;
     refreshList();
     updateStatus();
-    list.dispatchEvent(new CustomEvent('toktxt-loaded', { bubbles: true }));
+    // Every file is in: the tests wait for this.
+    if (walking === 0) list.dispatchEvent(new CustomEvent('toktxt-loaded', { bubbles: true }));
   }
 
   function updateStatus() {
@@ -452,8 +466,8 @@
         (waiting === 1 ? ' file waits.' : ' files wait.');
       return;
     }
-    progress.hidden = !working;
-    if (working) {
+    progress.hidden = !working && walking === 0;
+    if (working || walking > 0) {
       progress.max = done + waiting + 1;
       progress.value = done;
       status.textContent = 'Reading: ' + done.toLocaleString('en') + ' of ' +
@@ -464,9 +478,9 @@
     for (const entry of entries) counts[entry.word] = (counts[entry.word] || 0) + 1;
     const words = Object.keys(counts).map((word) => counts[word].toLocaleString('en') + ' ' +
       word.toLowerCase());
-    status.textContent = entries.length === 0 ? 'Ready: no files yet.' :
+    status.textContent = (entries.length === 0 ? 'Ready: no files yet.' :
       entries.length.toLocaleString('en') + (entries.length === 1 ? ' file: ' : ' files: ') +
-      words.join(', ') + '.';
+      words.join(', ') + '.') + Array.from(notices, (notice) => ' ' + notice).join('');
     loadStart = 0;
     done = 0;
   }
@@ -1109,6 +1123,7 @@
 
   byId('clear').addEventListener('click', () => {
     entries.length = 0;
+    notices.clear();
     byPath.clear();
     chosen = null;
     shown = null;

@@ -500,6 +500,41 @@ async function main() {
   await done;
   let paths = (await page.evaluate(() => document.getElementById('status').textContent));
   check(new RegExp('^' + treePrograms + ' files').test(paths), 'every .BAS inside the folder, at any depth, and in its ZIP', paths);
+  // A folder dropped for real (the browser's own drag of files, through the DevTools protocol):
+  // walked from a served page; from a page opened from a file, where Chromium reads no dropped
+  // folder, a sentence says what to do.
+  const dropPaths = async (target, paths) => {
+    const cdp = await target.context().newCDPSession(target);
+    const data = { items: [], files: paths, dragOperationsMask: 1 };
+    for (const type of ['dragEnter', 'dragOver', 'drop']) {
+      await cdp.send('Input.dispatchDragEvent', { type, x: 150, y: 250, data });
+    }
+  };
+  await page.click('#clear');
+  done = loaded(page);
+  await dropPaths(page, [path.join(tree, 'PROGS'), sample]);
+  await done;
+  paths = await page.textContent('#status');
+  check(/^1 file: 1 listed\. The folder PROGS could not be read here: choose it with "Choose a folder…" instead\.$/.test(paths),
+    'a folder dropped on a page opened from a file: the sentence says what to do', paths);
+  await shot(page, 'folder-from-file');
+  {
+    const servedDrop = await newPage(1280, 800);
+    await servedDrop.goto(base + 'index.html');
+    await servedDrop.evaluate(() => toktxt.ready);
+    const finished = loaded(servedDrop);
+    await dropPaths(servedDrop, [path.join(tree, 'PROGS'), sample]);
+    await finished;
+    const status = await servedDrop.textContent('#status');
+    await servedDrop.fill('#filter-name', 'GAMES/OLD/');
+    const deep = await rowsText(servedDrop);
+    check(new RegExp('^' + (treePrograms + 1) + ' files').test(status) && deep.length > 0 &&
+      deep.every((row) => row.startsWith('PROGS/GAMES/OLD/')),
+    'a dropped folder is walked at any depth, paths kept', status + ' ' + deep.slice(0, 2).join('; '));
+    await shot(servedDrop, 'folder-dropped');
+    await servedDrop.context().close();
+  }
+
   await page.click('#clear');
   done = loaded(page);
   await page.evaluate((bytes) => {
