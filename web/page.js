@@ -410,8 +410,8 @@
     let firstShown = chosen !== null;
     let sliceStart = performance.now();
     while (queue.length > 0) {
-      // Files are read a few at a time; their bytes come while others are converted.
-      const batch = queue.splice(0, 16);
+      // Files are read many at a time: each read waits on the browser.
+      const batch = queue.splice(0, 64);
       const read = await Promise.all(batch.map(async (item) => {
         if (item.bytes) return item;
         try {
@@ -909,9 +909,9 @@
     jumpFrom(link.closest('.line'), Number(link.dataset.target));
   });
   function jumpFrom(fromLine, target) {
-    if (fromLine && fromLine.dataset.line !== undefined && currentLine !== fromLine) {
+    if (fromLine && fromLine.dataset.line !== undefined) {
       // The line jumped from is a step of its own, so that Back returns to it.
-      setCurrentLine(fromLine, false);
+      if (currentLine !== fromLine) setCurrentLine(fromLine, false);
       record(chosen, Number(fromLine.dataset.line), false);
     }
     goToLine(target);
@@ -947,6 +947,12 @@
         jumpFrom(currentLine, Number(link.dataset.target));
       }
     }
+  });
+
+  // The skip link leads to the listing without touching the address, which holds the file.
+  document.querySelector('.skip').addEventListener('click', (event) => {
+    event.preventDefault();
+    if (!byId('listing-section').hidden) listingView.focus();
   });
 
   byId('goto-form').addEventListener('submit', (event) => {

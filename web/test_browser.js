@@ -474,6 +474,37 @@ async function main() {
   await page.$eval('#listing', (element) => { element.scrollTop = 5000; });
   await chooseRow(page, 'DEMO.BAS');
   check(await page.$eval('#listing', (element) => element.scrollTop) === 0, 'a new file opens at its top');
+  // The keyboard: the list is one stop, its arrows choose the file; the skip link leads to the
+  // listing, whose arrows choose a line and Enter follows its reference.
+  await page.focus('#file-list');
+  await page.keyboard.press('ArrowUp');
+  check(await page.textContent('#listing-heading') === path.basename(largest),
+    'the up arrow in the list chooses the file before', await page.textContent('#listing-heading'));
+  await page.keyboard.press('ArrowDown');
+  check(await page.textContent('#listing-heading') === 'DEMO.BAS', 'the down arrow the next one',
+    await page.textContent('#listing-heading'));
+  await page.click('h1');
+  await page.keyboard.press('Shift+Tab');
+  const firstStop = await page.evaluate(() => document.activeElement.className);
+  await page.keyboard.press('Enter');
+  check(firstStop === 'skip' && await page.evaluate(() => document.activeElement.id) === 'listing',
+    'the Tab stop before the heading is the skip link, which leads to the listing', firstStop);
+  const withLink = await page.evaluate(() => {
+    const lines = Array.from(document.querySelectorAll('#listing .line'));
+    return lines.findIndex((line) => line.querySelector('a[data-target]') !== null);
+  });
+  for (let i = 0; i <= withLink; i++) await page.keyboard.press('ArrowDown');
+  const keyLine = await page.evaluate(() => {
+    const line = document.querySelector('#listing .line.current');
+    return { line: Number(line.dataset.line), target: Number(line.querySelector('a[data-target]').dataset.target) };
+  });
+  await page.keyboard.press('Enter');
+  current = await inView();
+  check(current !== null && current.line >= keyLine.target && current.seen,
+    'Enter in the listing follows the reference of the line chosen', JSON.stringify([keyLine, current]));
+  await page.goBack();
+  current = await inView();
+  check(current !== null && current.line === keyLine.line, 'and Back returns to it', JSON.stringify(current));
   // The listing is one stop of the Tab key.
   check(await page.$$eval('#listing a', (links) => links.every((link) => link.tabIndex === -1)),
     'references in the listing are no stops of the Tab key');
