@@ -8,6 +8,7 @@
 
 #include "decode/format.h"
 #include "front/failure.h"
+#include "front/outcome.h"
 
 namespace toktxt {
 namespace {
@@ -25,21 +26,10 @@ bool DirectoryOf(const std::string& name) {
 // that byte is kept, for the header test to refuse. A program that long is a failure.
 ProgramFile TooLong(ProgramFile program, std::uint8_t first) {
   if (format::IsProgramKind(first)) {
-    throw RunTimeFailure{"Illegal function call", Step::kReadInput};
+    throw TooLongProgram();
   }
   program.bytes.assign(1, first);
   return program;
-}
-
-// The opened file's identity, its status into `status`; a folder is refused.
-ProgramFile Opened(const FileDescriptor& file, struct stat& status) {
-  if (fstat(file.get(), &status) != 0) {
-    throw RunTimeFailure{std::string(FailureText(errno, FileAction::kOpening)), Step::kOpenInput};
-  }
-  if (S_ISDIR(status.st_mode)) {
-    throw RunTimeFailure{std::string(FailureText(EISDIR, FileAction::kOpening)), Step::kOpenInput};
-  }
-  return {{}, status.st_dev, status.st_ino};
 }
 
 // Reads from `file` into `bytes` from index `size` on, until the end of the file or of `bytes`;
@@ -52,7 +42,7 @@ std::size_t ReadInto(const FileDescriptor& file, std::vector<std::uint8_t>& byte
       continue;
     }
     if (got < 0) {
-      throw RunTimeFailure{std::string(FailureText(errno, FileAction::kOpening)), Step::kReadInput};
+      throw RunTimeFailure{FailureText(errno, FileAction::kOpening), Step::kReadInput};
     }
     if (got == 0) {
       break;
@@ -62,9 +52,10 @@ std::size_t ReadInto(const FileDescriptor& file, std::vector<std::uint8_t>& byte
   return size;
 }
 
-ProgramFile ReadProgram(const FileDescriptor& file) {
-  struct stat status;
-  ProgramFile program = Opened(file, status);
+ProgramFile ReadProgram(const OpenedInput& input) {
+  const FileDescriptor& file = input.file;
+  const struct stat& status = input.status;
+  ProgramFile program = IdentityOf(input);
   std::uint8_t first = 0;
   if (S_ISREG(status.st_mode) &&
       static_cast<std::uintmax_t>(status.st_size) > format::kLargestProgram &&
@@ -90,35 +81,35 @@ ProgramFile ReadProgram(const FileDescriptor& file) {
 
 }  // namespace
 
-FileDescriptor OpenInput(const std::string& name) {
-  FileDescriptor file(open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-  if (file.get() < 0) {
+OpenedInput OpenInput(const InputName& input) {
+  // Opened for reading only: an input is never written. Standard input is a copy of its
+  // descriptor, so that standard input itself stays open.
+  OpenedInput opened;
+  opened.file.Reset(input.standard_input
+                        ? fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                        : open(input.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (opened.file.get() < 0) {
     const int error = errno;
-    if (error == ENOENT && DirectoryOf(name)) {
-      throw RunTimeFailure{"File not found", Step::kOpenInput};
+    if (error == ENOENT && !input.standard_input && DirectoryOf(input.name)) {
+      throw RunTimeFailure{kFileNotFoundText, Step::kOpenInput};
     }
-    throw RunTimeFailure{std::string(FailureText(error, FileAction::kOpening)), Step::kOpenInput};
+    throw RunTimeFailure{FailureText(error, FileAction::kOpening), Step::kOpenInput};
   }
-  return file;
-}
-
-ProgramFile Identity(const FileDescriptor& file) {
-  struct stat status;
-  return Opened(file, status);
-}
-
-ProgramFile LoadProgramText(const std::string& name) {
-  // Opened for reading only: the program file is never written.
-  return ReadProgram(OpenInput(name));
-}
-
-ProgramFile LoadStandardInput() {
-  // A copy of the descriptor, so that standard input itself stays open.
-  FileDescriptor file(fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
-  if (file.get() < 0) {
-    throw RunTimeFailure{std::string(FailureText(errno, FileAction::kOpening)), Step::kOpenInput};
+  if (fstat(opened.file.get(), &opened.status) != 0) {
+    throw RunTimeFailure{FailureText(errno, FileAction::kOpening), Step::kOpenInput};
   }
-  return ReadProgram(file);
+  if (S_ISDIR(opened.status.st_mode)) {
+    throw RunTimeFailure{FailureText(EISDIR, FileAction::kOpening), Step::kOpenInput};
+  }
+  return opened;
+}
+
+ProgramFile IdentityOf(const OpenedInput& input) {
+  return {{}, input.status.st_dev, input.status.st_ino};
+}
+
+ProgramFile LoadProgram(const InputName& input) {
+  return ReadProgram(OpenInput(input));
 }
 
 bool EndsInAnyCase(std::string_view name, std::string_view extension) {
@@ -177,8 +168,7 @@ void MakeFolders(const std::string& path) {
     }
     const std::string folder = path.substr(0, slash);
     if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-      throw RunTimeFailure{std::string(FailureText(errno, FileAction::kCreating)),
-                           Step::kOpenOutput};
+      throw RunTimeFailure{FailureText(errno, FileAction::kCreating), Step::kOpenOutput};
     }
   }
 }

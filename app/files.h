@@ -1,4 +1,4 @@
-// The program file: a descriptor closed on every way out, and loading the program whole.
+// The input files: a descriptor closed on every way out, and one loader for programs and texts.
 #ifndef TOKTXT_APP_FILES_H_
 #define TOKTXT_APP_FILES_H_
 
@@ -20,7 +20,6 @@ class FileDescriptor {
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  FileDescriptor& operator=(FileDescriptor&&) = delete;
   ~FileDescriptor() {
     if (fd_ >= 0) {
       close(fd_);
@@ -48,24 +47,36 @@ class FileDescriptor {
   int fd_;
 };
 
+// An input's bytes (a program, or a text listing) and the identity of the file they came from.
 struct ProgramFile {
   std::vector<std::uint8_t> bytes;
   dev_t device = 0;
   ino_t inode = 0;
 };
 
-// Opens the input `name` for reading only. Throws RunTimeFailure: "File not found" where its
-// folder exists, else the failure text of the error.
-FileDescriptor OpenInput(const std::string& name);
-// The identity of the open input; a folder is refused (RunTimeFailure).
-ProgramFile Identity(const FileDescriptor& file);
+// Where an input is read from: the file `name`, or standard input.
+struct InputName {
+  std::string name;             // as typed, or as found by the walk
+  bool standard_input = false;  // read from standard input (a copy of its descriptor)
+};
 
-// Reads the program file whole, opened for reading only. Throws RunTimeFailure. A file longer
-// than a program can be keeps only its first byte when that is no kind byte of a program, so the
-// header test refuses it; a longer program is a failure.
-ProgramFile LoadProgramText(const std::string& name);
-// The same for the program on standard input.
-ProgramFile LoadStandardInput();
+// An input opened for reading only, and what it is.
+struct OpenedInput {
+  FileDescriptor file{-1};
+  struct stat status = {};
+};
+
+// Opens an input, a program or a text, as both are opened: "File not found" where the name's
+// folder exists, the failure text of the system's error else, and a folder refused. Throws
+// RunTimeFailure.
+OpenedInput OpenInput(const InputName& input);
+
+// Reads the program whole, opened by OpenInput. Throws RunTimeFailure. A file longer than a
+// program can be keeps only its first byte when that is no kind byte of a program, so the header
+// test refuses it; a longer program is a failure.
+ProgramFile LoadProgram(const InputName& input);
+// The identity of the opened input, without its bytes.
+ProgramFile IdentityOf(const OpenedInput& input);
 
 // Whether `name` ends in `extension` (upper case) in any case of ASCII letters.
 bool EndsInAnyCase(std::string_view name, std::string_view extension);

@@ -1,16 +1,16 @@
 #include "app/tokenize_run.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "app/files.h"
-#include "app/listing_file.h"
+#include "app/output_file.h"
 #include "front/failure.h"
 #include "front/report.h"
 
@@ -20,18 +20,6 @@ namespace {
 // The text is read in pieces of this size, each tokenized before the next is read, so a text of
 // any length takes memory in proportion to its program only.
 constexpr std::size_t kPieceSize = 1 << 16;
-
-// Opens the text for reading only: it is never written.
-FileDescriptor OpenText(const TokenizeNames& names) {
-  if (names.standard_input) {
-    FileDescriptor file(fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
-    if (file.get() < 0) {
-      throw RunTimeFailure{std::string(FailureText(errno, FileAction::kOpening)), Step::kOpenInput};
-    }
-    return file;
-  }
-  return OpenInput(names.input);
-}
 
 // Reads the text piece by piece into `tokenizer` up to the first line that stops the run (and to
 // its end past the end-of-file mark, to count what follows it). Throws RunTimeFailure.
@@ -43,7 +31,7 @@ void ReadInto(const FileDescriptor& file, TextTokenizer& tokenizer) {
       continue;
     }
     if (got < 0) {
-      throw RunTimeFailure{std::string(FailureText(errno, FileAction::kOpening)), Step::kReadInput};
+      throw RunTimeFailure{FailureText(errno, FileAction::kOpening), Step::kReadInput};
     }
     if (got == 0 || !tokenizer.Take(std::span(piece.data(), static_cast<std::size_t>(got)))) {
       return;
@@ -51,52 +39,58 @@ void ReadInto(const FileDescriptor& file, TextTokenizer& tokenizer) {
   }
 }
 
+// The refusal of an output: a file that has its name is named.
+ProgramReport Refusal(std::string_view refusal, const ProgramNames& names) {
+  return ReportOutputRefused(refusal == kFileExists ? FileExistsReport(names.output)
+                                                    : std::string(refusal));
+}
+
 }  // namespace
 
-TokenizeReport TokenizeFile(const TokenizeNames& names, const TokenizeOptions& options) {
+void TokenizeFile(const ProgramNames& names, const RunSettings& settings, FileRun& run) {
+  if (names.make_folders) {
+    MakeFolders(names.output);
+  }
   // Step 1: the output. A program is never put over a file, and a terminal takes no program.
-  TokenizeReport report;
   struct stat existing;
   if (names.output == "-") {
     if (isatty(STDOUT_FILENO)) {
-      report.lines = {"Output is a terminal"};
-      return report;
+      run.report = Refusal(kOutputIsTerminal, names);
+      return;
     }
   } else if (lstat(names.output.c_str(), &existing) == 0) {
-    report.lines = {FileExistsReport(names.output)};
-    return report;
+    run.report = Refusal(kFileExists, names);
+    return;
   }
 
   // Step 2: the text, tokenized as it is read.
-  const FileDescriptor file = OpenText(names);
-  const ProgramFile text = Identity(file);
-  report.device = text.device;
-  report.inode = text.inode;
+  const TokenizeOptions& options = *settings.tokenize;
+  const OpenedInput input = OpenInput({names.input, names.standard_input});
+  const ProgramFile text = IdentityOf(input);
+  run.device = text.device;
+  run.inode = text.inode;
   TextTokenizer tokenizer(options);
-  ReadInto(file, tokenizer);
+  ReadInto(input.file, tokenizer);
   const Tokenization tokenization = tokenizer.Finish();
-  if (tokenization.outcome != TokenizeOutcome::kTokenized) {
-    report.lines = TokenizeStopReport(tokenization);
-    return report;
+  run.report = ReportTokenization(
+      tokenization, {names.input, names.output, names.found_by_walk, settings.code_page},
+      options.protect);
+  if (run.report.output != OutputFate::kWhole) {
+    return;
   }
 
   // Step 3: the program, whole through a temporary file beside the output, put under the name
   // only while no file has it.
-  ListingFile program(names.output, text, ListingFile::Kind::kNewFileOnly);
+  OutputFile program(names.output, text, OutputFile::Kind::kNewFileOnly);
   if (const std::optional<std::string_view> refusal = program.refusal()) {
-    report.lines = {*refusal == "File already exists" ? FileExistsReport(names.output)
-                                                      : std::string(*refusal)};
-    return report;
+    run.report = Refusal(*refusal, names);
+    return;
   }
   program.Write(std::string_view(reinterpret_cast<const char*>(tokenization.program.data()),
                                  tokenization.program.size()));
   if (!program.Close()) {
-    report.lines = {FileExistsReport(names.output)};
-    return report;
+    run.report = Refusal(kFileExists, names);
   }
-  report.tokenized = true;
-  report.lines = TokenizedReport(names.input, names.output, tokenization);
-  return report;
 }
 
 }  // namespace toktxt

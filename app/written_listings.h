@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/listing_file.h"
+#include "app/output_file.h"
 
 namespace toktxt {
 

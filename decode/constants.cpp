@@ -154,7 +154,7 @@ void DecodeSingleConstant(DecodingState& state) {
   }
   const std::string_view text = WriteNumber(state, WriteSingleText, MbfSingleValue(bytes), 1);
   // GW-BASIC's LIST marks a single only where its text could be read as an integer.
-  if (!state.gwbasic || text.find_first_of(".E") == std::string_view::npos) {
+  if (!state.options.gwbasic || text.find_first_of(".E") == std::string_view::npos) {
     Write(state, "!");
   }
 }
@@ -166,7 +166,7 @@ void DecodeDoubleConstant(DecodingState& state) {
   }
   const std::string_view text = WriteNumber(state, WriteDoubleText, MbfDoubleValue(bytes), 1);
   // GW-BASIC's LIST marks a double only where its text could be read as a single.
-  if (!state.gwbasic || text.find('D') == std::string_view::npos) {
+  if (!state.options.gwbasic || text.find('D') == std::string_view::npos) {
     Write(state, "#");
   }
 }

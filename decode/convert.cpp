@@ -93,8 +93,7 @@ Decoded Decode(std::span<const std::uint8_t> text, const Options& options,
   }
   state.program_text = text;
   state.read_position = 2;
-  state.gwbasic = options.gwbasic;
-  state.lf_line_ends = options.lf_line_ends;
+  state.options = options;
   state.character_map = options.character_map;
   if (options.prepared_map != nullptr) {
     state.character_map = &options.prepared_map->map();

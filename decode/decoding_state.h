@@ -168,8 +168,9 @@ class SpanRecorder {
 struct DecodingState {
   std::span<const std::uint8_t> program_text;
   std::size_t read_position = 1;  // 1-based position of the next byte to take
-  bool gwbasic = false;           // GW-BASIC's own listing form
-  bool lf_line_ends = false;      // a line end is LF alone, not CR LF
+  // The options the conversion was given, as they were given: gwbasic (GW-BASIC's own listing
+  // form) and lf_line_ends (a line end is LF alone) are read here; the map in effect is below.
+  Options options;
   bool corrupt_seen = false;
   std::size_t lines = 0;  // line records decoded completely
   std::size_t unknown_tokens = 0;
@@ -236,7 +237,7 @@ inline void MarkSpan(DecodingState& state, SpanKind kind) {
 }
 
 inline void WriteLineEnd(DecodingState& state) {
-  state.listing.Append(state.lf_line_ends ? "\n" : "\r\n");
+  state.listing.Append(state.options.lf_line_ends ? "\n" : "\r\n");
 }
 
 inline void WriteCarried(DecodingState& state, std::uint8_t byte) {

@@ -164,7 +164,7 @@ bool TakeToken(DecodingState& state, const std::array<ByteRule, 256>& rules) {
       return false;
     }
     // GW-BASIC stores ELSE behind a colon of its own, which its LIST does not show.
-    if (!(next == format::kElseToken && state.gwbasic)) {
+    if (!(next == format::kElseToken && state.options.gwbasic)) {
       MarkSpan(state, SpanKind::kText);
       Write(state, ":");
     }
@@ -221,7 +221,7 @@ bool TakeToken(DecodingState& state, const std::array<ByteRule, 256>& rules) {
 }  // namespace
 
 void DecodeStatements(DecodingState& state) {
-  const RuleSet& rule_set = RulesFor(state.character_map != nullptr, state.gwbasic);
+  const RuleSet& rule_set = RulesFor(state.character_map != nullptr, state.options.gwbasic);
   const RunTable& run_rules = state.character_map != nullptr
                                   ? MappedRunRules(state, rule_set.run_rules)
                                   : rule_set.run_rules;

@@ -295,7 +295,7 @@ bool CopyTextRun(DecodingState& state, const RunTable& rules, RuleOffsets& offse
   static_assert(5 * sizeof(ByteRule) >= kNumberTextRoom, "room of a constant at the batch's end");
   // With a line chain to follow or LF line ends, every line end and the header behind it are
   // left to EndLine and TakeLineHeader.
-  const bool leave_headers = state.chain != nullptr || state.lf_line_ends;
+  const bool leave_headers = state.chain != nullptr || state.options.lf_line_ends;
   const std::span<const std::uint8_t> program = state.program_text;
   const std::uint8_t* const data = program.data();
   const std::size_t size = program.size();

@@ -56,6 +56,9 @@ void Apply(CommandLine& line, const OptionWord& option) {
     case OptionAction::kListing:
       line.listing.*option.listing = true;
       break;
+    case OptionAction::kTokenizing:
+      line.tokenizing.*option.tokenizing = true;
+      break;
     case OptionAction::kTool:
       line.*option.tool = true;
       break;
@@ -153,6 +156,15 @@ bool operator==(const Options& a, const Options& b) {
     }
   }
   return a.character_map == b.character_map;
+}
+
+bool operator==(const TokenizeOptions& a, const TokenizeOptions& b) {
+  for (const OptionWord& option : OptionWords()) {
+    if (option.tokenizing != nullptr && a.*option.tokenizing != b.*option.tokenizing) {
+      return false;
+    }
+  }
+  return a.protect == b.protect && a.gwbasic == b.gwbasic && a.character_map == b.character_map;
 }
 
 CommandLine ParseCommandLine(std::span<const std::string_view> words,

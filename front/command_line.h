@@ -10,17 +10,23 @@
 #include <vector>
 
 #include "toktxt/convert.h"
+#include "toktxt/tokenize.h"
 
 namespace toktxt {
 
-// Listing options are equal when every flag an option word sets and the character map are.
+// Listing options are equal when every flag an option word sets and the character map are;
+// tokenizing options likewise, and their flags that the listing's words set (front/run_options.h).
 bool operator==(const Options& a, const Options& b);
+bool operator==(const TokenizeOptions& a, const TokenizeOptions& b);
 
 struct CommandLine {
   std::vector<std::string_view> names;  // the name words, in the order given
   // The listing options (/F, /P, /L, --lf, ...: the kListing words of option_words.h); the
   // character map stays null, the code page is the words below.
   Options listing;
+  // The flags of the tokenizer that words of their own set (the kTokenizing words); /P and /L,
+  // which tell the tokenizer too, are listing flags (OptionsOf).
+  TokenizeOptions tokenizing;
   bool utf8 = false;                          // /U, /U:nnn, -u, --utf8, --utf8=nnn
   std::string code_page = "437";              // the nnn of /U:nnn or --utf8=nnn, as typed
   std::optional<int> code_page_number = 437;  // nnn read as a number; none when it is not one

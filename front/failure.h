@@ -29,8 +29,16 @@ enum class FileAction {
 
 std::string_view FailureText(int error_number, FileAction action);
 
-// A failure of a run-time step: thrown by the step, reported once by the run.
+// The failure texts that are no system error: each spelled here only.
+inline constexpr std::string_view kIllegalFunctionCallText = "Illegal function call";
+inline constexpr std::string_view kFileNotFoundText = "File not found";
+
+// A failure of a run-time step: thrown by the step, reported once by the run. The text is its
+// own, so it outlives whatever it was made from.
 struct RunTimeFailure {
+  RunTimeFailure(std::string_view failure_text, Step failed_step)
+      : text(failure_text), step(failed_step) {}
+
   std::string text;
   Step step;
 };

@@ -136,11 +136,17 @@ std::vector<const OptionWord*> PageSwitches() {
   return switches;
 }
 
-void ApplyPageSwitches(int flags, Options& options) {
+void ApplyPageSwitches(int flags, Options& options, TokenizeOptions& tokenizing) {
   const std::vector<const OptionWord*> switches = PageSwitches();
   for (std::size_t i = 0; i < switches.size(); ++i) {
-    if ((flags & (1 << i)) != 0 && switches[i]->listing != nullptr) {
+    if ((flags & (1 << i)) == 0) {
+      continue;
+    }
+    if (switches[i]->listing != nullptr) {
       options.*switches[i]->listing = true;
+    }
+    if (switches[i]->tokenizing != nullptr) {
+      tokenizing.*switches[i]->tokenizing = true;
     }
   }
 }

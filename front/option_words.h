@@ -13,12 +13,14 @@
 
 #include "front/command_line.h"
 #include "toktxt/convert.h"
+#include "toktxt/tokenize.h"
 
 namespace toktxt {
 
 // What an option word does.
 enum class OptionAction {
   kListing,         // sets the flag `listing` of the listing's Options
+  kTokenizing,      // sets the flag `tokenizing` of the tokenizer's TokenizeOptions (with /T)
   kTool,            // sets the flag `tool` of the command line
   kCodePage,        // UTF-8 listing, code page 437
   kCodePageNumber,  // UTF-8 listing, the code page written after the word ("/U:850")
@@ -45,6 +47,7 @@ struct OptionWord {
   std::string_view usage;             // the text of its line on the usage screen; empty: none
   std::string_view help;              // the text of its line in --help; empty: none
   PageSwitch page = {};               // its switch on the page; none without a name
+  bool TokenizeOptions::*tokenizing = nullptr;  // kTokenizing: the flag set
 };
 
 // Every option word, in the order of the usage screen and of --help.
@@ -53,8 +56,8 @@ std::span<const OptionWord> OptionWords();
 // The switches of the page in the browser: the rows of OptionWords with a page name, in order.
 // The flag bit of switch i is 1 << i.
 std::vector<const OptionWord*> PageSwitches();
-// Sets in `options` the flags of the page switches whose bits `flags` holds.
-void ApplyPageSwitches(int flags, Options& options);
+// Sets in `options` and `tokenizing` the flags of the page switches whose bits `flags` holds.
+void ApplyPageSwitches(int flags, Options& options, TokenizeOptions& tokenizing);
 // The label of the word's switch on the page, with the slash form after it:
 // "Repair a program damaged by a CR LF text transfer (/F)".
 std::string PageLabel(const OptionWord& word);

@@ -1,5 +1,6 @@
 #include "front/report.h"
 
+#include "front/failure.h"
 #include "numtext/number_text.h"
 
 namespace toktxt {
@@ -70,7 +71,7 @@ std::vector<std::string> TokenizeStopReport(const Tokenization& tokenization) {
       text = "Character not in code page";
       break;
     case TokenizeOutcome::kIllegalFunctionCall:
-      text = "Illegal function call";
+      text = kIllegalFunctionCallText;
       break;
   }
   return {std::string(text), "Line: " + std::to_string(tokenization.line)};

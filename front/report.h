@@ -13,6 +13,14 @@
 
 namespace toktxt {
 
+// Why an output is not written; each ends that program's run, without a failure report.
+inline constexpr std::string_view kOutputIsInput = "Output file is the input file";
+inline constexpr std::string_view kOutputIsProgram = "Output file is a tokenized program";
+inline constexpr std::string_view kOutputIsAnotherListing =
+    "Output file is the listing of another program";
+inline constexpr std::string_view kOutputIsTerminal = "Output is a terminal";
+inline constexpr std::string_view kFileExists = "File already exists";
+
 // The refusal of a protected program or of a file that is no tokenized program; empty for any
 // other outcome.
 std::vector<std::string> HeaderRefusal(Outcome outcome);

@@ -13,7 +13,9 @@
 //           bit 4  gwbasic
 //           bit 5  the other direction: the rest is text for Tokenize, with bit 1 its protect
 //                  option, bit 4 its gwbasic option and bits 2 and 3 its character map
-//           bits 6, 7 ignored
+//           bit 6  ignored
+//           bit 7  with bit 2: the map also given prepared once (prepared_map), as the tool gives
+//                  it for a run
 //
 // Every conversion is checked against the invariants of the library's results, and against the
 // conversions of the byte-at-a-time decoder and of the text run with each offset kernel that the
@@ -37,6 +39,7 @@
 #include "decode/format.h"
 #include "decode/internal_options.h"
 #include "decode/keywords.h"
+#include "front/run_options.h"
 #include "toktxt/annotate.h"
 #include "toktxt/character_map.h"
 #include "toktxt/convert.h"
@@ -51,6 +54,7 @@ constexpr std::uint8_t kCharacterMapBit = 1 << 2;
 constexpr std::uint8_t kIdentityMapBit = 1 << 3;
 constexpr std::uint8_t kGwBasicBit = 1 << 4;
 constexpr std::uint8_t kTokenizeBit = 1 << 5;
+constexpr std::uint8_t kPreparedMapBit = 1 << 7;
 constexpr std::uint8_t kPrintToken = 0x91;  // PRINT, the token that "?" stands for
 
 void Require(bool holds, const char* invariant) {
@@ -92,6 +96,16 @@ const CharacterMap& IdentityMap() {
     return identity;
   }();
   return map;
+}
+
+const PreparedMap& PreparedDosMap() {
+  static const PreparedMap prepared(DosMap());
+  return prepared;
+}
+
+const PreparedMap& PreparedIdentityMap() {
+  static const PreparedMap prepared(IdentityMap());
+  return prepared;
 }
 
 // The most listing bytes that one program byte can give: a one-byte keyword token gives its
@@ -448,6 +462,7 @@ void CheckConversion(std::span<const std::uint8_t> program, const Options& optio
   if (options.character_map != nullptr) {
     Options unmapped = options;
     unmapped.character_map = nullptr;
+    unmapped.prepared_map = nullptr;
     const Conversion unmapped_conversion = Convert(program, unmapped);
     Require(SameReport(conversion, unmapped_conversion),
             "a character map changes no outcome or count");
@@ -458,13 +473,13 @@ void CheckConversion(std::span<const std::uint8_t> program, const Options& optio
               "the identity map gives the unmapped listing");
     }
     // The map prepared once writes what the map given as it is writes.
-    static const PreparedMap prepared_dos(DosMap());
-    static const PreparedMap prepared_identity(IdentityMap());
+    Options as_given = options;
+    as_given.prepared_map = nullptr;
     Options prepared = options;
     prepared.character_map = nullptr;
     prepared.prepared_map =
-        options.character_map == &IdentityMap() ? &prepared_identity : &prepared_dos;
-    Require(SameConversion(conversion, Convert(program, prepared)),
+        options.character_map == &IdentityMap() ? &PreparedIdentityMap() : &PreparedDosMap();
+    Require(SameConversion(Convert(program, as_given), Convert(program, prepared)),
             "a prepared map gives the conversion of its map");
   }
 }
@@ -644,21 +659,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> program =
       size > 0 ? std::span<const std::uint8_t>(data + 1, size - 1)
                : std::span<const std::uint8_t>();
-  Options options;
-  options.fix_mode = (flags & kFixModeBit) != 0;
-  options.decipher = (flags & kDecipherBit) != 0;
-  options.gwbasic = (flags & kGwBasicBit) != 0;
+  // The options made as the tool and the page make them, from the flags their words set.
+  Options words;
+  words.fix_mode = (flags & kFixModeBit) != 0;
+  words.decipher = (flags & kDecipherBit) != 0;
+  words.gwbasic = (flags & kGwBasicBit) != 0;
+  const CharacterMap* map = nullptr;
+  const PreparedMap* prepared = nullptr;
   if ((flags & kCharacterMapBit) != 0) {
-    options.character_map = (flags & kIdentityMapBit) != 0 ? &IdentityMap() : &DosMap();
+    const bool identity = (flags & kIdentityMapBit) != 0;
+    map = identity ? &IdentityMap() : &DosMap();
+    if ((flags & kPreparedMapBit) != 0) {
+      prepared = identity ? &PreparedIdentityMap() : &PreparedDosMap();
+    }
   }
+  const TokenizeOptions tokenizing;  // no tokenizing option of its own yet
+  const RunOptions options = OptionsOf(words, tokenizing, map, prepared);
   if ((flags & kTokenizeBit) != 0) {
-    TokenizeOptions tokenize;
-    tokenize.protect = options.decipher;
-    tokenize.gwbasic = options.gwbasic;
-    tokenize.character_map = options.character_map;
-    CheckTokenization(program, tokenize);
+    CheckTokenization(program, options.tokenize);
     return 0;
   }
-  CheckConversion(program, options);
+  CheckConversion(program, options.listing);
   return 0;
 }

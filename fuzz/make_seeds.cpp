@@ -45,6 +45,7 @@ constexpr std::uint8_t kDosMap = 0x04;
 constexpr std::uint8_t kIdentityMap = 0x0C;
 constexpr std::uint8_t kGwBasic = 0x10;
 constexpr std::uint8_t kTokenize = 0x20;
+constexpr std::uint8_t kPreparedMap = 0x80;
 
 class SeedWriter {
  public:
@@ -181,6 +182,10 @@ void WriteStatementSeeds(SeedWriter& seeds) {
                   .Line(20, Keyword("END"))
                   .Build());
   seeds.Write("comment-raw-bytes-mapped", kDosMap,
+              Program()
+                  .Line(10, Raw({0x8F, 0x20, 0x01, 0x07, 0x0D, 0x0A, 0x7F, 0x80, 0xB0, 0xFF}))
+                  .Build());
+  seeds.Write("comment-raw-bytes-prepared", kDosMap | kPreparedMap,
               Program()
                   .Line(10, Raw({0x8F, 0x20, 0x01, 0x07, 0x0D, 0x0A, 0x7F, 0x80, 0xB0, 0xFF}))
                   .Build());

@@ -296,28 +296,43 @@ TEST_F(EndToEnd, EndOfInputKeepsTheLinesBefore) {
   EXPECT_EQ(FileAt("T.ASC"), "10 END\r\n20 PRINT\r\n");
 }
 
+// An input that cannot be read, and what /t makes of the same input: a text is opened and read
+// as a program is, and each such failure is reported alike, through the failure report.
 TEST_F(EndToEnd, InputFailures) {
   Input("EMPTY.BAS", std::string());
   std::filesystem::create_directory(dir() / "DIR.BAS");
+  std::filesystem::create_directory(dir() / "FOLDER.ASC");
   const struct {
     std::string name;
     std::string text;
     Step step;
+    bool texts_too;  // /t reports the same
   } cases[] = {
-      {"EMPTY.BAS", "Illegal function call", Step::kHeaderTest},
-      {"MISSING.BAS", "File not found", Step::kOpenInput},
-      {"NODIR/MISSING.BAS", "Path not found", Step::kOpenInput},
-      {"EMPTY.BAS/X.BAS", "Path not found", Step::kOpenInput},
-      {"DIR.BAS", "Path/File access error", Step::kOpenInput},
-      {std::string(300, 'n') + ".BAS", "Bad file name", Step::kOpenInput},
+      {"EMPTY.BAS", "Illegal function call", Step::kHeaderTest, false},
+      {"MISSING.BAS", "File not found", Step::kOpenInput, true},
+      {"NODIR/MISSING.BAS", "Path not found", Step::kOpenInput, true},
+      {"EMPTY.BAS/X.BAS", "Path not found", Step::kOpenInput, true},
+      {"DIR.BAS", "Path/File access error", Step::kOpenInput, false},  // /t: its output exists
+      {"FOLDER.ASC", "Path/File access error", Step::kOpenInput, true},
+      {std::string(300, 'n') + ".BAS", "Bad file name", Step::kOpenInput, true},
+      // Opened, but every read of it fails.
+      {"/proc/self/mem", "Device I/O error", Step::kReadInput, true},
   };
   for (const auto& c : cases) {
-    const RunResult run = Run({c.name});
-    EXPECT_EQ(run.status, 1) << c.name;
-    EXPECT_EQ(run.out, FailureReport(c.text, c.step)) << c.name;
+    for (const bool text : {false, true}) {
+      if (text && !c.texts_too) {
+        continue;
+      }
+      SCOPED_TRACE((text ? "/t " : "") + c.name);
+      const RunResult run =
+          Run(text ? std::vector<std::string>{"/t", c.name} : std::vector<std::string>{c.name});
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.out, FailureReport(c.text, c.step));
+      EXPECT_EQ(run.err, "");
+    }
   }
-  // A missing input is not created, and no listing is made.
-  EXPECT_EQ(Files(), (std::vector<std::string>{"DIR.BAS", "EMPTY.BAS"}));
+  // A missing input is not created, and no output is made.
+  EXPECT_EQ(Files(), (std::vector<std::string>{"DIR.BAS", "EMPTY.BAS", "FOLDER.ASC"}));
 }
 
 TEST_F(EndToEnd, InputSizeLimit) {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/files.h"
-#include "app/listing_file.h"
+#include "app/output_file.h"
 #include "front/failure.h"
 #include "program_builder.h"
 #include "tool_runner.h"
@@ -442,7 +442,7 @@ TEST_F(FileSafety, TheOpenFileIsChecked) {
   std::filesystem::create_hard_link(dir() / "A.BAS", dir() / "HARD.ASC");
   std::filesystem::create_symlink("B.BAS", dir() / "OTHER.ASC");
   testing::WriteFile(dir() / "OLD.ASC", "old listing");
-  const ProgramFile program = LoadProgramText((dir() / "A.BAS").string());
+  const ProgramFile program = LoadProgram({(dir() / "A.BAS").string()});
   const std::string_view input_file = "Output file is the input file";
   const std::string_view tokenized = "Output file is a tokenized program";
   const struct {
@@ -455,16 +455,16 @@ TEST_F(FileSafety, TheOpenFileIsChecked) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.output);
-    ListingFile listing((dir() / c.output).string(), program);
+    OutputFile listing((dir() / c.output).string(), program);
     EXPECT_EQ(listing.refusal(), c.refusal);
   }
   // Root reads a write-only file through the descriptor opened for writing; any other user
   // cannot read it at all, and such a file is refused as unreadable rather than replaced.
   if (geteuid() == 0) {
-    ListingFile listing((dir() / "WRITEONLY.BAS").string(), program);
+    OutputFile listing((dir() / "WRITEONLY.BAS").string(), program);
     EXPECT_EQ(listing.refusal(), tokenized);
   } else {
-    EXPECT_THROW(ListingFile((dir() / "WRITEONLY.BAS").string(), program), RunTimeFailure);
+    EXPECT_THROW(OutputFile((dir() / "WRITEONLY.BAS").string(), program), RunTimeFailure);
   }
   // A listing neither kept nor deleted leaves every file as it was, and creates none.
   EXPECT_EQ(FileAt("OLD.ASC"), "old listing");

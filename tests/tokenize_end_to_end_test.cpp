@@ -2,10 +2,13 @@
 // exit status and the files left on disk.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "front/failure.h"
 #include "program_builder.h"
 #include "tool_runner.h"
 
@@ -190,6 +193,40 @@ TEST_F(TokenizeRun, BatchRun) {
   EXPECT_EQ(Run({"/t", "A.ASC", "C.ASC"}).status, 0);
   EXPECT_TRUE(FileAt("A.BAS").has_value());
   EXPECT_TRUE(FileAt("C.BAS").has_value());
+}
+
+// A file its reader may not open: root reads whatever the permission bits say, so root runs the
+// tool as "nobody".
+TEST_F(TokenizeRun, UnreadableInputAsForPrograms) {
+  if (geteuid() == 0 && !RunAs(65534, 65534)) {
+    GTEST_SKIP() << "user 65534 cannot run " << testing::ToolPath()
+                 << " or enter the test folder: a folder on the way is closed to other users";
+  }
+  testing::WriteFile(dir() / "SECRET.ASC", kListing);
+  std::filesystem::permissions(dir() / "SECRET.ASC", std::filesystem::perms::owner_write);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"SECRET.ASC"}, std::vector<std::string>{"/t", "SECRET.ASC"}}) {
+    SCOPED_TRACE(args.front());
+    const RunResult run = Run(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, FailureReport("Path/File access error", Step::kOpenInput));
+  }
+  EXPECT_EQ(Files(), std::vector<std::string>{"SECRET.ASC"});
+}
+
+// A text larger than any program it could give: the tokenizer stops at the line that the program
+// would not hold, and no file is made.
+TEST_F(TokenizeRun, TextOverTheSizeLimit) {
+  std::string text;
+  for (int line = 1; text.size() <= 4 * 65535; ++line) {
+    text += std::to_string(line) + " PRINT \"" + std::string(40, 'x') + "\"\r\n";
+  }
+  Input("HUGE.ASC", text);
+  const RunResult run = Run({"/t", "HUGE.ASC"});
+  EXPECT_EQ(run.status, 1);
+  ASSERT_NE(run.out.find("\r\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.substr(0, run.out.find("\r\n")), "Out of memory");
+  EXPECT_EQ(Files(), std::vector<std::string>{"HUGE.ASC"});
 }
 
 }  // namespace

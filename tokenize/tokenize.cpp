@@ -321,7 +321,7 @@ class Tokenizer {
 
   static constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
 
-  const TokenizeOptions& options_;
+  const TokenizeOptions options_;         // a copy: the caller's may go before the text ends
   std::optional<CharacterMap> utf8_map_;  // code page 437, for a text with a byte order mark
   std::optional<CodePageReader> reader_;
   std::string mapped_;

@@ -91,6 +91,14 @@
     return null;
   }
 
+  // The warnings of the tool's report (toktxt.convert's warnings bits).
+  const kCorruptWarning = 1;
+  const kFixAdvice = 4;
+  // Whether a conversion shows the damage of a text transfer, which the repair (/F) undoes.
+  function damaged(result) {
+    return result.damaged || (result.warnings & (kCorruptWarning | kFixAdvice)) !== 0;
+  }
+
   function isTokenized(bytes) {
     return bytes.length > 0 && (bytes[0] === 0xFF || bytes[0] === 0xFE);
   }
@@ -128,7 +136,7 @@
       entry.result = result;
       if (result.outcome === 'converted' && result.droppedReturns > 0) {
         entry.word = 'Repaired';
-      } else if (result.outcome === 'converted' && !result.damaged && !result.corrupt) {
+      } else if (result.outcome === 'converted' && !damaged(result)) {
         entry.word = bytes[0] === 0xFE ? 'Deciphered' : 'Listed';
       } else if (result.outcome === 'empty' || result.outcome === 'too-long') {
         entry.word = 'Not a program';
@@ -140,9 +148,11 @@
     entry.kind = 'text';
     const options = tokenizeOptions(entry);
     let result = toktxt.tokenize(bytes, options);
-    if (result.stop === 'character-not-in-code-page' && options.codePage !== null) {
-      // Bytes of DOS characters may read as UTF-8 by chance: then they are taken as they are.
-      result = toktxt.tokenize(bytes, Object.assign(options, { codePage: null }));
+    if (result.outcome !== 'tokenized' && options.codePage !== null) {
+      // Bytes of DOS characters may read as UTF-8 by chance: taken as they are, they may make
+      // the program.
+      const asBytes = toktxt.tokenize(bytes, Object.assign({}, options, { codePage: null }));
+      if (asBytes.outcome === 'tokenized') result = asBytes;
     }
     entry.result = result;
     entry.word = result.outcome === 'tokenized' ? 'Tokenized' : 'Not a program';
@@ -198,82 +208,45 @@
 
   // ---- Sentences.
 
-  const kStopSentences = {
-    'direct-statement': (where) => where + ' does not begin with a line number, so it is no ' +
-      'program line (GW-BASIC would run it at once): give it a number or remove it.',
-    'syntax-error': (where) => where + ' begins with a line number above 65529, the largest ' +
-      'GW-BASIC takes: renumber it.',
-    'line-buffer-overflow': (where) => where + ' takes more than the 255 bytes that GW-BASIC ' +
-      'holds for a line once tokenized: split it into two lines.',
-    'out-of-memory': () => 'The program would be longer than 65,535 bytes, more than GW-BASIC ' +
-      'holds.',
-    'overflow': (where) => where + ' holds a number beyond the largest that GW-BASIC stores.',
-    'character-not-in-code-page': (where) => where + ' holds a character that code page ' +
-      selectedCodePage() + ' does not have: choose the code page the text was written for ' +
-      'in the options.',
-    'illegal-function-call': (where) => where + ' holds a 0 byte, which no program line can ' +
-      'hold: the file is perhaps not a text.',
-  };
+  // Whether a text begins as no BASIC listing does: its first line without a line number.
+  function beginsAsNoListing(bytes) {
+    let at = 0;
+    while (at < bytes.length && (bytes[at] === 0x20 || bytes[at] === 0x09)) at++;
+    return at < bytes.length && !(bytes[at] >= 0x30 && bytes[at] <= 0x39);
+  }
 
-  // The plain sentence on an entry's outcome, and whether it offers the repair.
+  // The plain sentence on an entry's outcome, and whether it offers the repair: the tool's own
+  // (front/'s, through toktxt.convert and toktxt.tokenize), with what the page adds of its own.
   function explanation(entry) {
     if (entry.kind === 'other') return { text: entry.note };
     const result = entry.result;
     if (entry.kind === 'text') {
+      if (result.outcome !== 'tokenized' && result.line === 1 && beginsAsNoListing(entry.bytes)) {
+        return { text: 'This is a text, but not a BASIC listing: its first line does not ' +
+          'begin with a line number.' };
+      }
       if (result.outcome === 'tokenized') {
         return { text: 'A text listing, tokenized here into the program ' + entry.output +
           (result.program[0] === 0xFE ? ' in the protected form (Protect)' : '') +
           ', which GW-BASIC loads: Download saves it.' };
       }
-      const where = result.line > 0 ? 'Line ' + result.line + ' of the text' : 'The text';
-      const sentence = kStopSentences[result.stop];
-      const start = result.line === 1 && result.stop === 'direct-statement' ?
-        'This is a text, but not a BASIC listing: ' : 'This text could not be made a program: ';
-      return { text: start + (sentence ? sentence(where) : 'it stopped.') };
+      return { text: result.sentence };
     }
-    switch (result.outcome) {
-      case 'converted': {
-        const sentences = [];
-        if (entry.word === 'Repaired') {
-          sentences.push('Repaired: the ' + result.droppedReturns + ' CR bytes that a text ' +
-            'transfer put before LF bytes were taken out (/F) before listing.');
-        } else if (entry.word === 'Deciphered') {
-          sentences.push('A protected program (SAVE "NAME",P), deciphered for reading (/P).');
-        }
-        if (entry.word === 'Damaged') {
-          return { text: 'The file looks damaged by a text transfer that put a CR byte before ' +
-            'every LF byte, so the listing may be wrong in places.', repair: true };
-        }
-        if (result.unknownTokens) {
-          sentences.push('The program holds keyword tokens that GW-BASIC does not have ' +
-            '(perhaps of another BASIC); they are left out, the rest is listed.');
-        }
-        if (entry.missing > 0) {
-          sentences.push('Some lines name a line that the program does not have (marked in ' +
-            'the listing): GW-BASIC stops with "Undefined line number" only when it runs them.');
-        }
-        if (sentences.length === 0) sentences.push('The whole program is listed.');
-        return { text: sentences.join(' ') };
-      }
-      case 'empty':
-        return { text: 'The file is empty (0 bytes): there is no program in it; perhaps the ' +
-          'copy or download of it failed.' };
-      case 'end-of-input':
-        return { text: 'The file begins as a GW-BASIC program but ends before the program\'s ' +
-          'end: ' + result.lines + (result.lines === 1 ? ' complete line was' :
-          ' complete lines were') + ' found, so the file was cut short and the listing stops ' +
-          'there; look for a whole copy of it.' };
-      case 'too-long':
-        return { text: 'The file is longer than 65,535 bytes, more than a GW-BASIC program can ' +
-          'be: it is not one saved program.' };
-      case 'refused-token':
-        return { text: 'At position ' + (result.position - 1) + ' the file holds a byte that no ' +
-          'GW-BASIC program holds there (marked in the bytes below), so no listing is made: ' +
-          (result.damaged ? 'the file looks damaged by a text transfer.' :
-            'the file is damaged, or it is not a GW-BASIC program.'), repair: result.damaged };
-      default:
-        return { text: '' };
+    if (entry.word === 'Damaged') return { text: result.sentence, repair: damaged(result) };
+    if (result.outcome !== 'converted') return { text: result.sentence };
+    const sentences = [];
+    if (entry.word === 'Repaired') {
+      sentences.push('Repaired: the ' + result.droppedReturns + ' CR bytes that a text ' +
+        'transfer put before LF bytes were taken out (/F) before listing.');
+    } else if (entry.word === 'Deciphered') {
+      sentences.push('A protected program (SAVE "NAME",P), deciphered for reading (/P).');
     }
+    sentences.push(result.sentence);
+    if (entry.missing > 0) {
+      sentences.push('Some lines name a line that the program does not have (marked in the ' +
+        'listing): GW-BASIC stops with "Undefined line number" only when it runs them.');
+    }
+    return { text: sentences.join(' ') };
   }
 
   // The report's lines, without the empty ones that only space them on the console.

@@ -63,11 +63,6 @@
   // The names of the library's SpanKind values, in their order.
   const kSpanKinds = ['line-number', 'keyword', 'line-reference', 'constant', 'string',
     'comment', 'data', 'text'];
-  // The names of the library's TokenizeOutcome values, in their order.
-  const kStops = ['tokenized', 'direct-statement', 'syntax-error', 'line-buffer-overflow',
-    'out-of-memory', 'overflow', 'character-not-in-code-page', 'illegal-function-call'];
-  // The same for tokenize: protect is the switch decipher (/P).
-  const kTokenizeFlags = {};
   const encoder = new TextEncoder();
   const decoder = new TextDecoder('utf-8');
   let module = null;
@@ -142,19 +137,21 @@
     // {fix, decipher, gwbasic, codePage, name, spans}, all optional: /F, /P, /L, /U:nnn (no
     // codePage: bytes as stored), the file name the report shows ("PROGRAM.BAS" without one),
     // and whether to tell the parts of the listing.
-    // Returns {outcome, listing, report, lines, position, spans, damaged, corrupt, unknownTokens,
-    // droppedReturns}: outcome one of "converted",
+    // Returns {outcome, listing, report, sentence, warnings, lines, position, spans, damaged,
+    // droppedReturns}: outcome,
+    // the tool's code for what became of the file, one of "converted",
     // "empty", "protected", "not-tokenized", "refused-token", "end-of-input", "too-long";
     // listing a Uint8Array, the bytes the tool writes into the listing file (empty when it
     // leaves none); report the console output of the tool's run without an output name, CR LF
-    // lines as the tool writes them; lines the line records decoded completely; position the
+    // lines as the tool writes them; sentence the page's plain sentence on it; warnings the bits
+    // of the closing report's warnings (1 corrupt, 2 unknown tokens, 4 the advice to try /F);
+    // lines the line records decoded completely; position the
     // read position where decoding stopped (for "refused-token" the one its report prints, one
     // past the refused byte); spans, with the option spans, the parts of the listing in order,
     // {offset, length, kind} in bytes of the listing, kind one of kSpanKinds (else an empty
-    // array); damaged whether the file shows the damage of a CR LF transfer (which /F undoes),
-    // corrupt whether signs of it were met while decoding, unknownTokens whether two-byte tokens
-    // without a keyword were left out, droppedReturns the CR bytes /F dropped. Throws a
-    // RangeError for a code page that this build does not know.
+    // array); damaged whether the file shows the damage of a CR LF transfer (which /F undoes);
+    // droppedReturns the CR bytes /F took out. Throws a RangeError for a code page that this
+    // build does not know.
     convert(bytes, options) {
       const result = callModule('_toktxt_convert', bytes, options || {}, kFlags, 'PROGRAM.BAS');
       try {
@@ -171,12 +168,12 @@
           listing: copyOut(module._toktxt_listing(result), module._toktxt_listing_size(result)),
           report: decoder.decode(
             copyOut(module._toktxt_report(result), module._toktxt_report_size(result))),
+          sentence: cString(module._toktxt_sentence(result)),
+          warnings: module._toktxt_warnings(result),
           lines: module._toktxt_lines(result),
           position: module._toktxt_position(result),
           spans,
-          damaged: (module._toktxt_signs(result) & 1) !== 0,
-          corrupt: (module._toktxt_signs(result) & 2) !== 0,
-          unknownTokens: (module._toktxt_signs(result) & 4) !== 0,
+          damaged: module._toktxt_damaged(result) === 1,
           droppedReturns: module._toktxt_dropped_returns(result),
         };
       } finally {
@@ -187,23 +184,24 @@
     // Tokenizes one text listing as the tool does with /t. `bytes`: a Uint8Array of the text.
     // `options`: {protect, gwbasic, codePage, name}, all optional: /P, /L, /U:nnn (no codePage:
     // the text's bytes as they are) and the file name the report shows ("PROGRAM.ASC" without
-    // one). Returns {outcome, program, report, stop, line}: outcome "tokenized" or "stopped";
-    // stop what stopped it (one of kStops, "tokenized" when nothing did), line the text line
-    // (from 1) that stopped it, else 0; program a
-    // Uint8Array, the bytes the tool writes into the program file (empty when it writes none);
-    // report the tool's console output, CR LF lines. Throws a RangeError for a code page that
-    // this build does not know.
+    // one). Returns {outcome, program, report, sentence, line}: outcome "tokenized" or
+    // "stopped"; program a Uint8Array, the bytes the tool writes into the program file (empty
+    // when it writes none); report the tool's console output, CR LF lines; sentence the page's
+    // plain sentence on it; line the text line (from 1) that stopped it, else 0.
+    // Throws a RangeError for a code page that this build does not know.
     tokenize(bytes, options) {
-      const result =
-        callModule('_toktxt_tokenize', bytes, options || {}, kTokenizeFlags, 'PROGRAM.ASC');
+      // The module reads the switches the tool's /T reads; protect is the switch decipher (/P).
+      const given = Object.assign({}, options || {});
+      if (given.protect !== undefined) given.decipher = given.protect;
+      const result = callModule('_toktxt_tokenize', bytes, given, kFlags, 'PROGRAM.ASC');
       try {
         return {
           outcome: cString(module._toktxt_outcome(result)),
           program: copyOut(module._toktxt_listing(result), module._toktxt_listing_size(result)),
           report: decoder.decode(
             copyOut(module._toktxt_report(result), module._toktxt_report_size(result))),
-          stop: kStops[module._toktxt_stop(result)],
-          line: module._toktxt_stop_line(result),
+          sentence: cString(module._toktxt_sentence(result)),
+          line: module._toktxt_text_line(result),
         };
       } finally {
         module._toktxt_release(result);
@@ -233,8 +231,6 @@
       kFlags[name] = 1 << i;
     }
     kFlags.spans = module._toktxt_spans_flag();
-    kTokenizeFlags.protect = kFlags.decipher;
-    kTokenizeFlags.gwbasic = kFlags.gwbasic;
     return toktxt;
   });
   global.toktxt = toktxt;

@@ -1,9 +1,10 @@
 // The WebAssembly face of the library: one conversion per call, with the console lines the
 // command-line tool prints for the same file, through a plain C interface that toktxt.js wraps.
 //
-// A conversion lives on the heap until toktxt_release: JavaScript reads its outcome, listing,
-// report and, when asked for, the spans of the listing through the accessors, copies them out,
-// and releases it.
+// A conversion lives on the heap until toktxt_release: JavaScript reads its outcome code, listing,
+// report, sentence, warnings and, when asked for, the spans of the listing through the accessors,
+// copies them out, and releases it. What the outcome means is decided in front/outcome.h, for
+// the tool and the page alike.
 #include <emscripten/emscripten.h>
 
 #include <cstddef>
@@ -18,9 +19,9 @@
 #include "decode/annotate.h"
 #include "decode/format.h"
 #include "front/command_line.h"
-#include "front/failure.h"
 #include "front/option_words.h"
-#include "front/report.h"
+#include "front/outcome.h"
+#include "front/run_options.h"
 #include "toktxt/annotate.h"
 #include "toktxt/character_map.h"
 #include "toktxt/convert.h"
@@ -30,104 +31,40 @@ namespace toktxt {
 namespace {
 
 struct WebConversion {
-  std::string outcome;    // the outcome's name in toktxt.js
-  std::string listing;    // what the tool writes into the listing file; empty when it leaves none
-  std::string report;     // the console bytes, CR LF lines
-  std::size_t lines = 0;  // Conversion::lines
+  std::string outcome;       // the report's code, by its name in toktxt.js (CodeName)
+  std::string listing;       // what the tool writes into the output file; empty when it leaves none
+  std::string report;        // the console bytes, CR LF lines
+  std::string sentence;      // the page's plain sentence on it
+  unsigned warnings = 0;     // the ReportWarning bits of the report
+  std::size_t lines = 0;     // Conversion::lines
   std::size_t position = 0;  // Conversion::position: for a refused token, one past its last byte
   // With kSpans: three numbers a span of the listing, its offset, length and SpanKind.
   std::vector<std::uint32_t> spans;
-  int signs = 0;  // what the conversion met, the bits kSignDamaged, kSignCorrupt, kSignUnknown
+  bool damaged = false;             // Conversion::damaged: the file shows CR LF damage
   std::size_t dropped_returns = 0;  // Conversion::dropped_returns
-  int stop = 0;                     // a tokenization's TokenizeOutcome
-  std::size_t stop_line = 0;        // Tokenization::line
+  std::size_t text_line = 0;        // ProgramReport::text_line
 };
-
-// The bits of WebConversion::signs.
-constexpr int kSignDamaged = 1;  // Conversion::damaged: the file shows CR LF damage
-constexpr int kSignCorrupt = 2;  // Conversion::corrupt_seen
-constexpr int kSignUnknown = 4;  // Conversion::unknown_tokens is not 0
 
 // The flags word of toktxt_convert and toktxt_tokenize: bit i the page switch i of the option
 // words (toktxt_switch_name), and kSpans.
 constexpr int kSpans = 1 << 30;  // the spans of the listing too
 
-std::string Line(std::string_view text) {
-  std::string line(text);
-  line += "\r\n";
-  return line;
-}
-
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) {
-    text += Line(line);
-  }
-  return text;
-}
-
-// The outcome's name and the console lines the tool prints for `conversion` of the file
-// `input_name`, run without an output name.
-WebConversion Report(const Conversion& conversion, std::string_view input_name, bool fix_mode) {
+// The page's view of `report`, with `output` where the report keeps some of it.
+WebConversion FromReport(const ProgramReport& report, std::string_view output) {
   WebConversion web;
-  switch (conversion.outcome) {
-    case Outcome::kEmpty:
-      web.outcome = "empty";
-      web.report = FailureReport("Illegal function call", Step::kHeaderTest);
-      return web;
-    case Outcome::kProtected:
-      web.outcome = "protected";
-      web.report = Lines(HeaderRefusal(conversion.outcome));
-      return web;
-    case Outcome::kNotTokenized:
-      web.outcome = "not-tokenized";
-      web.report = Lines(HeaderRefusal(conversion.outcome));
-      return web;
-    case Outcome::kRefusedToken:
-      web.outcome = "refused-token";
-      web.report = Lines(RefusedTokenReport(conversion, fix_mode));
-      return web;
-    case Outcome::kEndOfInput:
-      web.outcome = "end-of-input";
-      web.listing = conversion.listing;
-      web.report = FailureReport("Illegal function call", Step::kDecode);
-      return web;
-    case Outcome::kConverted:
-      break;
+  web.outcome = CodeName(report.code);
+  for (const std::string& line : report.lines) {
+    web.report += line;
+    web.report += "\r\n";
   }
-  web.outcome = "converted";
-  web.listing = conversion.listing;
-  web.report = Lines(ClosingReport(input_name, DeriveOutputName(input_name), conversion, fix_mode));
-  return web;
-}
-
-// A file longer than a program can be: a tokenized one is refused while it is read, any other is
-// no program at all.
-WebConversion TooLong(std::uint8_t kind) {
-  WebConversion web;
-  if (format::IsProgramKind(kind)) {
-    web.outcome = "too-long";
-    web.report = FailureReport("Illegal function call", Step::kReadInput);
-  } else {
-    web.outcome = "not-tokenized";
-    web.report = Lines(HeaderRefusal(Outcome::kNotTokenized));
+  web.sentence = report.sentence;
+  web.warnings = report.warnings;
+  web.lines = report.lines_decoded;
+  web.position = report.position;
+  web.text_line = report.text_line;
+  if (report.output == OutputFate::kWhole || report.output == OutputFate::kPart) {
+    web.listing = output;
   }
-  return web;
-}
-
-// The outcome's name and the console lines the tool prints for `tokenization` of the text file
-// `input_name`, run without an output name; the program goes where the listing would.
-WebConversion TokenizeReport(Tokenization tokenization, std::string_view input_name) {
-  WebConversion web;
-  if (tokenization.outcome != TokenizeOutcome::kTokenized) {
-    web.outcome = "stopped";
-    web.report = Lines(TokenizeStopReport(tokenization));
-    return web;
-  }
-  web.outcome = "tokenized";
-  web.listing.assign(tokenization.program.begin(), tokenization.program.end());
-  web.report =
-      Line(std::string(input_name) + " tokenized into " + DeriveOutputName(input_name, ".BAS"));
   return web;
 }
 
@@ -176,21 +113,25 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_convert(const std::uint8_t* b
       return nullptr;
     }
   }
-  if (size > format::kLargestProgram) {
-    return new WebConversion(TooLong(bytes[0]));
+  // A file longer than a program can be: a tokenized one is refused while it is read, any other
+  // is no program at all, as its first byte tells.
+  if (size > format::kLargestProgram && format::IsProgramKind(bytes[0])) {
+    return new WebConversion(FromReport(ReportTooLong(), {}));
   }
-  Options options;
-  ApplyPageSwitches(flags, options);
-  options.prepared_map = prepared_map;
+  Options flags_set;
+  TokenizeOptions tokenizing;
+  ApplyPageSwitches(flags, flags_set, tokenizing);
+  const Options options = OptionsOf(flags_set, tokenizing, nullptr, prepared_map).listing;
+  // A longer file that is no program keeps its first byte only, which the header test refuses.
+  const std::size_t kept = size > format::kLargestProgram ? 1 : size;
   std::vector<Span> spans;
   const Conversion conversion =
-      ConvertAnnotated(std::span(bytes, size), options, (flags & kSpans) != 0 ? &spans : nullptr);
-  auto* web = new WebConversion(Report(conversion, input_name, options.fix_mode));
-  web->lines = conversion.lines;
-  web->position = conversion.position;
-  web->signs = (conversion.damaged ? kSignDamaged : 0) |
-               (conversion.corrupt_seen ? kSignCorrupt : 0) |
-               (conversion.unknown_tokens != 0 ? kSignUnknown : 0);
+      ConvertAnnotated(std::span(bytes, kept), options, (flags & kSpans) != 0 ? &spans : nullptr);
+  const std::string output = DeriveOutputName(input_name);
+  auto* web = new WebConversion(
+      FromReport(ReportConversion(conversion, {.input = input_name, .output = output}, options),
+                 conversion.listing));
+  web->damaged = conversion.damaged;
   web->dropped_returns = conversion.dropped_returns;
   if (!web->listing.empty()) {
     for (const Span& span : spans) {
@@ -217,17 +158,19 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_tokenize(const std::uint8_t* 
       return nullptr;
     }
   }
-  Options listing;
-  ApplyPageSwitches(flags, listing);
-  TokenizeOptions options;
-  options.protect = listing.decipher;
-  options.gwbasic = listing.gwbasic;
-  options.character_map = character_map ? &*character_map : nullptr;
+  Options flags_set;
+  TokenizeOptions tokenizing;
+  ApplyPageSwitches(flags, flags_set, tokenizing);
+  const TokenizeOptions options =
+      OptionsOf(flags_set, tokenizing, character_map ? &*character_map : nullptr, nullptr).tokenize;
   const Tokenization tokenization = Tokenize(std::span(bytes, size), options);
-  auto* web = new WebConversion(TokenizeReport(tokenization, input_name));
-  web->stop = static_cast<int>(tokenization.outcome);
-  web->stop_line = tokenization.line;
-  return web;
+  const std::string code_page_name = std::to_string(code_page);
+  const std::string output = DeriveOutputName(input_name, ".BAS");
+  const ProgramReport report = ReportTokenization(
+      tokenization, {input_name, output, false, code_page_name}, options.protect);
+  return new WebConversion(FromReport(
+      report, std::string_view(reinterpret_cast<const char*>(tokenization.program.data()),
+                               tokenization.program.size())));
 }
 
 EMSCRIPTEN_KEEPALIVE const char* toktxt_outcome(const toktxt::WebConversion* conversion) {
@@ -245,6 +188,21 @@ EMSCRIPTEN_KEEPALIVE const char* toktxt_report(const toktxt::WebConversion* conv
 EMSCRIPTEN_KEEPALIVE std::size_t toktxt_report_size(const toktxt::WebConversion* conversion) {
   return conversion->report.size();
 }
+EMSCRIPTEN_KEEPALIVE const char* toktxt_sentence(const toktxt::WebConversion* conversion) {
+  return conversion->sentence.c_str();
+}
+EMSCRIPTEN_KEEPALIVE unsigned toktxt_warnings(const toktxt::WebConversion* conversion) {
+  return conversion->warnings;
+}
+EMSCRIPTEN_KEEPALIVE int toktxt_damaged(const toktxt::WebConversion* conversion) {
+  return conversion->damaged ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE std::size_t toktxt_dropped_returns(const toktxt::WebConversion* conversion) {
+  return conversion->dropped_returns;
+}
+EMSCRIPTEN_KEEPALIVE std::size_t toktxt_text_line(const toktxt::WebConversion* conversion) {
+  return conversion->text_line;
+}
 EMSCRIPTEN_KEEPALIVE std::size_t toktxt_lines(const toktxt::WebConversion* conversion) {
   return conversion->lines;
 }
@@ -256,18 +214,6 @@ EMSCRIPTEN_KEEPALIVE const std::uint32_t* toktxt_spans(const toktxt::WebConversi
 }
 EMSCRIPTEN_KEEPALIVE std::size_t toktxt_span_count(const toktxt::WebConversion* conversion) {
   return conversion->spans.size() / 3;
-}
-EMSCRIPTEN_KEEPALIVE int toktxt_signs(const toktxt::WebConversion* conversion) {
-  return conversion->signs;
-}
-EMSCRIPTEN_KEEPALIVE std::size_t toktxt_dropped_returns(const toktxt::WebConversion* conversion) {
-  return conversion->dropped_returns;
-}
-EMSCRIPTEN_KEEPALIVE int toktxt_stop(const toktxt::WebConversion* conversion) {
-  return conversion->stop;
-}
-EMSCRIPTEN_KEEPALIVE std::size_t toktxt_stop_line(const toktxt::WebConversion* conversion) {
-  return conversion->stop_line;
 }
 EMSCRIPTEN_KEEPALIVE void toktxt_release(toktxt::WebConversion* conversion) {
   delete conversion;

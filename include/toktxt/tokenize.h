@@ -56,6 +56,7 @@ struct Tokenization {
 // longer than the largest program (65,535 bytes) stops the run as "Line buffer overflow".
 class TextTokenizer {
  public:
+  // The options are copied; a character map they point to must outlive the tokenizer.
   explicit TextTokenizer(const TokenizeOptions& options);
   TextTokenizer(const TextTokenizer&) = delete;
   TextTokenizer& operator=(const TextTokenizer&) = delete;

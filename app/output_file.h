@@ -1,6 +1,7 @@
-// The listing file of one program: the checks of the open output, and its replacement.
-#ifndef TOKTXT_APP_LISTING_FILE_H_
-#define TOKTXT_APP_LISTING_FILE_H_
+// The output file of one input, a listing or a tokenized program: the checks of the open output,
+// and its replacement.
+#ifndef TOKTXT_APP_OUTPUT_FILE_H_
+#define TOKTXT_APP_OUTPUT_FILE_H_
 
 #include <sys/stat.h>
 
@@ -23,7 +24,8 @@ struct ListingPlace {
   auto operator<=>(const ListingPlace&) const = default;
 };
 
-// The listing of one program, written to the output `name`, or to standard output for "-".
+// The output of one input (the listing of a program, or the program of a text; "the listing"
+// below), written to the output `name`, or to standard output for "-".
 //
 // The checks look at the file that was opened, not at its name, so a name changed meanwhile
 // cannot lead the listing onto the program: the output is opened without being created or
@@ -40,7 +42,7 @@ struct ListingPlace {
 // Any other output (a terminal, a pipe, a device) is written directly; so is an existing file in
 // a folder that takes no new file, emptied only when the listing is written.
 //
-// One ListingFile at a time has a temporary file (the one that a signal removes); the objects
+// One OutputFile at a time has a temporary file (the one that a signal removes); the objects
 // are otherwise independent, one per program of a run.
 //
 // A new file (a program written by /T) is never put over any file: `kNewFileOnly` refuses a name
@@ -48,7 +50,7 @@ struct ListingPlace {
 // it under the name only when whole and only while no file has taken the name (Close returns
 // false when one has); after any failure nothing is left, neither under the name nor as a
 // temporary file.
-class ListingFile {
+class OutputFile {
  public:
   enum class Kind {
     kListing,      // replaces an older listing whole
@@ -56,11 +58,11 @@ class ListingFile {
   };
 
   // Opens and checks the output. Throws RunTimeFailure when it cannot be opened.
-  ListingFile(const std::string& name, const ProgramFile& program, Kind kind = Kind::kListing);
-  ListingFile(const ListingFile&) = delete;
-  ListingFile& operator=(const ListingFile&) = delete;
+  OutputFile(const std::string& name, const ProgramFile& program, Kind kind = Kind::kListing);
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
   // A listing neither kept nor deleted leaves the old file as it was.
-  ~ListingFile();
+  ~OutputFile();
 
   // Why the listing must not be written to the output: "Output file is the input file" or
   // "Output file is a tokenized program". Nothing was changed; the object is then done with.
@@ -93,6 +95,9 @@ class ListingFile {
   };
 
   void OpenOutput(const ProgramFile& program);
+  // The checks of the opened output: not the program itself, nor another program; `unwritable`,
+  // the error of an output that could be opened for reading only, fails once they pass.
+  void CheckOpened(const ProgramFile& program, int unwritable);
   // The folder and the name of the replacement. For an existing file, the rest is left to
   // ChooseTarget at the first write; else the temporary file is made at once.
   void PrepareReplacement();
@@ -140,4 +145,4 @@ class ListingFile {
 
 }  // namespace toktxt
 
-#endif  // TOKTXT_APP_LISTING_FILE_H_
+#endif  // TOKTXT_APP_OUTPUT_FILE_H_

@@ -1,4 +1,4 @@
-#include "app/listing_file.h"
+#include "app/output_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,6 +15,7 @@
 #include "app/signal_cleanup.h"
 #include "decode/format.h"
 #include "front/failure.h"
+#include "front/report.h"
 
 namespace toktxt {
 namespace {
@@ -98,7 +99,7 @@ void SplitPath(const std::string& path, std::string& folder, std::string& name) 
 
 }  // namespace
 
-ListingFile::ListingFile(const std::string& name, const ProgramFile& program, Kind kind)
+OutputFile::OutputFile(const std::string& name, const ProgramFile& program, Kind kind)
     : name_(name), kind_(kind) {
   if (kind == Kind::kNewFileOnly && name != "-") {
     // Nothing of the name is opened: the file goes to a temporary file in the output's folder,
@@ -106,7 +107,7 @@ ListingFile::ListingFile(const std::string& name, const ProgramFile& program, Ki
     struct stat existing;
     if (lstat(name.c_str(), &existing) == 0) {
       target_ = Target::kRefused;
-      refusal_ = "File already exists";
+      refusal_ = kFileExists;
       return;
     }
     PrepareReplacement();
@@ -118,10 +119,10 @@ ListingFile::ListingFile(const std::string& name, const ProgramFile& program, Ki
     if (fstat(STDOUT_FILENO, &standard_output) == 0 && S_ISREG(standard_output.st_mode) &&
         standard_output.st_dev == program.device && standard_output.st_ino == program.inode) {
       target_ = Target::kRefused;
-      refusal_ = "Output file is the input file";
+      refusal_ = kOutputIsInput;
     } else if (HoldsProgram(STDOUT_FILENO)) {
       target_ = Target::kRefused;
-      refusal_ = "Output file is a tokenized program";
+      refusal_ = kOutputIsProgram;
     }
     return;
   }
@@ -135,11 +136,11 @@ ListingFile::ListingFile(const std::string& name, const ProgramFile& program, Ki
   }
 }
 
-ListingFile::~ListingFile() {
+OutputFile::~OutputFile() {
   RemoveTemporary();
 }
 
-void ListingFile::OpenOutput(const ProgramFile& program) {
+void OutputFile::OpenOutput(const ProgramFile& program) {
   // Step 1: open the output as it is. A regular file is opened for reading too, for the first
   // byte; a device or a pipe for writing only, as a writer, so that a pipe waits for its reader.
   // A file that cannot be written is still opened for reading: a program is refused as such.
@@ -174,14 +175,17 @@ void ListingFile::OpenOutput(const ProgramFile& program) {
     }
     created_ = true;
   }
+  CheckOpened(program, unwritable);
+}
 
+void OutputFile::CheckOpened(const ProgramFile& program, int unwritable) {
   // Step 2: the checks, on the open file.
   if (fstat(output_.get(), &opened_) != 0) {
     FailOpening(errno);
   }
   if (opened_.st_dev == program.device && opened_.st_ino == program.inode) {
     target_ = Target::kRefused;
-    refusal_ = "Output file is the input file";
+    refusal_ = kOutputIsInput;
     return;
   }
   if (S_ISREG(opened_.st_mode) && opened_.st_size > 0) {
@@ -200,7 +204,7 @@ void ListingFile::OpenOutput(const ProgramFile& program) {
     }
     if (got == 1 && format::IsProgramKind(first)) {
       target_ = Target::kRefused;
-      refusal_ = "Output file is a tokenized program";
+      refusal_ = kOutputIsProgram;
       return;
     }
   }
@@ -209,7 +213,7 @@ void ListingFile::OpenOutput(const ProgramFile& program) {
   }
 }
 
-void ListingFile::PrepareReplacement() {
+void OutputFile::PrepareReplacement() {
   // Step 3: the folder and the name to replace. Behind a symbolic link they are the ones of the
   // file it leads to, so the link stays and the file it names gets the listing.
   std::string path = name_;
@@ -250,7 +254,7 @@ void ListingFile::PrepareReplacement() {
   }
 }
 
-void ListingFile::ChooseTarget() {
+void OutputFile::ChooseTarget() {
   // Step 4: the temporary file, or, for an existing file that cannot be replaced (a folder that
   // takes no new file, a name that no longer leads to the opened file), writing in place.
   int error = output_.get() >= 0 && !NameStillOpened() ? ENOENT : 0;
@@ -273,7 +277,7 @@ void ListingFile::ChooseTarget() {
   target_ = Target::kDirect;  // emptied by the first write
 }
 
-bool ListingFile::Holds(std::string_view bytes) const {
+bool OutputFile::Holds(std::string_view bytes) const {
   struct stat now;
   if (fstat(output_.get(), &now) != 0 || !S_ISREG(now.st_mode) ||
       static_cast<std::uintmax_t>(now.st_size) != bytes.size()) {
@@ -294,13 +298,13 @@ bool ListingFile::Holds(std::string_view bytes) const {
   return true;
 }
 
-bool ListingFile::NameStillOpened() const {
+bool OutputFile::NameStillOpened() const {
   struct stat now;
   return fstatat(folder_.get(), base_name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
          SameFile(now, opened_);
 }
 
-int ListingFile::CreateTemporary() {
+int OutputFile::CreateTemporary() {
   std::string stem(1, '.');
   stem.append(base_name_, 0, kLongestNameKept);
   stem += '.';
@@ -322,7 +326,7 @@ int ListingFile::CreateTemporary() {
   return EEXIST;
 }
 
-void ListingFile::RemoveTemporary() {
+void OutputFile::RemoveTemporary() {
   if (!temporary_exists_) {
     return;
   }
@@ -333,11 +337,11 @@ void ListingFile::RemoveTemporary() {
   temporary_exists_ = false;
 }
 
-bool ListingFile::ReplacesAFile() const {
+bool OutputFile::ReplacesAFile() const {
   return output_.get() >= 0 && S_ISREG(opened_.st_mode) && !created_;
 }
 
-void ListingFile::Rename() {
+void OutputFile::Rename() {
 #ifdef TOKTXT_TEST_HOOKS
   if (std::getenv(kStopBeforeRename) != nullptr) {
     raise(SIGSTOP);
@@ -359,7 +363,7 @@ void ListingFile::Rename() {
   }
 }
 
-int ListingFile::PutUnderFreeName() {
+int OutputFile::PutUnderFreeName() {
 #ifdef TOKTXT_TEST_HOOKS
   if (kind_ == Kind::kNewFileOnly && std::getenv(kStopBeforeRename) != nullptr) {
     raise(SIGSTOP);
@@ -395,14 +399,14 @@ int ListingFile::PutUnderFreeName() {
   return error;
 }
 
-void ListingFile::CutAtLastLine() {
+void OutputFile::CutAtLastLine() {
   const int fd = target_ == Target::kReplacement ? temporary_.get() : output_.get();
   if (fd >= 0 && whole_lines_ < written_ && ftruncate(fd, static_cast<off_t>(whole_lines_)) != 0) {
     // A file that cannot be cut keeps what was written.
   }
 }
 
-bool ListingFile::KeepWhatWasWritten() {
+bool OutputFile::KeepWhatWasWritten() {
   switch (target_) {
     case Target::kRefused:
     case Target::kUndecided:  // nothing written
@@ -423,7 +427,7 @@ bool ListingFile::KeepWhatWasWritten() {
   return false;
 }
 
-void ListingFile::Write(std::string_view bytes) {
+void OutputFile::Write(std::string_view bytes) {
   if (target_ == Target::kUndecided) {
     ChooseTarget();
   }
@@ -455,7 +459,7 @@ void ListingFile::Write(std::string_view bytes) {
   }
 }
 
-bool ListingFile::Close() {
+bool OutputFile::Close() {
   if (target_ == Target::kUndecided) {
     ChooseTarget();  // an empty listing, never written
   }
@@ -497,7 +501,7 @@ bool ListingFile::Close() {
   return true;
 }
 
-void ListingFile::WriteWhole(std::string_view listing) {
+void OutputFile::WriteWhole(std::string_view listing) {
   if (target_ == Target::kUndecided && Holds(listing)) {
     output_.Close();
     return;
@@ -506,7 +510,7 @@ void ListingFile::WriteWhole(std::string_view listing) {
   Close();
 }
 
-bool ListingFile::KeepPart(std::string_view bytes) {
+bool OutputFile::KeepPart(std::string_view bytes) {
   if (target_ == Target::kRefused || ReplacesAFile()) {
     RemoveTemporary();
     return false;
@@ -515,7 +519,7 @@ bool ListingFile::KeepPart(std::string_view bytes) {
   return KeepWhatWasWritten();
 }
 
-void ListingFile::Delete() {
+void OutputFile::Delete() {
   if (target_ == Target::kRefused || target_ == Target::kStandardOutput) {
     return;
   }

@@ -1,0 +1,220 @@
+#include "front/outcome.h"
+
+#include <iterator>
+#include <string>
+#include <utility>
+
+#include "front/report.h"
+
+namespace toktxt {
+namespace {
+
+ProgramReport Refused(ReportCode code, std::vector<std::string> lines, std::string sentence) {
+  ProgramReport report;
+  report.code = code;
+  report.lines = std::move(lines);
+  report.sentence = std::move(sentence);
+  return report;
+}
+
+// The failure report's lines: the empty line, then the text and its location.
+std::vector<std::string> FailureLines(std::string_view text, Step step) {
+  std::string report = FailureReport(text, step);
+  constexpr std::string_view kLineEnd = "\r\n";
+  std::vector<std::string> lines;
+  for (std::size_t end; (end = report.find(kLineEnd)) != std::string::npos;) {
+    lines.push_back(report.substr(0, end));
+    report.erase(0, end + kLineEnd.size());
+  }
+  return lines;
+}
+
+ProgramReport Failed(ReportCode code, std::string_view text, Step step, std::string sentence) {
+  ProgramReport report = Refused(code, FailureLines(text, step), std::move(sentence));
+  report.failure = true;
+  return report;
+}
+
+std::string ConvertedSentence(unsigned warnings) {
+  std::string sentence;
+  if ((warnings & kCorruptWarning) != 0) {
+    sentence =
+        "The file looks damaged by a text transfer that put a CR byte before every LF byte, so "
+        "the listing may be wrong in places: the repair (/F) takes those CR bytes out.";
+  }
+  if ((warnings & kUnknownTokens) != 0) {
+    sentence += sentence.empty() ? "" : " ";
+    sentence +=
+        "The program holds keyword tokens that GW-BASIC does not have (perhaps of another "
+        "BASIC); they are left out, the rest is listed.";
+  }
+  if (sentence.empty()) {
+    sentence = "The whole program was turned into its text listing: read it here, or download it.";
+  }
+  return sentence;
+}
+
+std::string EndOfInputSentence(std::size_t lines) {
+  return "The file begins as a GW-BASIC program but ends before the program's end: " +
+         std::to_string(lines) + (lines == 1 ? " complete line was" : " complete lines were") +
+         " found, so the file was cut short and the listing stops there; look for a whole copy "
+         "of it.";
+}
+
+std::string RefusedTokenSentence(std::size_t position, bool fix_advice) {
+  return "At position " + std::to_string(position - 1) +
+         " the file holds a byte that no GW-BASIC program holds there (marked in the bytes "
+         "below), so no listing is made: " +
+         (fix_advice ? "the file looks damaged by a text transfer, which the repair (/F) may "
+                       "undo."
+                     : "the file is damaged, or it is not a GW-BASIC program.");
+}
+
+// The sentence on a text that stopped the tokenizer at `where` ("Line 3 of the text").
+std::string StopSentence(TokenizeOutcome outcome, const std::string& where,
+                         std::string_view code_page) {
+  switch (outcome) {
+    case TokenizeOutcome::kDirectStatement:
+      return where +
+             " does not begin with a line number, so it is no program line (GW-BASIC would run "
+             "it at once): give it a number or remove it; no program was made.";
+    case TokenizeOutcome::kSyntaxError:
+      return where +
+             " begins with a line number above 65529, the largest GW-BASIC takes: renumber it; no "
+             "program was made.";
+    case TokenizeOutcome::kLineBufferOverflow:
+      return where +
+             " takes more than the 255 bytes that GW-BASIC holds for a line once tokenized: "
+             "split it into two lines; no program was made.";
+    case TokenizeOutcome::kOutOfMemory:
+      return "The program would be longer than 65,535 bytes, more than GW-BASIC holds: no "
+             "program was made.";
+    case TokenizeOutcome::kOverflow:
+      return where +
+             " holds a number beyond the largest that GW-BASIC stores: no program was made.";
+    case TokenizeOutcome::kCharacterNotInCodePage:
+      return where + " holds a character that code page " + std::string(code_page) +
+             " does not have: choose the code page the text was written for; no program was "
+             "made.";
+    case TokenizeOutcome::kIllegalFunctionCall:
+      return where +
+             " holds a 0 byte, which no program line can hold: the file is perhaps not a text; no "
+             "program was made.";
+    case TokenizeOutcome::kTokenized:
+      break;
+  }
+  return "No program was made.";
+}
+
+}  // namespace
+
+std::string_view CodeName(ReportCode code) {
+  // In the order of ReportCode.
+  static constexpr std::string_view kNames[] = {
+      "converted", "empty",     "protected", "not-tokenized",  "refused-token", "end-of-input",
+      "too-long",  "tokenized", "stopped",   "output-refused", "failure",
+  };
+  static_assert(std::size(kNames) == static_cast<std::size_t>(ReportCode::kFailure) + 1);
+  return kNames[static_cast<std::size_t>(code)];
+}
+
+ProgramReport ReportConversion(const Conversion& conversion, const ReportContext& context,
+                               const Options& options) {
+  ProgramReport report;
+  switch (conversion.outcome) {
+    case Outcome::kEmpty:
+      report = Failed(ReportCode::kEmpty, kIllegalFunctionCallText, Step::kHeaderTest,
+                      "The file is empty (0 bytes): there is no program in it to list; perhaps "
+                      "the copy or download of it failed.");
+      break;
+    case Outcome::kNotTokenized:
+      report = Refused(ReportCode::kNotTokenized, HeaderRefusal(conversion.outcome),
+                       "The file is not a tokenized GW-BASIC program: perhaps it is already text "
+                       "(saved with SAVE \"NAME\",A), which tokenizing (/T) makes a program of, "
+                       "or another kind of file.");
+      if (context.found_by_walk) {
+        // A text listing beside the programs of a tree: left alone, without a word.
+        report.result = ProgramResult::kPassedOver;
+        report.lines.clear();
+      }
+      break;
+    case Outcome::kProtected:
+      report = Refused(ReportCode::kProtected, HeaderRefusal(conversion.outcome),
+                       "The program was saved protected (SAVE \"NAME\",P), which hides its text: "
+                       "deciphering it (/P) shows it.");
+      break;
+    case Outcome::kRefusedToken:
+      report =
+          Refused(ReportCode::kRefusedToken, RefusedTokenReport(conversion, options.fix_mode), "");
+      report.output = OutputFate::kDeleted;
+      report.warnings = conversion.damaged && !options.fix_mode ? unsigned{kFixAdvice} : 0u;
+      report.sentence = RefusedTokenSentence(conversion.position, report.warnings != 0);
+      break;
+    case Outcome::kEndOfInput:
+      report = Failed(ReportCode::kEndOfInput, kIllegalFunctionCallText, Step::kDecode,
+                      EndOfInputSentence(conversion.lines));
+      report.output = OutputFate::kPart;
+      break;
+    case Outcome::kConverted:
+      report.code = ReportCode::kConverted;
+      report.result = ProgramResult::kConverted;
+      report.output = OutputFate::kWhole;
+      report.lines = ClosingReport(context.input, context.output, conversion, options.fix_mode);
+      report.closing_report = true;
+      if ((conversion.corrupt_seen || conversion.damaged) && !options.fix_mode) {
+        report.warnings |= kCorruptWarning | kFixAdvice;
+      }
+      if (conversion.unknown_tokens > 0) {
+        report.warnings |= kUnknownTokens;
+      }
+      report.sentence = ConvertedSentence(report.warnings);
+      break;
+  }
+  report.lines_decoded = conversion.lines;
+  report.position = conversion.position;
+  report.unknown_tokens = conversion.unknown_tokens;
+  return report;
+}
+
+ProgramReport ReportTokenization(const Tokenization& tokenization, const ReportContext& context,
+                                 bool protect) {
+  if (tokenization.outcome != TokenizeOutcome::kTokenized) {
+    const std::string where = "Line " + std::to_string(tokenization.line) + " of the text";
+    ProgramReport report = Refused(ReportCode::kStopped, TokenizeStopReport(tokenization),
+                                   StopSentence(tokenization.outcome, where, context.code_page));
+    report.text_line = tokenization.line;
+    return report;
+  }
+  ProgramReport report;
+  report.code = ReportCode::kTokenized;
+  report.result = ProgramResult::kConverted;
+  report.output = OutputFate::kWhole;
+  report.lines = TokenizedReport(context.input, context.output, tokenization);
+  report.closing_report = true;
+  report.sentence = "The text was tokenized into the program " + std::string(context.output) +
+                    (protect ? ", in the protected form (/P)," : "") +
+                    " as GW-BASIC stores it, ready to LOAD: download it; the listing shows how "
+                    "GW-BASIC lists it.";
+  return report;
+}
+
+ProgramReport ReportOutputRefused(std::string_view text) {
+  return Refused(ReportCode::kOutputRefused, {std::string(text)}, "");
+}
+
+ProgramReport ReportFailure(const RunTimeFailure& failure) {
+  return Failed(ReportCode::kFailure, failure.text, failure.step, "");
+}
+
+RunTimeFailure TooLongProgram() {
+  return {kIllegalFunctionCallText, Step::kReadInput};
+}
+
+ProgramReport ReportTooLong() {
+  const RunTimeFailure failure = TooLongProgram();
+  return Failed(ReportCode::kTooLong, failure.text, failure.step,
+                "The file is longer than 65,535 bytes, more than a GW-BASIC program can be: it is "
+                "not one saved program.");
+}
+
+}  // namespace toktxt

@@ -1,0 +1,101 @@
+// What one program's run comes to, decided once for every front end: the tool and the page in the
+// browser both take a conversion or a tokenization (or a failed step) to a ProgramReport, and act
+// on it: the console lines, what becomes of the output, the exit status, the page's code and its
+// plain sentence. Neither reads the lines back.
+#ifndef TOKTXT_FRONT_OUTCOME_H_
+#define TOKTXT_FRONT_OUTCOME_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "front/exit_status.h"
+#include "front/failure.h"
+#include "toktxt/convert.h"
+#include "toktxt/tokenize.h"
+
+namespace toktxt {
+
+// What became of one input, in the page's words.
+enum class ReportCode {
+  kConverted,      // the whole listing written
+  kEmpty,          // an empty file: the failure of the header test
+  kProtected,      // a protected program, not deciphered
+  kNotTokenized,   // no tokenized program (with -r, a text found beside the programs)
+  kRefusedToken,   // "Error in file": no listing
+  kEndOfInput,     // cut short: the lines before the missing byte, and the failure report
+  kTooLong,        // a program longer than a program can be: the failure of the read
+  kTokenized,      // a text made into its program
+  kStopped,        // a text that stopped the tokenizer at one of its lines
+  kOutputRefused,  // the output may not be written (front/report.h: "File already exists", ...)
+  kFailure,        // a file step failed (the failure report)
+};
+
+// The code's name on the page and in toktxt.js: "converted", "not-tokenized", ...
+std::string_view CodeName(ReportCode code);
+
+// What the run does with its output.
+enum class OutputFate {
+  kNotOpened,  // the output is not touched
+  kDeleted,    // opened and checked, then nothing written: a file that was there stays
+  kPart,       // what was made before the failure, where it replaces no file
+  kWhole,      // the whole output
+};
+
+// The warnings behind a closing report, as bits.
+enum ReportWarning : unsigned {
+  kCorruptWarning = 1,  // "ATTENTION: File is corrupt"
+  kUnknownTokens = 2,   // "ATTENTION: Unknown keyword tokens left out"
+  kFixAdvice = 4,       // "Try again with the /F switch"
+};
+
+struct ProgramReport {
+  ReportCode code = ReportCode::kFailure;
+  ProgramResult result = ProgramResult::kNotConverted;
+  OutputFate output = OutputFate::kNotOpened;
+  // The console lines, each without its line end; a failure report as two lines, the empty line
+  // and the text with its location.
+  std::vector<std::string> lines;
+  // lines[0] is the closing report ("A.BAS converted into A.ASC"), which -q leaves out, with
+  // the empty line that parts it from the warnings.
+  bool closing_report = false;
+  bool failure = false;   // the lines are the failure report: an interactive console waits
+  unsigned warnings = 0;  // ReportWarning bits of the lines
+  // The page's one plain sentence on it: what it means, and what to try.
+  std::string sentence;
+  // The counts the report tells of: line records decoded, the position decoding stopped at, the
+  // unknown tokens left out (a conversion); the text line that stopped the tokenizer (else 0).
+  std::size_t lines_decoded = 0;
+  std::size_t position = 0;
+  std::size_t unknown_tokens = 0;
+  std::size_t text_line = 0;
+};
+
+// The names a report speaks of, and what it must know of the run beyond the result.
+struct ReportContext {
+  std::string_view input = {};   // as typed, or as found by the walk
+  std::string_view output = {};  // the output's name
+  // The input was found below a folder (-r): a file that is no program is passed over.
+  bool found_by_walk = false;
+  std::string_view code_page =
+      {};  // the code page of a UTF-8 text (/U:nnn), for the page's sentence
+};
+
+// The report of a conversion with `options` (fix_mode counts).
+ProgramReport ReportConversion(const Conversion& conversion, const ReportContext& context,
+                               const Options& options);
+// The report of a tokenization; `protect` said the program is written protected (/P).
+ProgramReport ReportTokenization(const Tokenization& tokenization, const ReportContext& context,
+                                 bool protect);
+// The report of an output that may not be written: `text` one of the refusals of front/report.h.
+ProgramReport ReportOutputRefused(std::string_view text);
+// The report of a file step that failed.
+ProgramReport ReportFailure(const RunTimeFailure& failure);
+// The failure of a program longer than a program can be, with its own code for the page.
+RunTimeFailure TooLongProgram();
+ProgramReport ReportTooLong();
+
+}  // namespace toktxt
+
+#endif  // TOKTXT_FRONT_OUTCOME_H_

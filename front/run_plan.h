@@ -1,0 +1,74 @@
+// The plan of a run, made from its command line before any file is opened: which words are inputs
+// and which outputs, a batch run or one program, the console's streams, and the checks that can
+// end the run before it starts, in their order. It asks what it must know of the files named
+// through PathFacts, so that it touches no file itself.
+#ifndef TOKTXT_FRONT_RUN_PLAN_H_
+#define TOKTXT_FRONT_RUN_PLAN_H_
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "front/command_line.h"
+
+namespace toktxt {
+
+// One input of a run: where it is read from and where its output goes.
+struct ProgramNames {
+  std::string input;            // as typed, or as found by the walk
+  std::string output;           // "-": standard output
+  bool standard_input = false;  // read from standard input
+  bool found_by_walk = false;   // found below a folder: a text file is passed over
+  bool make_folders = false;    // the output's folders are made as needed (-d)
+
+  bool operator==(const ProgramNames&) const = default;
+};
+
+// What the plan asks of the files the command line names.
+struct PathFacts {
+  std::function<bool(const std::string&)> exists;      // any file, also a dangling link
+  std::function<bool(const std::string&)> is_program;  // a regular file that is a BASIC program
+  std::function<bool(const std::string&)> is_folder;   // a folder, or a link to one
+};
+
+struct RunPlan {
+  // The version or the usage screen: shown at once, before the console's streams are settled,
+  // and the run ends with success. Empty: the run goes on.
+  std::vector<std::string> screen;
+  // The messages go to standard error: the output of the one program goes to standard output.
+  bool messages_to_standard_error = false;
+  // The words the command line names as inputs, whose files no message may go into; and
+  // whether standard input is the input.
+  std::vector<std::string_view> input_files;
+  bool standard_input = false;
+  // Why the run ends before any input is touched (an unknown option, an unknown code page, one
+  // output name for many programs): the line shown once the streams are settled, and the run
+  // fails. Empty: none. An unknown option on a line that would show a screen ends the run
+  // before anything else: the plan then holds nothing but this.
+  std::string refusal;
+  bool batch = false;
+  ProgramNames single;  // the one input of a run that is no batch run
+
+  bool operator==(const RunPlan&) const = default;
+};
+
+// The plan of the run of `line`. In a run of one program "-" stands for standard input and
+// standard output. With -o every name is a program, with -r the run is a batch run, with /T the
+// names are texts and their outputs programs.
+RunPlan PlanRun(const CommandLine& line, const PathFacts& facts);
+
+// The input `name` of a batch run and its output: under its default name, or the -o name.
+ProgramNames BatchProgram(const CommandLine& line, std::string_view name);
+// Whether the batch run walks the folder `name` (-r).
+bool WalksFolder(const CommandLine& line, const std::string& name, const PathFacts& facts);
+// The input found by the walk at `path`, `relative` its path below the folder named.
+ProgramNames FoundProgram(const CommandLine& line, const std::string& path,
+                          std::string_view relative);
+// The ending of the files the walk takes: ".BAS" for programs, ".ASC" for texts (/T).
+std::string_view WalkedEnding(const CommandLine& line);
+
+}  // namespace toktxt
+
+#endif  // TOKTXT_FRONT_RUN_PLAN_H_

@@ -1,0 +1,145 @@
+// What each outcome comes to, for the tool and the page alike: the code, the output's fate, the
+// program's result, whether the lines are a failure report or begin with a closing report, and
+// the warnings behind them.
+#include "front/outcome.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace toktxt {
+namespace {
+
+struct Expected {
+  ReportCode code;
+  OutputFate output;
+  ProgramResult result;
+  bool failure;
+  bool closing_report;
+  unsigned warnings;
+};
+
+void ExpectReport(const ProgramReport& report, const Expected& expected) {
+  EXPECT_EQ(report.code, expected.code);
+  EXPECT_EQ(report.output, expected.output);
+  EXPECT_EQ(report.result, expected.result);
+  EXPECT_EQ(report.failure, expected.failure);
+  EXPECT_EQ(report.closing_report, expected.closing_report);
+  EXPECT_EQ(report.warnings, expected.warnings);
+  EXPECT_FALSE(report.sentence.empty() && report.code != ReportCode::kFailure &&
+               report.code != ReportCode::kOutputRefused);
+  // A failure report is an empty line, then the text with its location.
+  if (expected.failure) {
+    ASSERT_EQ(report.lines.size(), 2u);
+    EXPECT_EQ(report.lines[0], "");
+    EXPECT_NE(report.lines[1].find(" in module TOKTXT   at address "), std::string::npos);
+  }
+}
+
+Conversion Of(Outcome outcome) {
+  Conversion conversion;
+  conversion.outcome = outcome;
+  conversion.position = 7;
+  conversion.lines = 2;
+  return conversion;
+}
+
+TEST(Outcome, EveryConversionOutcome) {
+  Conversion damaged = Of(Outcome::kConverted);
+  damaged.damaged = true;
+  damaged.unknown_tokens = 3;
+  Conversion refused_damaged = Of(Outcome::kRefusedToken);
+  refused_damaged.damaged = true;
+  constexpr auto kDone = ProgramResult::kConverted;
+  constexpr auto kNot = ProgramResult::kNotConverted;
+  constexpr unsigned kCorrupt = kCorruptWarning | kFixAdvice;
+  using enum OutputFate;
+  const struct {
+    Conversion conversion;
+    bool fix_mode;
+    Expected expected;
+  } cases[] = {
+      {Of(Outcome::kConverted), false, {ReportCode::kConverted, kWhole, kDone, false, true, 0}},
+      {damaged,
+       false,
+       {ReportCode::kConverted, kWhole, kDone, false, true, kCorrupt | kUnknownTokens}},
+      {damaged, true, {ReportCode::kConverted, kWhole, kDone, false, true, kUnknownTokens}},
+      {Of(Outcome::kEmpty), false, {ReportCode::kEmpty, kNotOpened, kNot, true, false, 0}},
+      {Of(Outcome::kProtected), false, {ReportCode::kProtected, kNotOpened, kNot, false, false, 0}},
+      {Of(Outcome::kNotTokenized),
+       false,
+       {ReportCode::kNotTokenized, kNotOpened, kNot, false, false, 0}},
+      {Of(Outcome::kRefusedToken),
+       false,
+       {ReportCode::kRefusedToken, kDeleted, kNot, false, false, 0}},
+      {refused_damaged,
+       false,
+       {ReportCode::kRefusedToken, kDeleted, kNot, false, false, kFixAdvice}},
+      {Of(Outcome::kEndOfInput), false, {ReportCode::kEndOfInput, kPart, kNot, true, false, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(CodeName(c.expected.code)) + (c.fix_mode ? " /f" : "") +
+                 (c.conversion.damaged ? " damaged" : ""));
+    Options options;
+    options.fix_mode = c.fix_mode;
+    const ProgramReport report =
+        ReportConversion(c.conversion, {.input = "A.BAS", .output = "A.ASC"}, options);
+    ExpectReport(report, c.expected);
+    EXPECT_EQ(report.position, 7u);
+    EXPECT_EQ(report.lines_decoded, 2u);
+  }
+}
+
+TEST(Outcome, ATextFoundByTheWalkIsPassedOver) {
+  const ProgramReport beside =
+      ReportConversion(Of(Outcome::kNotTokenized),
+                       {.input = "D/T.TXT", .output = "D/T.ASC", .found_by_walk = true}, {});
+  EXPECT_EQ(beside.result, ProgramResult::kPassedOver);
+  EXPECT_TRUE(beside.lines.empty());
+  // A protected program found by the walk is refused all the same.
+  EXPECT_EQ(ReportConversion(Of(Outcome::kProtected),
+                             {.input = "D/P.BAS", .output = "D/P.ASC", .found_by_walk = true}, {})
+                .lines,
+            (std::vector<std::string>{"File is protected", "Try again with the /P switch"}));
+}
+
+TEST(Outcome, TokenizationsAndFailures) {
+  Tokenization stopped;
+  stopped.outcome = TokenizeOutcome::kCharacterNotInCodePage;
+  stopped.line = 4;
+  const ProgramReport stop = ReportTokenization(stopped, {"T.ASC", "T.BAS", false, "850"}, false);
+  ExpectReport(stop, {ReportCode::kStopped, OutputFate::kNotOpened, ProgramResult::kNotConverted,
+                      false, false, 0});
+  EXPECT_EQ(stop.text_line, 4u);
+  EXPECT_NE(stop.sentence.find("Line 4 of the text"), std::string::npos) << stop.sentence;
+  EXPECT_NE(stop.sentence.find("code page 850"), std::string::npos) << stop.sentence;
+
+  const ProgramReport made =
+      ReportTokenization(Tokenization{}, {.input = "T.ASC", .output = "T.BAS"}, true);
+  ExpectReport(made, {ReportCode::kTokenized, OutputFate::kWhole, ProgramResult::kConverted, false,
+                      true, 0});
+  EXPECT_EQ(made.lines.front(), "T.ASC tokenized into T.BAS");
+  EXPECT_NE(made.sentence.find("protected form"), std::string::npos) << made.sentence;
+
+  ExpectReport(
+      ReportFailure({"Disk full", Step::kWriteOutput}),
+      {ReportCode::kFailure, OutputFate::kNotOpened, ProgramResult::kNotConverted, true, false, 0});
+  ExpectReport(ReportTooLong(), {ReportCode::kTooLong, OutputFate::kNotOpened,
+                                 ProgramResult::kNotConverted, true, false, 0});
+  EXPECT_EQ(ReportOutputRefused("File already exists: T.BAS").lines,
+            std::vector<std::string>{"File already exists: T.BAS"});
+}
+
+TEST(Outcome, CodeNamesAreDistinct) {
+  std::vector<std::string_view> names;
+  for (int code = 0; code <= static_cast<int>(ReportCode::kFailure); ++code) {
+    names.push_back(CodeName(static_cast<ReportCode>(code)));
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+}
+
+}  // namespace
+}  // namespace toktxt

@@ -1,0 +1,153 @@
+// The run's plan made from command lines, with the files it asks about given as data: which
+// words are inputs and outputs, batch or not, the console's streams, and the checks in order.
+#include "front/run_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "front/option_words.h"
+
+namespace toktxt {
+namespace {
+
+enum class Kind { kProgram, kText, kFolder };
+
+// The files of a made-up folder, as the plan sees them.
+PathFacts FactsOf(const std::map<std::string, Kind>& files) {
+  const auto is = [files](Kind kind) {
+    return [files, kind](const std::string& path) {
+      const auto found = files.find(path);
+      return found != files.end() && found->second == kind;
+    };
+  };
+  return {[files](const std::string& path) { return files.contains(path); }, is(Kind::kProgram),
+          is(Kind::kFolder)};
+}
+
+const std::map<std::string, Kind> kFiles = {
+    {"A.BAS", Kind::kProgram}, {"B.BAS", Kind::kProgram}, {"OLD.ASC", Kind::kText},
+    {"A.ASC", Kind::kText},    {"DIR", Kind::kFolder},
+};
+
+RunPlan PlanOf(const std::vector<std::string_view>& words) {
+  const PathFacts facts = FactsOf(kFiles);
+  return PlanRun(ParseCommandLine(words, facts.exists), facts);
+}
+
+// A plan of one input, its output and its streams.
+RunPlan Single(ProgramNames names, bool to_standard_error = false) {
+  RunPlan plan;
+  plan.single = std::move(names);
+  plan.messages_to_standard_error = to_standard_error;
+  plan.standard_input = plan.single.standard_input;
+  if (!plan.standard_input) {
+    plan.input_files = {"A.BAS"};
+  }
+  return plan;
+}
+
+RunPlan Batch(std::vector<std::string_view> inputs, std::string refusal = {}) {
+  RunPlan plan;
+  plan.batch = true;
+  plan.input_files = std::move(inputs);
+  plan.refusal = std::move(refusal);
+  return plan;
+}
+
+RunPlan Refused(RunPlan plan, std::string refusal) {
+  plan.refusal = std::move(refusal);
+  return plan;
+}
+
+TEST(RunPlan, InputsOutputsAndChecks) {
+  RunPlan unknown_alone;
+  unknown_alone.refusal = "Unknown option: -weird";
+  RunPlan text_single = Single({"A.ASC", "A.BAS"});
+  text_single.input_files = {"A.ASC"};
+  const struct {
+    std::vector<std::string_view> words;
+    RunPlan plan;
+  } cases[] = {
+      {{"A.BAS"}, Single({"A.BAS", "A.ASC"})},
+      {{"A.BAS", "OLD.ASC"}, Single({"A.BAS", "OLD.ASC"})},
+      {{"A.BAS", "NEW.ASC"}, Single({"A.BAS", "NEW.ASC"})},
+      {{"A.BAS", "-o", "X.ASC"}, Single({"A.BAS", "X.ASC"})},
+      {{"A.BAS", "-d", "OUT"}, Single({"A.BAS", "OUT/A.ASC", false, false, true})},
+      {{"A.BAS", "-"}, Single({"A.BAS", "-"}, true)},
+      {{"-"}, Single({"-", "-", true}, true)},
+      // A program named second is an input: a listing never replaces it.
+      {{"A.BAS", "B.BAS"}, Batch({"A.BAS", "B.BAS"})},
+      {{"A.BAS", "OLD.ASC", "NEW.ASC"}, Batch({"A.BAS", "OLD.ASC", "NEW.ASC"})},
+      {{"-r", "DIR"}, Batch({"DIR"})},
+      // With /T a program is never put over any file: a second name that exists is an input.
+      {{"/t", "A.ASC"}, text_single},
+      {{"/t", "OLD.ASC", "A.ASC"}, Batch({"OLD.ASC", "A.ASC"})},
+      // The checks, in their order, after the streams are settled.
+      {{"-weird", "A.BAS", "-"}, Refused(Single({"A.BAS", "-"}, true), "Unknown option: -weird")},
+      {{"-weird", "/u:999", "A.BAS"},
+       Refused(Single({"A.BAS", "A.ASC"}), "Unknown option: -weird")},
+      {{"/u:999", "A.BAS"}, Refused(Single({"A.BAS", "A.ASC"}), "Unknown code page: 999")},
+      {{"/u:x", "-o", "X", "A.BAS", "B.BAS"}, Batch({"A.BAS", "B.BAS"}, "Unknown code page: x")},
+      {{"-o", "X", "A.BAS", "B.BAS"},
+       Batch({"A.BAS", "B.BAS"}, "Output name for more than one program")},
+      {{"-r", "-o", "X", "DIR"}, Batch({"DIR"}, "Output name for more than one program")},
+      {{"-r", "-o", "X", "A.BAS"}, Batch({"A.BAS"})},
+      // An unknown option on a line that shows a screen: nothing else is planned.
+      {{"-weird"}, unknown_alone},
+      {{"--help", "-weird", "A.BAS", "-"}, unknown_alone},
+  };
+  for (const auto& c : cases) {
+    std::string line;
+    for (const std::string_view word : c.words) {
+      line += std::string(word) + " ";
+    }
+    SCOPED_TRACE(line);
+    const RunPlan plan = PlanOf(c.words);
+    EXPECT_EQ(plan.batch, c.plan.batch);
+    EXPECT_EQ(plan.single, c.plan.single);
+    EXPECT_EQ(plan.messages_to_standard_error, c.plan.messages_to_standard_error);
+    EXPECT_EQ(plan.standard_input, c.plan.standard_input);
+    EXPECT_EQ(plan.input_files, c.plan.input_files);
+    EXPECT_EQ(plan.refusal, c.plan.refusal);
+    EXPECT_TRUE(plan.screen.empty());
+  }
+}
+
+TEST(RunPlan, ScreensComeFirst) {
+  EXPECT_EQ(PlanOf({"--version", "A.BAS", "-"}).screen, std::vector<std::string>{VersionLine()});
+  EXPECT_EQ(PlanOf({}).screen, UsageScreen(false));
+  EXPECT_EQ(PlanOf({"--help", "A.BAS"}).screen, UsageScreen(true));
+  RunPlan usage;
+  usage.screen = UsageScreen(false);
+  EXPECT_EQ(PlanOf({"/?", "-"}), usage);
+}
+
+TEST(RunPlan, BatchInputsAndTheWalk) {
+  const PathFacts facts = FactsOf(kFiles);
+  const std::vector<std::string_view> into_folder = {"-r", "-d", "OUT/", "DIR"};
+  const CommandLine walk = ParseCommandLine(into_folder, facts.exists);
+  EXPECT_TRUE(WalksFolder(walk, "DIR", facts));
+  EXPECT_FALSE(WalksFolder(walk, "A.BAS", facts));
+  EXPECT_EQ(WalkedEnding(walk), ".BAS");
+  EXPECT_EQ(FoundProgram(walk, "DIR/SUB/X.Y.BAS", "SUB/X.Y.BAS"),
+            (ProgramNames{"DIR/SUB/X.Y.BAS", "OUT/SUB/X.ASC", false, true, true}));
+  EXPECT_EQ(BatchProgram(walk, "../P.BAS"),
+            (ProgramNames{"../P.BAS", "OUT/P.ASC", false, false, true}));
+
+  const std::vector<std::string_view> texts = {"/t", "-r", "DIR", "-o", "ONE.BAS"};
+  const CommandLine tokenize = ParseCommandLine(texts, facts.exists);
+  EXPECT_EQ(WalkedEnding(tokenize), ".ASC");
+  EXPECT_EQ(FoundProgram(tokenize, "DIR/T.ASC", "T.ASC"),
+            (ProgramNames{"DIR/T.ASC", "DIR/T.BAS", false, true, false}));
+  EXPECT_EQ(BatchProgram(tokenize, "T.ASC"), (ProgramNames{"T.ASC", "ONE.BAS"}));
+  EXPECT_FALSE(WalksFolder(
+      ParseCommandLine(std::vector<std::string_view>{"DIR", "A.BAS", "B.BAS"}, facts.exists), "DIR",
+      facts));
+}
+
+}  // namespace
+}  // namespace toktxt
