@@ -487,10 +487,17 @@
       row.style.top = i * kRowHeight + 'px';
       row.dataset.index = String(i);
       row.dataset.word = entry.word;
+      // The folder gives way before the file's name when the row is short.
       const path = document.createElement('span');
       path.className = 'file-path';
-      path.textContent = entry.path;
       path.title = entry.path;
+      const folder = document.createElement('span');
+      folder.className = 'file-folder';
+      folder.textContent = entry.folder;
+      const name = document.createElement('span');
+      name.className = 'file-name';
+      name.textContent = entry.name;
+      path.append(folder, name);
       const word = document.createElement('span');
       word.className = 'file-word';
       word.textContent = entry.word;
@@ -693,7 +700,7 @@
       button.id = 'repair';
       button.textContent = 'Repair';
       button.addEventListener('click', () => repair(entry));
-      paragraph.append(' ', button, ' converts it with the CR bytes taken out (/F).');
+      paragraph.append(' ', button);
     }
     byId('report').textContent = entry.result === null ? '' : outcomeWords(entry.result.report);
     byId('message').dataset.word = entry.word;
