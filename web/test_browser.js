@@ -265,6 +265,36 @@ async function main() {
   check(Buffer.compare(saved.bytes, toolOutput(protectedProgram, 'X.BAS', ['/p'])) === 0,
     'its listing saved is the tool\'s /p listing', saved.name);
 
+  // The options of saving: LF line ends, UTF-8 (/U); and Copy, the listing shown as text.
+  await page.click('#options summary');
+  await page.check('#line-end-lf');
+  await chooseRow(page, 'SECRET.BAS');
+  saved = await download(page, '#download-one');
+  const lfBytes = (bytes) => Buffer.from(bytes.toString('latin1').replace(/\r\n/g, '\n'), 'latin1');
+  check(Buffer.compare(saved.bytes, lfBytes(toolOutput(protectedProgram, 'X.BAS', ['/p']))) === 0,
+    'a listing saved with LF line ends');
+  await page.uncheck('#line-end-lf');
+  await page.check('#download-utf8');
+  saved = await download(page, '#download-one');
+  check(Buffer.compare(saved.bytes, toolOutput(protectedProgram, 'X.BAS', ['/p', '/u'])) === 0,
+    'a listing saved in UTF-8 is the tool\'s /p /u listing');
+  await page.uncheck('#download-utf8');
+  await page.click('#options summary');
+  await page.evaluate(() => {
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText: (text) => {
+      window.copied = text;
+      return Promise.resolve();
+    } } });
+  });
+  await page.click('#copy-listing');
+  check(await page.evaluate(() => window.copied) === shownListing(protectedProgram) &&
+    await page.textContent('#copy-status') === 'Listing copied.', 'Copy puts the listing shown on the clipboard');
+  // The line under the pointer is highlighted.
+  const plainLine = await page.$eval('#listing .line:nth-child(3)', (line) => getComputedStyle(line).backgroundColor);
+  await page.hover('#listing .line:nth-child(3)');
+  const hoveredLine = await page.$eval('#listing .line:nth-child(3)', (line) => getComputedStyle(line).backgroundColor);
+  check(plainLine !== hoveredLine, 'the line under the pointer is highlighted', plainLine + ' ' + hoveredLine);
+
   await chooseRow(page, 'DAMAGED.BAS');
   check(await page.$('#explanation #repair') !== null, 'the damaged program offers Repair in its message');
   await shot(page, 'damaged');
