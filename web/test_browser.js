@@ -401,7 +401,7 @@ async function main() {
   const partAt = mergedWanted.findIndex((part, i) => partsOk[i] === undefined || partsOk[i].kind !== part.kind || partsOk[i].text !== part.text);
   check(partAt === -1 && partsOk.length === mergedWanted.length, 'the listing\'s parts are the library\'s spans',
     'part ' + partAt + ': ' + JSON.stringify(partsOk[partAt]) + ' for ' + JSON.stringify(mergedWanted[partAt]));
-  const contrasts = await page.evaluate(() => {
+  const contrastsOf = (target) => target.evaluate(() => {
     const luminance = (color) => {
       const [r, g, b] = color.match(/\d+(\.\d+)?/g).slice(0, 3).map((value) => {
         const c = Number(value) / 255;
@@ -422,6 +422,7 @@ async function main() {
     }
     return found;
   });
+  const contrasts = await contrastsOf(page);
   const low = Object.keys(contrasts).filter((kind) => contrasts[kind] < 4.5);
   check(Object.keys(contrasts).length >= 5 && low.length === 0, 'every part has a contrast of 4.5:1 at least',
     Object.keys(contrasts).map((kind) => kind + ' ' + contrasts[kind].toFixed(2)).join(', '));
@@ -745,6 +746,11 @@ async function main() {
   await darkPage.click('#try-sample');
   await darkPage.waitForFunction(() => document.querySelector('#listing .line-number') !== null);
   await shot(darkPage, 'dark');
+  const darkContrasts = await contrastsOf(darkPage);
+  const darkLow = Object.keys(darkContrasts).filter((kind) => darkContrasts[kind] < 4.5);
+  check(Object.keys(darkContrasts).length >= 5 && darkLow.length === 0,
+    'every part has a contrast of 4.5:1 at least in the dark scheme',
+    Object.keys(darkContrasts).map((kind) => kind + ' ' + darkContrasts[kind].toFixed(2)).join(', '));
   await dark.close();
 
   await browser.close();
