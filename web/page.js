@@ -18,6 +18,10 @@
   const kDefaultCodePage = 437;
   const kRowHeight = 32;  // px, the height of a row of the list (style.css: .file-row)
   const kSlice = 12;  // ms of work before the page gives the browser its turn
+  // The HTML of a listing drawn at once, and in each task after: lines of many parts take long to
+  // lay out, so what a task draws is measured in HTML.
+  const kFirstHtml = 24000;
+  const kMoreHtml = 48000;
   const kEscapes = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' };
   const utf8 = new TextDecoder('utf-8');
   const strictUtf8 = new TextDecoder('utf-8', { fatal: true });
@@ -575,14 +579,17 @@
   // The listing as lines of elements: each line a span .line (data-line its line number), its
   // parts inside: plain text as text, every other part an element whose class is its kind; line
   // numbers are anchors, references links to them or marked missing. Also what the reader
-  // needs: the lines that jump to each line, the variables and the lines that use them.
+  // needs: the lines that jump to each line, the variables and the lines that use them. The
+  // first lines are drawn at once, the rest in the tasks that follow (finishListing draws them
+  // all when they are wanted before).
   function renderListing(parts) {
     const numbers = new Set();
     for (const part of parts) {
       if (part.kind === 'line-number') numbers.add(Number(part.text));
     }
     // The listing is written as HTML and parsed once: far faster than an element at a time.
-    const html = [];
+    const html = [];  // the lines' HTML, one string a line
+    let line = [];  // the HTML of the line being written
     const lineNumbers = [];  // each line's number, or null
     const jumpsTo = new Map();  // line number -> the line numbers that name it
     const variables = new Map();  // name -> the line numbers that use it
@@ -591,10 +598,15 @@
     let missing = 0;
     const escape = (text) => text.replace(/[&<>"]/g, (c) => kEscapes[c]);
     const openLine = () => {
-      html.push('<span class="line">');
+      line = [];
       lineNumbers.push(null);
       lineOpen = true;
       number = null;
+    };
+    const closeLine = () => {
+      html.push('<span class="line"' + (number === null ? '' : ' data-line="' + number + '"') +
+        '>' + line.join('') + '</span>');
+      lineOpen = false;
     };
     const addUse = (map, key, user) => {
       if (!map.has(key)) map.set(key, []);
@@ -608,12 +620,12 @@
         pieces.forEach((piece, i) => {
           if (i > 0) {
             if (!lineOpen) openLine();
-            html.push('\n</span>');
-            lineOpen = false;
+            line.push('\n');
+            closeLine();
           }
           if (piece === '') return;
           if (!lineOpen) openLine();
-          html.push(escape(piece));
+          line.push(escape(piece));
           if (number !== null) {
             for (const found of piece.matchAll(/[A-Za-z][A-Za-z0-9.]*[%!#$]?(\s*\()?/g)) {
               const name = found[0].replace(/\s*\($/, '').toUpperCase() + (found[1] ? '()' : '');
@@ -626,11 +638,11 @@
       if (!lineOpen) openLine();
       const text = escape(part.text);
       if (part.kind === 'line-reference' && numbers.has(Number(part.text))) {
-        html.push('<a href="#" tabindex="-1" class="line-reference" data-target="' +
+        line.push('<a href="#" tabindex="-1" class="line-reference" data-target="' +
           Number(part.text) + '">' + text + '</a>');
         if (number !== null) addUse(jumpsTo, Number(part.text), number);
       } else if (part.kind === 'line-reference') {
-        html.push('<span class="missing line-reference" title="This program has no line ' +
+        line.push('<span class="missing line-reference" title="This program has no line ' +
           text + '">' + text + '</span>');
         missing++;
       } else {
@@ -638,20 +650,52 @@
           number = Number(part.text);
           lineNumbers[lineNumbers.length - 1] = number;
         }
-        html.push('<span class="' + part.kind + '">' + text + '</span>');
+        line.push('<span class="' + part.kind + '">' + text + '</span>');
       }
     }
-    if (lineOpen) html.push('</span>');
-    listingView.innerHTML = html.join('');
-    const lineElements = Array.from(listingView.getElementsByClassName('line'));
+    if (lineOpen) closeLine();
     const lineOf = new Map();  // line number -> index of its first line
-    lineElements.forEach((element, i) => {
-      const lineNumber = lineNumbers[i];
-      if (lineNumber === null) return;
-      element.dataset.line = String(lineNumber);
-      if (!lineOf.has(lineNumber)) lineOf.set(lineNumber, i);
+    lineNumbers.forEach((lineNumber, i) => {
+      if (lineNumber !== null && !lineOf.has(lineNumber)) lineOf.set(lineNumber, i);
     });
-    return { lineElements, lineOf, jumpsTo, variables, missing };
+    const drawing = { html, drawn: linesUpTo(html, 0, kFirstHtml) };
+    listingView.innerHTML = html.slice(0, drawing.drawn).join('');
+    listingView.toggleAttribute('data-complete', drawing.drawn === html.length);
+    const result = { drawing, lineOf, jumpsTo, variables, missing, lineElements: null };
+    if (drawing.drawn < html.length) setTimeout(() => drawMore(result), 0);
+    return result;
+  }
+
+  // The end of the lines from `start` whose HTML fits in `size` characters (one line at least).
+  function linesUpTo(html, start, size) {
+    let end = start;
+    for (let used = 0; end < html.length && (end === start || used + html[end].length <= size); end++) {
+      used += html[end].length;
+    }
+    return end;
+  }
+
+  // Draws the next lines of a listing shown, a task at a time; `all`: every line left, at once.
+  function drawMore(listing, all) {
+    const drawing = listing.drawing;
+    if (shown !== listing || drawing.drawn === drawing.html.length) return;
+    const end = all ? drawing.html.length : linesUpTo(drawing.html, drawing.drawn, kMoreHtml);
+    listingView.insertAdjacentHTML('beforeend', drawing.html.slice(drawing.drawn, end).join(''));
+    drawing.drawn = end;
+    if (end < drawing.html.length) {
+      setTimeout(() => drawMore(listing), 0);
+    } else {
+      listingView.setAttribute('data-complete', '');
+    }
+  }
+
+  // The listing shown with every line drawn, and its line elements.
+  function finishListing() {
+    if (shown.lineElements === null || shown.lineElements.length < shown.drawing.html.length) {
+      drawMore(shown, true);
+      shown.lineElements = Array.from(listingView.children);
+    }
+    return shown.lineElements;
   }
 
 
@@ -837,12 +881,12 @@
     if (shown === null) return false;
     let index = shown.lineOf.get(number);
     if (index === undefined) {
-      const after = shown.lineElements.findIndex((element) =>
+      const after = finishListing().findIndex((element) =>
         element.dataset.line !== undefined && Number(element.dataset.line) >= number);
       if (after < 0) return false;
       index = after;
     }
-    const element = shown.lineElements[index];
+    const element = finishListing()[index];
     setCurrentLine(element, true);
     if (!how || how.record !== false) record(chosen, Number(element.dataset.line), false);
     return true;
@@ -908,7 +952,7 @@
   // reference, Alt+Left goes back (the browser's own).
   listingView.addEventListener('keydown', (event) => {
     if (shown === null || event.altKey || event.ctrlKey || event.metaKey) return;
-    const lines = shown.lineElements;
+    const lines = finishListing();
     const at = currentLine === null ? -1 : lines.indexOf(currentLine);
     if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
       event.preventDefault();
@@ -988,6 +1032,7 @@
       return;
     }
     if (search.text !== wanted || search.matches.length === 0 || search.entry !== chosen) {
+      finishListing();
       const nodes = textNodes();
       const haystack = shown.text.toUpperCase();
       const needle = wanted.toUpperCase();
@@ -1039,6 +1084,10 @@
     listingView.style.fontSize = byId('text-size').value + 'rem';
   });
   byId('print').addEventListener('click', () => window.print());
+  // Print gives the whole listing.
+  window.addEventListener('beforeprint', () => {
+    if (shown !== null) finishListing();
+  });
 
   // ---- Saving.
 

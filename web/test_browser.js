@@ -151,7 +151,11 @@ async function main() {
     document.addEventListener('toktxt-loaded', () => resolve(), { once: true })));
   const rowsText = (page) => page.$$eval('.file-row', (rows) => rows.map((row) =>
     row.querySelector('.file-path').textContent + ' | ' + row.querySelector('.file-word').textContent));
-  const listingText = (page) => page.$eval('#listing', (element) => element.textContent);
+  // The listing once every line is drawn (the first ones come at once, the rest after).
+  const listingText = async (page) => {
+    await page.waitForSelector('#listing[data-complete]', { state: 'attached' });
+    return page.$eval('#listing', (element) => element.textContent);
+  };
   const chooseRow = async (page, name) => {
     await page.fill('#filter-name', name);
     await page.click('.file-row');
@@ -211,14 +215,18 @@ async function main() {
   // The time from the page's change event (the file handed to it) to the listing drawn.
   await page.evaluate(() => document.addEventListener('change', () => {
     window.handedAt = performance.now();
+    window.longestTask = 0;
   }, { capture: true, once: true }));
   let done = loaded(page);
   await page.setInputFiles('#file-input', [largest]);
   const listedAfter = await (await page.waitForFunction(() =>
     document.querySelector('#listing .line-number') !== null && performance.now() - window.handedAt,
     null, { polling: 'raf' })).jsonValue();
+  await listingText(page);
+  await page.waitForTimeout(100);  // a long task is reported once it ended
   figure('choice to listing of ' + path.basename(largest) + ' (' + fs.statSync(largest).size +
-    ' bytes): ' + Math.round(listedAfter) + ' ms');
+    ' bytes): ' + Math.round(listedAfter) + ' ms, every line drawn with the longest task ' +
+    Math.round(await page.evaluate(() => window.longestTask)) + ' ms');
   await done;
   check(await listingText(page) === shownListing(largest), 'the largest program is listed as the tool lists it');
   await shot(page, 'listing');
@@ -372,6 +380,7 @@ async function main() {
   done = loaded(page);
   await page.setInputFiles('#file-input', [largest]);
   await done;
+  await listingText(page);
   const partsOk = await page.evaluate(() => {
     const entryBytes = null;
     const leaves = [];
@@ -543,6 +552,7 @@ async function main() {
 
   // Print: the whole listing, without the controls.
   await chooseRow(page, path.basename(largest));
+  await listingText(page);
   await page.emulateMedia({ media: 'print' });
   const printed = await page.evaluate(() => ({
     controls: ['programs', 'reader-tools', 'side'].every((id) => getComputedStyle(document.getElementById(id)).display === 'none'),
