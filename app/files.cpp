@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "decode/format.h"
+#include "format/format.h"
 #include "front/failure.h"
 #include "front/outcome.h"
 

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "app/signal_cleanup.h"
-#include "decode/format.h"
+#include "format/format.h"
 #include "front/failure.h"
 #include "front/report.h"
 

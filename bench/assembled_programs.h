@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "decode/keywords.h"
+#include "format/keywords.h"
 #include "tests/program_builder.h"
 
 namespace toktxt::bench {

@@ -56,8 +56,8 @@
 
 #include "bench/assembled_programs.h"
 #include "bench/ratio_reporter.h"
-#include "decode/keywords.h"
 #include "decode/rules.h"
+#include "format/keywords.h"
 #include "toktxt/character_map.h"
 #include "toktxt/convert.h"
 #include "toktxt/tokenize.h"
@@ -181,7 +181,7 @@ void ExpandInput(benchmark::State& state, const BenchInput* input) {
 class Floor {
  public:
   explicit Floor(const BenchInput& input) {
-    const RunTable& rules = RulesFor(false, false).run_rules;
+    const RunTable& rules = RulesFor(PlainCharacters::kAsText, false).run_rules;
     for (std::size_t i = 0; i < rules.size(); ++i) {
       std::memcpy(&texts_[i * 2], &rules[i], sizeof(std::uint64_t));
       if (static_cast<std::uint8_t>(rules[i].text[kSizeMark]) > kSizeMark) {

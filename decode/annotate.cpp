@@ -1,7 +1,7 @@
 #include "toktxt/annotate.h"
 
-#include "decode/annotate.h"
 #include "decode/decoding_state.h"
+#include "decode/internal_options.h"
 
 namespace toktxt {
 namespace {
@@ -31,9 +31,14 @@ std::vector<Span> SpanRecorder::Spans(std::size_t size) const {
   return spans;
 }
 
+Conversion ConvertAnnotated(std::span<const std::uint8_t> program, const Options& options,
+                            std::vector<Span>* spans) {
+  return ConvertWith(program, options, DecoderChoice{}, spans);
+}
+
 std::vector<Span> Annotate(std::span<const std::uint8_t> program, const Options& options) {
   std::vector<Span> spans;
-  ConvertAnnotated(program, options, &spans);
+  ConvertWith(program, options, DecoderChoice{}, &spans);
   return spans;
 }
 

@@ -12,16 +12,8 @@ namespace {
 
 // The number of printable ASCII characters, 0x20 to 0x7E, that the 16 bytes at `bytes` start
 // with: 0 to 16.
-inline std::size_t PrintablePrefix16(const std::uint8_t* bytes) {
-#if TOKTXT_SSE2_VECTORS
-  return static_cast<std::size_t>(std::countr_zero(~PrintableMask16(bytes) | 0x10000u));
-#else
-  std::size_t count = 0;
-  while (count < 16 && bytes[count] >= 0x20 && bytes[count] <= 0x7E) {
-    ++count;
-  }
-  return count;
-#endif
+inline std::size_t PrintablePrefix16(const std::uint8_t* bytes, bool vectors) {
+  return static_cast<std::size_t>(std::countr_zero(~PrintableMask16(bytes, vectors) | 0x10000u));
 }
 
 }  // namespace
@@ -50,7 +42,8 @@ void MakeMappedRunTable(const CharacterMap& map, const RunTable& unmapped, Mappe
 PreparedMap::PreparedMap(const CharacterMap& map) : tables_(std::make_unique<Tables>()) {
   tables_->map = map;
   for (const bool gwbasic : {false, true}) {
-    MakeMappedRunTable(map, RulesFor(true, gwbasic).run_rules, tables_->forms[gwbasic]);
+    MakeMappedRunTable(map, RulesFor(PlainCharacters::kCarried, gwbasic).run_rules,
+                       tables_->forms[gwbasic]);
   }
 }
 PreparedMap::PreparedMap(PreparedMap&&) noexcept = default;
@@ -74,6 +67,8 @@ const RunTable& MappedRunRules(DecodingState& state, const RunTable& unmapped) {
   return state.mapped_run_table->rules;
 }
 
+// Made once for each form of the scans, so that neither tests which it is.
+template <bool kVectors>
 char* WriteMappedUpTo(const MappedRunTable& table, const std::uint8_t* bytes, std::size_t count,
                       char* out, std::size_t& taken) {
   // Each byte's text is one copy of fixed size of its rule; with a map that writes printable
@@ -82,7 +77,7 @@ char* WriteMappedUpTo(const MappedRunTable& table, const std::uint8_t* bytes, st
   std::size_t i = 0;
   while (i < count) {
     if (table.printable_as_is && count - i >= 16) {
-      const std::size_t printable = PrintablePrefix16(bytes + i);
+      const std::size_t printable = PrintablePrefix16(bytes + i, kVectors);
       std::memcpy(out, bytes + i, 16);
       out += printable;
       i += printable;
@@ -102,6 +97,11 @@ char* WriteMappedUpTo(const MappedRunTable& table, const std::uint8_t* bytes, st
   return out;
 }
 
+template char* WriteMappedUpTo<true>(const MappedRunTable&, const std::uint8_t*, std::size_t, char*,
+                                     std::size_t&);
+template char* WriteMappedUpTo<false>(const MappedRunTable&, const std::uint8_t*, std::size_t,
+                                      char*, std::size_t&);
+
 void WriteMappedBytes(DecodingState& state, std::span<const std::uint8_t> bytes) {
   // Room is asked for in batches.
   constexpr std::size_t kBatch = 64;
@@ -111,7 +111,9 @@ void WriteMappedBytes(DecodingState& state, std::span<const std::uint8_t> bytes)
     const std::size_t count = std::min(bytes.size(), kBatch);
     char* const start = state.listing.Room(kBatch * sizeof(ByteRule));
     std::size_t taken = 0;
-    char* const end = WriteMappedUpTo(table, bytes.data(), count, start, taken);
+    char* const end = state.vector_scans
+                          ? WriteMappedUpTo<true>(table, bytes.data(), count, start, taken)
+                          : WriteMappedUpTo<false>(table, bytes.data(), count, start, taken);
     state.listing.Advance(static_cast<std::size_t>(end - start));
     if (taken < count) {  // a text longer than a rule, from the map itself
       state.listing.Append((*state.character_map)[bytes[taken]]);

@@ -4,7 +4,10 @@
 #ifndef TOKTXT_DECODE_CARRIED_BYTES_H_
 #define TOKTXT_DECODE_CARRIED_BYTES_H_
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -12,6 +15,7 @@
 #include "decode/decoding_state.h"
 #include "decode/rule_offsets.h"
 #include "decode/rules.h"
+#include "format/format.h"
 #include "toktxt/character_map.h"
 #if TOKTXT_SSE2_VECTORS
 #include <immintrin.h>
@@ -19,16 +23,74 @@
 
 namespace toktxt {
 
-#if TOKTXT_SSE2_VECTORS
+// The scans of carried bytes. Each has an SSE2 form and a plain one, which give the same
+// answers; the plain one runs where `vectors` is false (DecodingState::vector_scans) or the build
+// has no SSE2, and takes the tails of the SSE2 form.
+
 // A bit for each of the 16 bytes at `bytes` that is printable ASCII, 0x20 to 0x7E, the first
 // byte's the lowest.
-inline std::uint32_t PrintableMask16(const std::uint8_t* bytes) {
-  const __m128i part = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  // Signed compares: the upper half, negative, falls below 0x20.
-  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(
-      _mm_cmpgt_epi8(part, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(part, _mm_set1_epi8(0x7F)))));
-}
+inline std::uint32_t PrintableMask16(const std::uint8_t* bytes, bool vectors) {
+#if TOKTXT_SSE2_VECTORS
+  if (vectors) {
+    const __m128i part = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    // Signed compares: the upper half, negative, falls below 0x20.
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(
+        _mm_cmpgt_epi8(part, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(part, _mm_set1_epi8(0x7F)))));
+  }
+#else
+  (void)vectors;
 #endif
+  std::uint32_t mask = 0;
+  for (unsigned i = 0; i < 16; ++i) {
+    mask |= static_cast<std::uint32_t>(bytes[i] >= 0x20 && bytes[i] <= 0x7E) << i;
+  }
+  return mask;
+}
+
+// The index of the first byte from `from` on that ends carried bytes: a double quote or 0x00,
+// and with `colon` a colon too. Looks no further than `end` (excluded) and the program's end
+// `size`; returns `end` when none is found before it. With vectors, 16 bytes a test while 16
+// are left.
+inline std::size_t FirstCarriedStop(const std::uint8_t* data, std::size_t from, std::size_t end,
+                                    std::size_t size, bool colon, bool vectors) {
+  std::size_t index = from;
+#if TOKTXT_SSE2_VECTORS
+  if (vectors) {
+    const __m128i quote = _mm_set1_epi8(static_cast<char>(format::kQuote));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i colon_or_zero =
+        colon ? _mm_set1_epi8(static_cast<char>(format::kColon)) : _mm_setzero_si128();
+    const auto stops_in = [&](std::size_t at) {
+      const __m128i part = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+      return static_cast<std::uint32_t>(_mm_movemask_epi8(
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(part, quote), _mm_cmpeq_epi8(part, zero)),
+                       _mm_cmpeq_epi8(part, colon_or_zero))));
+    };
+    // Most literals and items are shorter than 32 bytes: the first test takes 32, so that
+    // whether they are shorter than 16 costs no branch.
+    if (index < end && index + 32 <= size) {
+      if (const std::uint32_t mask = stops_in(index) | stops_in(index + 16) << 16; mask != 0) {
+        return std::min(end, index + static_cast<std::size_t>(std::countr_zero(mask)));
+      }
+      index += 32;
+    }
+    for (; index < end && index + 16 <= size; index += 16) {
+      if (const std::uint32_t mask = stops_in(index); mask != 0) {
+        return std::min(end, index + static_cast<std::size_t>(std::countr_zero(mask)));
+      }
+    }
+  }
+#else
+  (void)vectors;
+#endif
+  for (; index < end && index < size; ++index) {
+    const std::uint8_t byte = data[index];
+    if (byte == format::kQuote || byte == format::kEndOfLine || (colon && byte == format::kColon)) {
+      return index;
+    }
+  }
+  return end;
+}
 
 // The tables of a listing with a character map: the text-run rules of the mapped rule set with
 // each plain character's text from the map where it fits a rule, and the rules of carried bytes
@@ -60,9 +122,14 @@ const RunTable& MappedRunRules(DecodingState& state, const RunTable& unmapped);
 
 // Writes the `count` carried bytes at `bytes` through `table` at `out`, which has room for 16
 // bytes a byte, up to the first byte whose text is longer than a rule; sets `taken` to the bytes
-// written and returns the end of their texts.
+// written and returns the end of their texts. `kVectors`: the scans in SSE2 (PrintableMask16).
+template <bool kVectors>
 char* WriteMappedUpTo(const MappedRunTable& table, const std::uint8_t* bytes, std::size_t count,
                       char* out, std::size_t& taken);
+extern template char* WriteMappedUpTo<true>(const MappedRunTable&, const std::uint8_t*, std::size_t,
+                                            char*, std::size_t&);
+extern template char* WriteMappedUpTo<false>(const MappedRunTable&, const std::uint8_t*,
+                                             std::size_t, char*, std::size_t&);
 
 // Writes program bytes carried over through the character map of `state`, after MappedRunRules.
 void WriteMappedBytes(DecodingState& state, std::span<const std::uint8_t> bytes);

@@ -24,11 +24,6 @@ void DecodeDigitConstant(DecodingState& state, std::uint8_t token);  // 11..1A -
 void DecodeSingleConstant(DecodingState& state);                     // 1D + 4 bytes -> 1.5!
 void DecodeDoubleConstant(DecodingState& state);                     // 1E/1F + 8 bytes -> 1.5#
 
-// The values of Microsoft Binary Format reals, operand bytes in file order. The sign bit is
-// ignored: a stored constant is never negative.
-float MbfSingleValue(const std::array<std::uint8_t, 4>& bytes);
-double MbfDoubleValue(const std::array<std::uint8_t, 8>& bytes);
-
 }  // namespace toktxt
 
 #endif  // TOKTXT_DECODE_CONSTANTS_H_

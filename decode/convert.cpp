@@ -4,13 +4,13 @@
 #include <cstring>
 #include <vector>
 
-#include "decode/annotate.h"
 #include "decode/carried_bytes.h"
-#include "decode/decipher.h"
 #include "decode/decoding_state.h"
-#include "decode/format.h"
 #include "decode/internal_options.h"
 #include "decode/lines.h"
+#include "format/cipher.h"
+#include "format/format.h"
+#include "toktxt/annotate.h"
 
 namespace toktxt {
 namespace {
@@ -87,6 +87,7 @@ Decoded Decode(std::span<const std::uint8_t> text, const Options& options,
                const DecoderChoice& choice, bool check_chain, bool annotate = false) {
   DecodingState state;
   state.choice = choice;
+  state.vector_scans = KernelThatRuns(choice.kernel) != DecoderKernel::kOneAtATime;
   SpanRecorder recorder;
   if (annotate) {
     state.spans = &recorder;
@@ -158,9 +159,10 @@ Conversion Chosen(Decoded&& decoded, std::vector<Span>* spans) {
   return std::move(decoded.conversion);
 }
 
-// Convert with the decoder `choice`, and the parts of the listing into `spans` unless null.
-Conversion ConvertChosen(std::span<const std::uint8_t> program, const Options& options,
-                         const DecoderChoice& choice, std::vector<Span>* spans) {
+}  // namespace
+
+Conversion ConvertWith(std::span<const std::uint8_t> program, const Options& options,
+                       const DecoderChoice& choice, std::vector<Span>* spans) {
   if (spans != nullptr) {
     spans->clear();
   }
@@ -207,20 +209,8 @@ Conversion ConvertChosen(std::span<const std::uint8_t> program, const Options& o
   return InStoredPositions(Chosen(std::move(repaired), spans), undone);
 }
 
-}  // namespace
-
 Conversion Convert(std::span<const std::uint8_t> program, const Options& options) {
   return ConvertWith(program, options, DecoderChoice{});
-}
-
-Conversion ConvertWith(std::span<const std::uint8_t> program, const Options& options,
-                       const DecoderChoice& choice) {
-  return ConvertChosen(program, options, choice, nullptr);
-}
-
-Conversion ConvertAnnotated(std::span<const std::uint8_t> program, const Options& options,
-                            std::vector<Span>* spans) {
-  return ConvertChosen(program, options, DecoderChoice{}, spans);
 }
 
 }  // namespace toktxt

@@ -185,6 +185,9 @@ struct DecodingState {
   // decoded one at a time and its part of the listing marked.
   SpanRecorder* spans = nullptr;
   DecoderChoice choice;  // the text run and its kernel, or the byte-at-a-time decoder alone
+  // The scans of carried bytes run in SSE2, as the kernel of `choice` runs: false for kOneAtATime
+  // (or a processor without SSE2), whose plain loops then take every byte.
+  bool vector_scans = true;
   ListingText listing;
 };
 
@@ -236,8 +239,13 @@ inline void MarkSpan(DecodingState& state, SpanKind kind) {
   }
 }
 
+// The line end of the listing: CR LF, or LF alone.
+inline std::string_view LineEnd(const DecodingState& state) {
+  return state.options.lf_line_ends ? "\n" : "\r\n";
+}
+
 inline void WriteLineEnd(DecodingState& state) {
-  state.listing.Append(state.options.lf_line_ends ? "\n" : "\r\n");
+  state.listing.Append(LineEnd(state));
 }
 
 inline void WriteCarried(DecodingState& state, std::uint8_t byte) {

@@ -1,7 +1,7 @@
 #include "decode/lines.h"
 
-#include "decode/format.h"
 #include "decode/statements.h"
+#include "format/format.h"
 
 namespace toktxt {
 
@@ -44,10 +44,14 @@ bool TakeLineHeader(DecodingState& state) {
 }
 
 void DecodeLines(DecodingState& state) {
-  // The statement decoder goes on from each line end to the next header itself.
-  if (TakeLineHeader(state)) {
-    DecodeStatements(state);
+  // The statement decoder, and a character map's run table with it, is made for the first line.
+  if (!TakeLineHeader(state)) {
+    return;
   }
+  StatementDecoder statements(state);
+  do {
+    statements.DecodeLine();
+  } while (TakeLineHeader(state));
 }
 
 }  // namespace toktxt

@@ -15,14 +15,14 @@ std::size_t MakeOffsetsOneAtATime(const std::uint8_t* bytes, std::size_t index, 
   return index;
 }
 
-bool KernelAvailable(OffsetKernel kernel) {
+bool KernelAvailable(DecoderKernel kernel) {
   switch (kernel) {
-    case OffsetKernel::kFastest:
-    case OffsetKernel::kOneAtATime:
+    case DecoderKernel::kFastest:
+    case DecoderKernel::kOneAtATime:
       return true;
-    case OffsetKernel::kSse2:  // in every x86-64, and in the WebAssembly build with SIMD
+    case DecoderKernel::kSse2:  // in every x86-64, and in the WebAssembly build with SIMD
       return TOKTXT_SSE2_VECTORS != 0;
-    case OffsetKernel::kAvx2:
+    case DecoderKernel::kAvx2:
 #if TOKTXT_X86_VECTORS
       return __builtin_cpu_supports("avx2");
 #else
@@ -32,22 +32,18 @@ bool KernelAvailable(OffsetKernel kernel) {
   return false;
 }
 
-namespace {
-
-OffsetKernel KernelThatRuns(OffsetKernel kernel) {
-  if (kernel == OffsetKernel::kFastest ||
-      (kernel == OffsetKernel::kAvx2 && !KernelAvailable(kernel))) {
-    kernel = KernelAvailable(OffsetKernel::kAvx2) ? OffsetKernel::kAvx2 : OffsetKernel::kSse2;
+DecoderKernel KernelThatRuns(DecoderKernel kernel) {
+  if (kernel == DecoderKernel::kFastest ||
+      (kernel == DecoderKernel::kAvx2 && !KernelAvailable(kernel))) {
+    kernel = KernelAvailable(DecoderKernel::kAvx2) ? DecoderKernel::kAvx2 : DecoderKernel::kSse2;
   }
-  if (kernel == OffsetKernel::kSse2 && !KernelAvailable(kernel)) {
-    kernel = OffsetKernel::kOneAtATime;
+  if (kernel == DecoderKernel::kSse2 && !KernelAvailable(kernel)) {
+    kernel = DecoderKernel::kOneAtATime;
   }
   return kernel;
 }
 
-}  // namespace
-
-RuleOffsets::RuleOffsets(OffsetKernel kernel) : kernel_(KernelThatRuns(kernel)) {}
+RuleOffsets::RuleOffsets(DecoderKernel kernel) : kernel_(KernelThatRuns(kernel)) {}
 
 void RuleOffsets::Make(std::span<const std::uint8_t> program, std::size_t start) {
   start_ = start;
@@ -58,12 +54,12 @@ void RuleOffsets::Make(std::span<const std::uint8_t> program, std::size_t start)
   std::size_t index = 0;
   // The wider kernel leaves up to 31 bytes to the narrower, and either up to 15 to the last.
 #if TOKTXT_X86_VECTORS
-  if (kernel_ == OffsetKernel::kAvx2) {
+  if (kernel_ == DecoderKernel::kAvx2) {
     index = MakeOffsetsAvx2(bytes, index, count, offsets_);
   }
 #endif
 #if TOKTXT_SSE2_VECTORS
-  if (kernel_ != OffsetKernel::kOneAtATime) {
+  if (kernel_ != DecoderKernel::kOneAtATime) {
     index = MakeOffsetsSse2(bytes, index, count, offsets_);
   }
 #endif

@@ -52,7 +52,7 @@ class RuleOffsets {
   static constexpr std::size_t kSize = 1024;
 
   // The kernel asked for, or the one that stands in for it on this processor.
-  explicit RuleOffsets(OffsetKernel kernel);
+  explicit RuleOffsets(DecoderKernel kernel);
 
   // The offset of the byte at `index` of `program` (index >= 1); the window is made anew when
   // `index` lies outside it. The offsets of the window are those up to index `end()`.
@@ -72,7 +72,7 @@ class RuleOffsets {
  private:
   void Make(std::span<const std::uint8_t> program, std::size_t start);
 
-  OffsetKernel kernel_;  // kAvx2, kSse2 or kOneAtATime
+  DecoderKernel kernel_;  // kAvx2, kSse2 or kOneAtATime
   std::size_t start_ = 0;
   std::size_t end_ = 0;  // empty until the first window is made
   std::uint16_t offsets_[kSize];

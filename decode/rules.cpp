@@ -2,14 +2,14 @@
 // form), made at compile time, and the block each byte chooses for the byte after it.
 #include "decode/rules.h"
 
-#include "decode/keywords.h"
+#include "format/keywords.h"
 
 namespace toktxt {
 namespace {
 
-// The rules of all bytes. With `carried_as_text`, plain characters are texts of their own byte:
-// the table for listings without a character map. With `gwbasic`, GW-BASIC's listing form.
-constexpr std::array<ByteRule, 256> MakeRules(bool carried_as_text, bool gwbasic) {
+// The rules of all bytes, plain characters as `plain` says; with `gwbasic`, GW-BASIC's listing
+// form.
+constexpr std::array<ByteRule, 256> MakeRules(PlainCharacters plain, bool gwbasic) {
   std::array<ByteRule, 256> rules{};
   for (unsigned byte = 0; byte < 256; ++byte) {
     ByteRule& rule = rules[byte];
@@ -19,8 +19,9 @@ constexpr std::array<ByteRule, 256> MakeRules(bool carried_as_text, bool gwbasic
       rule = ByteRule{{'\t'}, 1, Action::kText};  // typed between statements: kept as it is
     } else if (byte <= format::kLastLowPlain ||
                (byte >= format::kFirstPrintable && byte <= format::kLastPrintable)) {
-      rule = carried_as_text ? ByteRule{{static_cast<char>(byte)}, 1, Action::kText}
-                             : ActionRule(Action::kCarried);
+      rule = plain == PlainCharacters::kAsText
+                 ? ByteRule{{static_cast<char>(byte)}, 1, Action::kText}
+                 : ActionRule(Action::kCarried);
     } else if (byte <= 0x0A) {
       rule = ActionRule(Action::kDamage);
     } else if (format::IsRefusedToken(static_cast<std::uint8_t>(byte))) {
@@ -134,16 +135,18 @@ constexpr bool BlocksAsTheVectorKernelsMakeThem() {
 }
 static_assert(format::kPrefixFF == 0xFF && BlocksAsTheVectorKernelsMakeThem());
 
-constexpr RuleSet MakeRuleSet(bool carried_as_text, bool gwbasic) {
-  const std::array<ByteRule, 256> rules = MakeRules(carried_as_text, gwbasic);
+constexpr RuleSet MakeRuleSet(PlainCharacters plain, bool gwbasic) {
+  const std::array<ByteRule, 256> rules = MakeRules(plain, gwbasic);
   return RuleSet{rules, MakeRunTable(rules, gwbasic)};
 }
 
-// Indexed by [mapped][gwbasic].
+// Indexed by [PlainCharacters][gwbasic].
 constexpr RuleSet kRuleSets[2][2] = {
-    {MakeRuleSet(true, false), MakeRuleSet(true, true)},
-    {MakeRuleSet(false, false), MakeRuleSet(false, true)},
+    {MakeRuleSet(PlainCharacters::kAsText, false), MakeRuleSet(PlainCharacters::kAsText, true)},
+    {MakeRuleSet(PlainCharacters::kCarried, false), MakeRuleSet(PlainCharacters::kCarried, true)},
 };
+static_assert(static_cast<int>(PlainCharacters::kAsText) == 0 &&
+              static_cast<int>(PlainCharacters::kCarried) == 1);
 
 // The offsets of a run are made from the byte before alone (kNextBlockOffsets), while the byte
 // before was itself read in some block. A second byte or the operand of 0x0F is no prefix,
@@ -169,8 +172,8 @@ static_assert(OnlyBytesOfBlockZeroGoOnAfterPrefixesAndOperands(kRuleSets[0][0].r
 
 constinit const std::array<std::uint16_t, 256> kNextBlockOffsets = kBlockOffsets;
 
-const RuleSet& RulesFor(bool mapped, bool gwbasic) {
-  return kRuleSets[mapped][gwbasic];
+const RuleSet& RulesFor(PlainCharacters plain, bool gwbasic) {
+  return kRuleSets[static_cast<std::size_t>(plain)][gwbasic];
 }
 
 }  // namespace toktxt

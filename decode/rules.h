@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "decode/format.h"
+#include "format/format.h"
 
 namespace toktxt {
 
@@ -123,10 +123,15 @@ struct RuleSet {
   RunTable run_rules;
 };
 
-// The rules of a listing form: with `mapped`, plain characters are carried (kCarried) for a
-// character map to write, else they are texts of their own byte; with `gwbasic`, GW-BASIC's
+// What the rules make of plain characters.
+enum class PlainCharacters : std::uint8_t {
+  kAsText,   // texts of their own byte: a listing without a character map
+  kCarried,  // carried bytes (Action::kCarried), for a character map to write
+};
+
+// The rules of a listing form: plain characters as `plain` says; with `gwbasic`, GW-BASIC's
 // listing form.
-const RuleSet& RulesFor(bool mapped, bool gwbasic);
+const RuleSet& RulesFor(PlainCharacters plain, bool gwbasic);
 
 }  // namespace toktxt
 

@@ -1,7 +1,7 @@
 // The statement decoder: the byte-at-a-time decoder, which takes each token and what belongs to
 // it (string literals, DATA items, comments, two-byte tokens, constants) by the one-byte rules,
-// and the loop that hands the common runs of fixed texts to the text run (text_run.cpp) between
-// them.
+// and the loop of a line that hands the common runs of fixed texts to the text run (text_run.cpp)
+// between them.
 #include "decode/statements.h"
 
 #include <array>
@@ -12,11 +12,11 @@
 
 #include "decode/carried_bytes.h"
 #include "decode/constants.h"
-#include "decode/format.h"
-#include "decode/keywords.h"
 #include "decode/lines.h"
 #include "decode/rules.h"
 #include "decode/text_run.h"
+#include "format/format.h"
+#include "format/keywords.h"
 
 namespace toktxt {
 namespace {
@@ -220,24 +220,31 @@ bool TakeToken(DecodingState& state, const std::array<ByteRule, 256>& rules) {
 
 }  // namespace
 
-void DecodeStatements(DecodingState& state) {
-  const RuleSet& rule_set = RulesFor(state.character_map != nullptr, state.options.gwbasic);
+StatementDecoder::StatementDecoder(DecodingState& state)
+    : state_(state),
+      rule_set_(RulesFor(
+          state.character_map != nullptr ? PlainCharacters::kCarried : PlainCharacters::kAsText,
+          state.options.gwbasic)),
+      line_ends_(state) {
+  // The carried bytes of a character map are written by its tables also one byte at a time.
   const RunTable& run_rules = state.character_map != nullptr
-                                  ? MappedRunRules(state, rule_set.run_rules)
-                                  : rule_set.run_rules;
-  if (state.spans != nullptr || !state.choice.text_run) {
-    // The byte-at-a-time decoder alone; an annotated listing always takes it, so that each part
-    // can be marked.
-    while (TakeToken(state, rule_set.rules) || TakeLineHeader(state)) {
+                                  ? MappedRunRules(state, rule_set_.run_rules)
+                                  : rule_set_.run_rules;
+  if (state.spans == nullptr && state.choice.text_run) {
+    run_rules_ = &run_rules;
+    offsets_.emplace(state.choice.kernel);
+  }
+}
+
+void StatementDecoder::DecodeLine() {
+  if (run_rules_ == nullptr) {
+    while (TakeToken(state_, rule_set_.rules)) {
     }
     return;
   }
-  RuleOffsets offsets(state.choice.kernel);
-  while (CopyTextRun(state, run_rules, offsets)) {
-    if (!TakeToken(state, rule_set.rules) && !TakeLineHeader(state)) {
-      return;
-    }
-  }
+  do {
+    CopyTextRun(state_, *run_rules_, *offsets_, line_ends_);
+  } while (TakeToken(state_, rule_set_.rules));
 }
 
 }  // namespace toktxt

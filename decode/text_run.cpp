@@ -14,17 +14,13 @@
 #include "decode/text_run.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
-#if TOKTXT_SSE2_VECTORS
-#include <immintrin.h>
-#endif
 
 #include "decode/carried_bytes.h"
 #include "decode/constants.h"
-#include "decode/format.h"
-#include "decode/keywords.h"
 #include "decode/lines.h"
+#include "format/format.h"
+#include "format/keywords.h"
 #include "numtext/number_text.h"
 
 namespace toktxt {
@@ -89,69 +85,14 @@ inline std::uint16_t* CopyTexts(const char* table, std::uint16_t* offsets,
   return offsets;
 }
 
-// The header of the record behind a line end at `data[0]`, when the run can write it itself:
-// the record is there in full, it is not the end mark, its link is not 0D 0A, and the caller
-// does not `leave_headers` (a line chain is followed, or line ends are LF alone, which EndLine
-// writes). Writes the line end CR LF, the number and one blank at `out` and returns the end of
-// them; returns null for any other header, which is left to TakeLineHeader.
-char* WriteLineEndAndStart(const std::uint8_t* data, std::size_t left, bool leave_headers,
-                           char* out) {
-  // The 0x00 and the four bytes of the header.
-  if (left < 5 || leave_headers || format::IsEndMark(data[1], data[2]) ||
-      format::IsCrLf(data[1], data[2])) {
-    return nullptr;
-  }
-  std::memcpy(out, "\r\n", 2);
-  return WriteLineStart(out + 2, data[3], data[4]);
-}
-
-// The index of the first byte from `from` on that ends carried bytes: a double quote or 0x00,
-// and with `colon` a colon too. Looks no further than `end` (excluded) and the program's end
-// `size`; returns `end` when none is found before it. 16 bytes a test while 16 are left.
-std::size_t FirstCarriedStop(const std::uint8_t* data, std::size_t from, std::size_t end,
-                             std::size_t size, bool colon) {
-  std::size_t index = from;
-#if TOKTXT_SSE2_VECTORS
-  const __m128i quote = _mm_set1_epi8(static_cast<char>(format::kQuote));
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i colon_or_zero =
-      colon ? _mm_set1_epi8(static_cast<char>(format::kColon)) : _mm_setzero_si128();
-  const auto stops_in = [&](std::size_t at) {
-    const __m128i part = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(part, quote), _mm_cmpeq_epi8(part, zero)),
-                     _mm_cmpeq_epi8(part, colon_or_zero))));
-  };
-  // Most literals and items are shorter than 32 bytes: the first test takes 32, so that whether
-  // they are shorter than 16 costs no branch.
-  if (index < end && index + 32 <= size) {
-    if (const std::uint32_t mask = stops_in(index) | stops_in(index + 16) << 16; mask != 0) {
-      return std::min(end, index + static_cast<std::size_t>(std::countr_zero(mask)));
-    }
-    index += 32;
-  }
-  for (; index < end && index + 16 <= size; index += 16) {
-    if (const std::uint32_t mask = stops_in(index); mask != 0) {
-      return std::min(end, index + static_cast<std::size_t>(std::countr_zero(mask)));
-    }
-  }
-#endif
-  for (; index < end && index < size; ++index) {
-    const std::uint8_t byte = data[index];
-    if (byte == format::kQuote || byte == format::kEndOfLine || (colon && byte == format::kColon)) {
-      return index;
-    }
-  }
-  return end;
-}
-
 // The string literal whose opening quote is `data[quote]`, of a program of `size` bytes, when
 // it closes before the line ends: writes it, both quotes included, and returns the index behind
 // its closing quote. Returns `quote` when the line or the program ends first, which is left to
 // CopyLiteral.
+template <bool kVectors>
 std::size_t CopyClosedLiteral(DecodingState& state, const std::uint8_t* data, std::size_t size,
                               std::size_t quote) {
-  const std::size_t close = FirstCarriedStop(data, quote + 1, size, size, false);
+  const std::size_t close = FirstCarriedStop(data, quote + 1, size, size, false, kVectors);
   if (close == size || data[close] != format::kQuote) {
     return quote;
   }
@@ -169,16 +110,12 @@ std::size_t CopyClosedLiteral(DecodingState& state, const std::uint8_t* data, st
 
 // True when the `count` bytes at `bytes` (at most 32, with 32 readable) are all printable ASCII,
 // 0x20 to 0x7E.
-inline bool AllPrintable32(const std::uint8_t* bytes, std::size_t count) {
-#if TOKTXT_SSE2_VECTORS
-  const std::uint64_t printable = PrintableMask16(bytes) | PrintableMask16(bytes + 16) << 16;
+template <bool kVectors>
+bool AllPrintable32(const std::uint8_t* bytes, std::size_t count) {
+  const std::uint64_t printable =
+      PrintableMask16(bytes, kVectors) | std::uint64_t{PrintableMask16(bytes + 16, kVectors)} << 16;
   const std::uint64_t wanted = (std::uint64_t{1} << count) - 1;
   return (printable & wanted) == wanted;
-#else
-  (void)bytes;
-  (void)count;
-  return false;
-#endif
 }
 
 // Writes the `count` carried bytes at `bytes` at `out`, as WriteCarriedBytes would, and returns
@@ -187,11 +124,12 @@ inline bool AllPrintable32(const std::uint8_t* bytes, std::size_t count) {
 // that are all printable ASCII, where the program has the bytes that the copies read: up to 32
 // bytes in two copies of 16, more (without a map) in copies of 16; they write up to 31 bytes past
 // the end. Else through the map's tables, at most 16 bytes a byte (WriteMappedUpTo).
+template <bool kVectors>
 char* WriteCarriedInRun(const MappedRunTable* mapped, const std::uint8_t* bytes, std::size_t count,
                         std::size_t readable, char* out) {
   const bool short_copy = count <= 32 && readable >= 32;
   if (short_copy &&
-      (mapped == nullptr || (mapped->printable_as_is && AllPrintable32(bytes, count)))) {
+      (mapped == nullptr || (mapped->printable_as_is && AllPrintable32<kVectors>(bytes, count)))) {
     // The common short one: two copies, whatever its length.
     std::memcpy(out, bytes, 16);
     std::memcpy(out + 16, bytes + 16, 16);
@@ -208,7 +146,7 @@ char* WriteCarriedInRun(const MappedRunTable* mapped, const std::uint8_t* bytes,
     return out + count;
   }
   std::size_t taken = 0;
-  char* const end = WriteMappedUpTo(*mapped, bytes, count, out, taken);
+  char* const end = WriteMappedUpTo<kVectors>(*mapped, bytes, count, out, taken);
   return taken == count ? end : nullptr;
 }
 
@@ -219,10 +157,11 @@ char* WriteCarriedInRun(const MappedRunTable* mapped, const std::uint8_t* bytes,
 // byte's text fits a rule. Writes what the byte-at-a-time decoder writes for them at `out`, sets
 // `taken` to the bytes they take (the closing quote, not the colon or the 0x00, which the run
 // takes next) and returns the end of what it wrote; returns null for anything else.
+template <bool kVectors>
 char* WriteLiteralOrData(const DecodingState& state, const std::uint8_t* data, std::size_t size,
                          std::size_t at, std::size_t end, bool data_items, std::size_t& taken,
                          char* out) {
-  const std::size_t stop = FirstCarriedStop(data, at + 1, end, size, data_items);
+  const std::size_t stop = FirstCarriedStop(data, at + 1, end, size, data_items, kVectors);
   if (stop == end || (data_items && data[stop] == format::kQuote)) {
     return nullptr;
   }
@@ -232,10 +171,10 @@ char* WriteLiteralOrData(const DecodingState& state, const std::uint8_t* data, s
   if (data_items) {
     const std::string_view keyword = KeywordText(format::kDataToken);
     std::memcpy(out, keyword.data(), keyword.size());
-    return WriteCarriedInRun(carried, data + at + 1, taken - 1, size - at - 1,
-                             out + keyword.size());
+    return WriteCarriedInRun<kVectors>(carried, data + at + 1, taken - 1, size - at - 1,
+                                       out + keyword.size());
   }
-  return WriteCarriedInRun(carried, data + at, taken, size - at, out);
+  return WriteCarriedInRun<kVectors>(carried, data + at, taken, size - at, out);
 }
 
 // A comment whose REM token is `data[at]`, alone or behind a colon (`after_colon`, read in the
@@ -244,6 +183,7 @@ char* WriteLiteralOrData(const DecodingState& state, const std::uint8_t* data, s
 // and apostrophe tokens of the short form, "'", then every byte of the comment as stored, at
 // `out`; sets `taken` to the bytes up to the 0x00, which the run takes next, and returns the end
 // of what it wrote. Returns null for anything else.
+template <bool kVectors>
 char* WriteComment(const DecodingState& state, const std::uint8_t* data, std::size_t size,
                    std::size_t at, std::size_t end, bool after_colon, std::size_t& taken,
                    char* out) {
@@ -266,11 +206,10 @@ char* WriteComment(const DecodingState& state, const std::uint8_t* data, std::si
   const auto stop = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - data);
   taken = stop - at;
   std::memcpy(out, prefix.data(), prefix.size());
-  return WriteCarriedInRun(state.character_map == nullptr ? nullptr : state.mapped_run_table,
-                           data + first, stop - first, size - first, out + prefix.size());
+  return WriteCarriedInRun<kVectors>(
+      state.character_map == nullptr ? nullptr : state.mapped_run_table, data + first, stop - first,
+      size - first, out + prefix.size());
 }
-
-}  // namespace
 
 // Copies the run of bytes with a fixed text (keywords, digits, one-byte constants and plain
 // characters) that starts at the read position: the common case, and the one that sets the
@@ -278,10 +217,13 @@ char* WriteComment(const DecodingState& state, const std::uint8_t* data, std::si
 // by the offsets that `offsets` made ahead. String literals are copied within the run (to their
 // closing quote, or to the line's end, which the run then takes), and so are the items of DATA
 // statements that hold no literal (to the colon or line end that ends them), comments (to the
-// line end, which the run then takes), line ends with the headers of the lines behind them,
-// and the constants of two bytes (line numbers, integers,
-// hexadecimal and octal). Returns false when the run took the end mark.
-bool CopyTextRun(DecodingState& state, const RunTable& rules, RuleOffsets& offsets) {
+// line end, which the run then takes), line ends with the headers of the lines behind them
+// where those need no checks (RunLineEnds), and the constants of two bytes (line
+// numbers, integers, hexadecimal and octal). Any other line end is left to the byte-at-a-time
+// decoder, and its header to DecodeLines.
+template <bool kVectors>
+void CopyTextRunIn(DecodingState& state, const RunTable& rules, RuleOffsets& offsets,
+                   const RunLineEnds line_ends) {
   // Room is asked for in batches: each byte of input writes at most one copy of a rule, 16 bytes;
   // a line end with the header behind it takes 5 bytes for at most 8 of text, a constant of two
   // bytes 3 for at most 8, which are written with kNumberTextRoom bytes of room: the batch's room
@@ -293,111 +235,110 @@ bool CopyTextRun(DecodingState& state, const RunTable& rules, RuleOffsets& offse
   constexpr std::size_t kBatchRoom = (kBatch + 4) * sizeof(ByteRule);
   static_assert(kBatchRoom <= ListingText::kLargestRoom);
   static_assert(5 * sizeof(ByteRule) >= kNumberTextRoom, "room of a constant at the batch's end");
-  // With a line chain to follow or LF line ends, every line end and the header behind it are
-  // left to EndLine and TakeLineHeader.
-  const bool leave_headers = state.chain != nullptr || state.options.lf_line_ends;
   const std::span<const std::uint8_t> program = state.program_text;
   const std::uint8_t* const data = program.data();
   const std::size_t size = program.size();
   const char* const table = reinterpret_cast<const char*>(rules.data());
-  for (;;) {
-    std::size_t next = ReadPosition(state) - 1;  // index in `program` of the next byte
-    bool first_block = true;  // the byte at `next` is read in block 0, not in the one before's
-    const ByteRule* stop_rule = nullptr;  // the rule of the byte that ended the run
-    bool stop_in_first_block = false;     // it was read in block 0
-    while (next < size) {
-      std::uint16_t* const batch = offsets.At(program, next);
-      if (first_block) {
-        RuleOffsets::ReadInFirstBlock(batch, data[next]);
-        first_block = false;
-      }
-      char* const start = state.listing.Room(kBatchRoom);
-      char* out = start;
-      const std::size_t batch_end = std::min(offsets.end(), next + kBatch);
-      std::uint16_t* offset = batch;
-      std::uint16_t* const offset_stop = batch + (batch_end - next);
-      std::size_t resume = 0;  // set when what the run wrote below took it to the batch's end
-      while ((offset = CopyTexts(table, offset, offset_stop, out)) < offset_stop) {
-        const ByteRule& rule = RuleAt(table, *offset);
-        if (rule.action == Action::kText) {  // a long text
-          std::memcpy(out, &rule, sizeof rule);
-          out += rule.size;
-          ++offset;
-          continue;
-        }
-        // In block 0: a line end and the header behind it, a constant of two bytes, a string
-        // literal or DATA items, when the run can write them. The byte behind them is read in
-        // block 0.
-        const std::size_t at = next + static_cast<std::size_t>(offset - batch);
-        const bool first_block_rule = *offset < kBlockSize * sizeof(ByteRule);
-        char* written = nullptr;
-        std::size_t taken = 0;
-        if (first_block_rule && rule.action == Action::kEndOfLine) {
-          written = WriteLineEndAndStart(data + at, size - at, leave_headers, out);
-          taken = 5;
-          if (written != nullptr) {
-            ++state.lines;
-          }
-        } else if (first_block_rule && rule.action == Action::kConstant &&
-                   format::IsWordConstant(data[at]) && size - at >= 3) {
-          written = WriteWordConstant(out, data[at],
-                                      static_cast<std::uint16_t>(data[at + 2] << 8 | data[at + 1]));
-          taken = 3;
-        } else if (first_block_rule &&
-                   (rule.action == Action::kQuote || rule.action == Action::kData)) {
-          written = WriteLiteralOrData(state, data, size, at, batch_end,
-                                       rule.action == Action::kData, taken, out);
-        } else if ((first_block_rule && rule.action == Action::kRem) ||
-                   (!first_block_rule && rule.action == Action::kColon &&
-                    data[at] == format::kRemToken)) {
-          written = WriteComment(state, data, size, at, batch_end, !first_block_rule, taken, out);
-        }
-        if (written == nullptr) {
-          stop_rule = &rule;
-          stop_in_first_block = first_block_rule;
-          break;
-        }
-        out = written;
-        const std::size_t behind = at + taken;
-        if (behind >= batch_end) {
-          resume = behind;  // the next batch starts with the byte behind them
-          first_block = true;
-          break;
-        }
-        offset = batch + (behind - next);
-        RuleOffsets::ReadInFirstBlock(offset, data[behind]);
-      }
-      next = resume != 0 ? resume : next + static_cast<std::size_t>(offset - batch);
-      state.listing.Advance(static_cast<std::size_t>(out - start));
-      if (stop_rule != nullptr) {
-        if (stop_rule->action != Action::kQuote || !stop_in_first_block) {
-          break;
-        }
-        const std::size_t behind = CopyClosedLiteral(state, data, size, next);
-        if (behind == next) {
-          break;
-        }
-        // The byte behind the closing quote is read in block 0, as its offset has it.
-        next = behind;
-        stop_rule = nullptr;
-      }
+  std::size_t next = ReadPosition(state) - 1;  // index in `program` of the next byte
+  bool first_block = true;  // the byte at `next` is read in block 0, not in the one before's
+  const ByteRule* stop_rule = nullptr;  // the rule of the byte that ended the run
+  bool stop_in_first_block = false;     // it was read in block 0
+  while (next < size) {
+    std::uint16_t* const batch = offsets.At(program, next);
+    if (first_block) {
+      RuleOffsets::ReadInFirstBlock(batch, data[next]);
+      first_block = false;
     }
-    // The prefix, one-byte constant token or colon that chose a block other than 0 for the byte
-    // at `next` is taken again elsewhere. When the run met the end of the program, that byte is
-    // the last one (`next` is at least the first statement byte of the line, never 0).
-    const bool chosen_block = stop_rule != nullptr
-                                  ? !stop_in_first_block
-                                  : !first_block && kNextBlockOffsets[data[next - 1]] != 0;
-    Skip(state, next - (chosen_block ? 1 : 0) - (ReadPosition(state) - 1));
-    if (stop_rule == nullptr || chosen_block || stop_rule->action != Action::kEndOfLine) {
-      return true;
+    char* const start = state.listing.Room(kBatchRoom);
+    char* out = start;
+    const std::size_t batch_end = std::min(offsets.end(), next + kBatch);
+    std::uint16_t* offset = batch;
+    std::uint16_t* const offset_stop = batch + (batch_end - next);
+    std::size_t resume = 0;  // set when what the run wrote below took it to the batch's end
+    while ((offset = CopyTexts(table, offset, offset_stop, out)) < offset_stop) {
+      const ByteRule& rule = RuleAt(table, *offset);
+      if (rule.action == Action::kText) {  // a long text
+        std::memcpy(out, &rule, sizeof rule);
+        out += rule.size;
+        ++offset;
+        continue;
+      }
+      // In block 0: a line end and the header behind it, a constant of two bytes, a string
+      // literal or DATA items, when the run can write them. The byte behind them is read in
+      // block 0.
+      const std::size_t at = next + static_cast<std::size_t>(offset - batch);
+      const bool first_block_rule = *offset < kBlockSize * sizeof(ByteRule);
+      char* written = nullptr;
+      std::size_t taken = 0;
+      if (first_block_rule && rule.action == Action::kEndOfLine) {
+        written = line_ends.Write(data + at, size - at, out);
+        taken = 5;
+        if (written != nullptr) {
+          ++state.lines;
+        }
+      } else if (first_block_rule && rule.action == Action::kConstant &&
+                 format::IsWordConstant(data[at]) && size - at >= 3) {
+        written = WriteWordConstant(out, data[at],
+                                    static_cast<std::uint16_t>(data[at + 2] << 8 | data[at + 1]));
+        taken = 3;
+      } else if (first_block_rule &&
+                 (rule.action == Action::kQuote || rule.action == Action::kData)) {
+        written = WriteLiteralOrData<kVectors>(state, data, size, at, batch_end,
+                                               rule.action == Action::kData, taken, out);
+      } else if ((first_block_rule && rule.action == Action::kRem) ||
+                 (!first_block_rule && rule.action == Action::kColon &&
+                  data[at] == format::kRemToken)) {
+        written =
+            WriteComment<kVectors>(state, data, size, at, batch_end, !first_block_rule, taken, out);
+      }
+      if (written == nullptr) {
+        stop_rule = &rule;
+        stop_in_first_block = first_block_rule;
+        break;
+      }
+      out = written;
+      const std::size_t behind = at + taken;
+      if (behind >= batch_end) {
+        resume = behind;  // the next batch starts with the byte behind them
+        first_block = true;
+        break;
+      }
+      offset = batch + (behind - next);
+      RuleOffsets::ReadInFirstBlock(offset, data[behind]);
     }
-    // A line end, and the header of the record behind it: the run goes on after it.
-    Skip(state, 1);
-    EndLine(state);
-    if (!TakeLineHeader(state)) {
-      return false;
+    next = resume != 0 ? resume : next + static_cast<std::size_t>(offset - batch);
+    state.listing.Advance(static_cast<std::size_t>(out - start));
+    if (stop_rule != nullptr) {
+      if (stop_rule->action != Action::kQuote || !stop_in_first_block) {
+        break;
+      }
+      const std::size_t behind = CopyClosedLiteral<kVectors>(state, data, size, next);
+      if (behind == next) {
+        break;
+      }
+      // The byte behind the closing quote is read in block 0, as its offset has it.
+      next = behind;
+      stop_rule = nullptr;
     }
+  }
+  // The prefix, one-byte constant token or colon that chose a block other than 0 for the byte
+  // at `next` is taken again elsewhere. When the run met the end of the program, that byte is
+  // the last one (`next` is at least the first statement byte of the line, never 0).
+  const bool chosen_block = stop_rule != nullptr
+                                ? !stop_in_first_block
+                                : !first_block && kNextBlockOffsets[data[next - 1]] != 0;
+  Skip(state, next - (chosen_block ? 1 : 0) - (ReadPosition(state) - 1));
+}
+
+}  // namespace
+
+void CopyTextRun(DecodingState& state, const RunTable& rules, RuleOffsets& offsets,
+                 RunLineEnds line_ends) {
+  // The form of the scans is chosen once a run, so that they test nothing of it themselves.
+  if (state.vector_scans) {
+    CopyTextRunIn<true>(state, rules, offsets, line_ends);
+  } else {
+    CopyTextRunIn<false>(state, rules, offsets, line_ends);
   }
 }
 

@@ -13,7 +13,7 @@
 //           bit 4  gwbasic
 //           bit 5  the other direction: the rest is text for Tokenize, with bit 1 its protect
 //                  option, bit 4 its gwbasic option and bits 2 and 3 its character map
-//           bit 6  ignored
+//           bit 6  lf_line_ends
 //           bit 7  with bit 2: the map also given prepared once (prepared_map), as the tool gives
 //                  it for a run
 //
@@ -34,11 +34,10 @@
 #include <string_view>
 #include <vector>
 
-#include "decode/annotate.h"
-#include "decode/decipher.h"
-#include "decode/format.h"
 #include "decode/internal_options.h"
-#include "decode/keywords.h"
+#include "format/cipher.h"
+#include "format/format.h"
+#include "format/keywords.h"
 #include "front/run_options.h"
 #include "toktxt/annotate.h"
 #include "toktxt/character_map.h"
@@ -54,6 +53,7 @@ constexpr std::uint8_t kCharacterMapBit = 1 << 2;
 constexpr std::uint8_t kIdentityMapBit = 1 << 3;
 constexpr std::uint8_t kGwBasicBit = 1 << 4;
 constexpr std::uint8_t kTokenizeBit = 1 << 5;
+constexpr std::uint8_t kLfLineEndsBit = 1 << 6;
 constexpr std::uint8_t kPreparedMapBit = 1 << 7;
 constexpr std::uint8_t kPrintToken = 0x91;  // PRINT, the token that "?" stands for
 
@@ -195,10 +195,15 @@ std::size_t CountOf(std::span<const std::uint8_t> bytes, std::uint8_t value) {
   return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), value));
 }
 
-std::size_t LineEnds(std::string_view listing) {
+// The line end of a listing: CR LF, or LF alone with `lf_line_ends`.
+std::string_view LineEnd(const Options& options) {
+  return options.lf_line_ends ? "\n" : "\r\n";
+}
+
+std::size_t LineEnds(std::string_view listing, std::string_view line_end) {
   std::size_t count = 0;
-  for (std::size_t at = listing.find("\r\n"); at != std::string_view::npos;
-       at = listing.find("\r\n", at + 2)) {
+  for (std::size_t at = listing.find(line_end); at != std::string_view::npos;
+       at = listing.find(line_end, at + line_end.size())) {
     ++count;
   }
   return count;
@@ -308,36 +313,39 @@ void CheckDecodedOutcome(std::span<const std::uint8_t> text, const Options& opti
     Require(conversion.unknown_tokens <= taken.size() / 2, "an unknown token takes two bytes");
   }
 
-  // Step 6: the listing. Each line end is one CR LF; beyond them a CR LF can only come from a
-  // carried 0x0D, so the count is exact for programs without one. (A refused token leaves no
-  // listing, whatever lines came before it.)
+  // Step 6: the listing. Each line end is one CR LF (one LF with `lf_line_ends`); beyond them a
+  // CR LF can only come from a carried 0x0D (an LF from a carried 0x0A), so the count is exact
+  // for programs without one. (A refused token leaves no listing, whatever lines came before it.)
   if (conversion.outcome == Outcome::kRefusedToken) {
     return;
   }
   Require(listing.find('\0') == std::string_view::npos, "the listing holds no NUL");
   Require(listing.size() <= MostTextPerByte(options) * size,
           "the listing is no longer than its bytes can give");
-  const std::size_t line_ends = LineEnds(listing);
+  const std::string_view line_end = LineEnd(options);
+  const std::size_t line_ends = LineEnds(listing, line_end);
   const std::size_t carried_returns = CountOf(taken, format::kCarriageReturn);
-  Require(line_ends >= conversion.lines, "at least one CR LF per line");
-  Require(line_ends <= conversion.lines + carried_returns,
-          "no CR LF but the line ends and those of carried 0x0D bytes");
+  const std::size_t carried_feeds = CountOf(taken, format::kLineFeed);
+  Require(line_ends >= conversion.lines, "at least one line end per line");
+  Require(line_ends <= conversion.lines + (options.lf_line_ends ? carried_feeds : carried_returns),
+          "no line end but the line ends and those of carried 0x0D or 0x0A bytes");
   if (conversion.outcome == Outcome::kConverted) {
     Require(listing.empty() == (conversion.lines == 0), "the listing is empty iff it has no lines");
-    Require(conversion.lines == 0 || listing.ends_with("\r\n"), "the listing ends with CR LF");
+    Require(conversion.lines == 0 || listing.ends_with(line_end),
+            "the listing ends with a line end");
   }
-  if (carried_returns == 0 && CountOf(taken, format::kLineFeed) == 0) {
-    // No CR or LF is carried over: the CR LF split the listing into its lines exactly.
+  if (carried_returns == 0 && carried_feeds == 0) {
+    // No CR or LF is carried over: the line ends split the listing into its lines exactly.
     std::size_t start = 0;
     for (std::size_t line = 0; line < conversion.lines; ++line) {
-      const std::size_t end = listing.find("\r\n", start);
+      const std::size_t end = listing.find(line_end, start);
       Require(StartsWithLineNumber(listing.substr(start, end - start)),
               "every listing line starts with its line number and a blank");
-      start = end + 2;
+      start = end + line_end.size();
     }
     Require(start == listing.size() || (conversion.outcome == Outcome::kEndOfInput &&
                                         StartsWithLineNumber(listing.substr(start))),
-            "only an input cut short leaves a line without its CR LF, and it has a line number");
+            "only an input cut short leaves a line without its line end, and it has a line number");
   }
 }
 
@@ -456,6 +464,24 @@ void CheckConversion(std::span<const std::uint8_t> program, const Options& optio
     Require(SameReport(conversion, as_stored), "the listing form changes no outcome or count");
     Require(conversion.listing.size() <= as_stored.listing.size(),
             "GW-BASIC's listing form is no longer than the stored form");
+  }
+
+  // LF line ends change the line ends only: without a 0x0D or 0x0A byte in what was read, the
+  // listing is the CR LF one with each CR LF an LF, and every outcome and count is the same.
+  if (options.lf_line_ends) {
+    Options cr_lf = options;
+    cr_lf.lf_line_ends = false;
+    const Conversion with_cr_lf = Convert(program, cr_lf);
+    Require(SameReport(conversion, with_cr_lf), "LF line ends change no outcome or count");
+    if (CountOf(text, format::kCarriageReturn) == 0 && CountOf(text, format::kLineFeed) == 0) {
+      std::string expected;
+      for (std::size_t at = 0; at < with_cr_lf.listing.size(); ++at) {
+        if (with_cr_lf.listing.compare(at, 2, "\r\n") != 0) {
+          expected += with_cr_lf.listing[at];
+        }
+      }
+      Require(conversion.listing == expected, "LF line ends are the CR LF ones less their CR");
+    }
   }
 
   // A character map changes the carried bytes' text only; the identity map changes nothing.
@@ -664,6 +690,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   words.fix_mode = (flags & kFixModeBit) != 0;
   words.decipher = (flags & kDecipherBit) != 0;
   words.gwbasic = (flags & kGwBasicBit) != 0;
+  words.lf_line_ends = (flags & kLfLineEndsBit) != 0;
   const CharacterMap* map = nullptr;
   const PreparedMap* prepared = nullptr;
   if ((flags & kCharacterMapBit) != 0) {

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <utility>
 
-#include "decode/keywords.h"
+#include "format/keywords.h"
 #include "tests/program_builder.h"
 #include "tests/sample_program.h"
 #include "toktxt/convert.h"
@@ -45,6 +45,7 @@ constexpr std::uint8_t kDosMap = 0x04;
 constexpr std::uint8_t kIdentityMap = 0x0C;
 constexpr std::uint8_t kGwBasic = 0x10;
 constexpr std::uint8_t kTokenize = 0x20;
+constexpr std::uint8_t kLfLineEnds = 0x40;
 constexpr std::uint8_t kPreparedMap = 0x80;
 
 class SeedWriter {
@@ -241,6 +242,8 @@ void WriteStatementSeeds(SeedWriter& seeds) {
   seeds.Write("sample-dos-map", kDosMap, testing::DemoProgram());
   seeds.Write("sample-identity-map", kIdentityMap, testing::DemoProgram());
   seeds.Write("sample-trailing-bytes", kPlain, testing::DemoProgram() + Raw({0x1A, 0x1A, 0x00}));
+  seeds.Write("sample-lf-line-ends", kLfLineEnds, testing::DemoProgram());
+  seeds.Write("sample-lf-line-ends-dos-map", kLfLineEnds | kDosMap, testing::DemoProgram());
 }
 
 void WriteDamageSeeds(SeedWriter& seeds) {

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "decode/annotate.h"
 #include "program_builder.h"
 #include "toktxt/annotate.h"
 #include "toktxt/character_map.h"

@@ -6,11 +6,14 @@
 
 #include <cstdio>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "format/code_page_reader.h"
 
 namespace toktxt {
 namespace {
@@ -200,6 +203,34 @@ TEST(DosCharacterMapTest, EveryEntryIsOneCharacterOfUtf8) {
         }
       }
     }
+  }
+}
+
+// The reader turns every text of a map that no other byte shows back into its byte, and a text
+// of many characters into the bytes in order; a character no byte shows stops it.
+TEST(CodePageReaderTest, ReadsEveryMapBackToItsBytes) {
+  for (int code_page : kCodePages) {
+    const std::optional<CharacterMap> map = DosCharacterMap(code_page);
+    ASSERT_TRUE(map.has_value()) << "CP" << code_page;
+    const CodePageReader reader(*map);
+    std::map<std::string, int> bytes_of_text;
+    for (unsigned byte = 1; byte <= 0xFF; ++byte) {
+      ++bytes_of_text[(*map)[byte]];
+    }
+    std::string all_texts;
+    std::string expected;
+    for (unsigned byte = 1; byte <= 0xFF; ++byte) {
+      if (bytes_of_text[(*map)[byte]] == 1) {
+        all_texts += (*map)[byte];
+        expected += static_cast<char>(byte);
+      }
+    }
+    ASSERT_GT(expected.size(), 200u) << "CP" << code_page;
+    std::string read;
+    ASSERT_TRUE(reader.Read(all_texts, read)) << "CP" << code_page;
+    EXPECT_EQ(expected, read) << "CP" << code_page;
+    // U+2603, a snowman, which no DOS code page shows.
+    EXPECT_FALSE(reader.Read("A\u2603", read)) << "CP" << code_page;
   }
 }
 

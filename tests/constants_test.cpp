@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "decode/decoding_state.h"
+#include "format/mbf.h"
 #include "program_builder.h"
 #include "toktxt/convert.h"
 

@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "decode/annotate.h"
-#include "decode/decipher.h"
+#include "format/cipher.h"
 #include "program_builder.h"
 #include "sha256.h"
 #include "toktxt/annotate.h"

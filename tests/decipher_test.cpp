@@ -1,4 +1,4 @@
-#include "decode/decipher.h"
+#include "format/cipher.h"
 
 #include <gtest/gtest.h>
 

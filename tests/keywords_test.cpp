@@ -1,4 +1,4 @@
-#include "decode/keywords.h"
+#include "format/keywords.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "decode/decipher.h"
+#include "format/cipher.h"
 #include "numtext/number_text.h"
 #include "program_builder.h"
 #include "toktxt/convert.h"

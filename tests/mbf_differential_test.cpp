@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "decode/constants.h"
+#include "format/mbf.h"
 
 namespace {
 
@@ -154,6 +154,30 @@ TEST(MbfDifferentialTest, DoubleMatchesStepwiseDecoderForEveryExponentByte) {
     }
   }
   RecordProperty("patterns_compared", std::to_string(compared));
+}
+
+// The other way: the bytes MbfBytes makes for a significand and exponent byte read back as that
+// value, and carry the significand's bits below the leading one with the sign bit 0. Doubles take
+// significands whose last 3 bits are 0, which binary64 holds exactly.
+TEST(MbfBytesTest, ReadBackAsTheirValue) {
+  std::mt19937_64 random(kSeed);
+  for (int exponent = 3; exponent <= toktxt::kLargestMbfExponent; ++exponent) {
+    for (int i = 0; i < 64; ++i) {
+      const std::uint64_t r = random();
+      const std::uint64_t single = std::uint64_t{1} << 23 | (r & 0x7FFFFF);
+      const auto single_bytes = toktxt::MbfBytes<4>({single, exponent}, toktxt::kSinglePrecision);
+      EXPECT_EQ(single_bytes[2] & 0x80, 0);
+      EXPECT_EQ(std::ldexp(static_cast<double>(single), exponent - toktxt::kMbfBias - 23),
+                static_cast<double>(toktxt::MbfSingleValue(single_bytes)))
+          << std::hex << single << ' ' << exponent;
+      const std::uint64_t dbl = std::uint64_t{1} << 55 | (r & 0x7FFFFFFFFFFFF8);
+      const auto double_bytes = toktxt::MbfBytes<8>({dbl, exponent}, toktxt::kDoublePrecision);
+      EXPECT_EQ(double_bytes[6] & 0x80, 0);
+      ASSERT_EQ(std::ldexp(static_cast<double>(dbl), exponent - toktxt::kMbfBias - 55),
+                toktxt::MbfDoubleValue(double_bytes))
+          << std::hex << dbl << ' ' << exponent;
+    }
+  }
 }
 
 }  // namespace

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "decode/decipher.h"
-#include "decode/keywords.h"
+#include "format/cipher.h"
+#include "format/keywords.h"
 #include "toktxt/convert.h"
 
 namespace toktxt::testing {

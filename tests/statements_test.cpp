@@ -40,7 +40,7 @@ struct LineCase {
   bool corrupt = false;
 };
 
-TEST(DecodeStatements, Lines) {
+TEST(StatementDecoder, Lines) {
   const LineCase cases[] = {
       // Comments in their three stored forms, written with every byte after the token.
       {"apostrophe", Raw({0x3A, 0x8F, 0xD9, 0x20, 'A'}), "' A"},
@@ -109,7 +109,7 @@ TEST(DecodeStatements, Lines) {
   }
 }
 
-TEST(DecodeStatements, GwBasicListingForm) {
+TEST(StatementDecoder, GwBasicListingForm) {
   // ELSE without its stored colon, WHILE without its stored +, type marks only where the text
   // does not show the precision; the same bytes without the option list as stored.
   const struct {
@@ -142,7 +142,7 @@ TEST(DecodeStatements, GwBasicListingForm) {
   }
 }
 
-TEST(DecodeStatements, RefusedTokensGiveTheirPosition) {
+TEST(StatementDecoder, RefusedTokensGiveTheirPosition) {
   // The line's statements start at position 6; the position is one past the last byte taken.
   const struct {
     Bytes statements;
@@ -167,7 +167,7 @@ TEST(DecodeStatements, RefusedTokensGiveTheirPosition) {
   }
 }
 
-TEST(DecodeStatements, EndOfInputKeepsWhatWasWritten) {
+TEST(StatementDecoder, EndOfInputKeepsWhatWasWritten) {
   const Bytes start = Program().WithoutEndMark() + Raw({0x20, 0x12, 10, 0});
   const struct {
     Bytes rest;
@@ -190,7 +190,7 @@ TEST(DecodeStatements, EndOfInputKeepsWhatWasWritten) {
   }
 }
 
-TEST(DecodeStatements, CharacterMapAppliesToCarriedBytesOnly) {
+TEST(StatementDecoder, CharacterMapAppliesToCarriedBytesOnly) {
   CharacterMap map = testing::IdentityMap();
   map['A'] = "<a>";
   map[0xF9] = "<f9>";
@@ -203,7 +203,7 @@ TEST(DecodeStatements, CharacterMapAppliesToCarriedBytesOnly) {
   EXPECT_EQ(conversion.listing, "10 PRINT\t<a>\"<91><a>\"DATA<f9>:REM <a><f9>\r\n");
 }
 
-TEST(DecodeStatements, MappedTextsOfEveryLengthAreWrittenWhole) {
+TEST(StatementDecoder, MappedTextsOfEveryLengthAreWrittenWhole) {
   // Texts of a map reach past the 8 bytes that the run copies at a time, past the 14 of a rule,
   // and may hold bytes below 8 where the run keeps a text's size; each is written whole, also
   // behind a colon, and between keywords.
@@ -228,7 +228,7 @@ TEST(DecodeStatements, MappedTextsOfEveryLengthAreWrittenWhole) {
   }
 }
 
-TEST(DecodeStatements, MappedCarriedBytesAroundPrintableRuns) {
+TEST(StatementDecoder, MappedCarriedBytesAroundPrintableRuns) {
   // Printable ASCII goes through a map that writes it as itself in copies of up to 16 bytes; a
   // byte of another text may stand at any place of a comment, a string literal or DATA items of
   // any length, and a text longer than a rule, from the map itself, too.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "decode/carried_bytes.h"
 #include "decode/internal_options.h"
 #include "program_builder.h"
 #include "toktxt/character_map.h"
@@ -168,7 +169,8 @@ std::vector<OptionCase> OptionSets() {
           {"letters of every length prepared", {.prepared_map = &PreparedLetters()}},
           {"letters of every length prepared, GW-BASIC's listing form",
            {.gwbasic = true, .prepared_map = &PreparedLetters()}},
-          {"fix mode", {.fix_mode = true}}};
+          {"fix mode", {.fix_mode = true}},
+          {"LF line ends", {.lf_line_ends = true}}};
 }
 
 ::testing::AssertionResult SameAsByteAtATime(const Bytes& program, const Options& options,
@@ -207,21 +209,21 @@ std::vector<OptionCase> OptionSets() {
   return ::testing::AssertionFailure() << differences.str();
 }
 
-std::string KernelName(OffsetKernel kernel) {
+std::string KernelName(DecoderKernel kernel) {
   switch (kernel) {
-    case OffsetKernel::kAvx2:
+    case DecoderKernel::kAvx2:
       return "Avx2";
-    case OffsetKernel::kSse2:
+    case DecoderKernel::kSse2:
       return "Sse2";
-    case OffsetKernel::kOneAtATime:
+    case DecoderKernel::kOneAtATime:
       return "OneAtATime";
-    case OffsetKernel::kFastest:
+    case DecoderKernel::kFastest:
       break;
   }
   return "Fastest";
 }
 
-class TextRunKernel : public ::testing::TestWithParam<OffsetKernel> {
+class TextRunKernel : public ::testing::TestWithParam<DecoderKernel> {
  protected:
   void SetUp() override {
     if (!KernelAvailable(GetParam())) {
@@ -278,11 +280,52 @@ TEST_P(TextRunKernel, WritesWhatTheByteAtATimeDecoderWritesForEveryCut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, TextRunKernel,
-                         ::testing::Values(OffsetKernel::kAvx2, OffsetKernel::kSse2,
-                                           OffsetKernel::kOneAtATime),
-                         [](const ::testing::TestParamInfo<OffsetKernel>& kernel) {
+                         ::testing::Values(DecoderKernel::kAvx2, DecoderKernel::kSse2,
+                                           DecoderKernel::kOneAtATime),
+                         [](const ::testing::TestParamInfo<DecoderKernel>& kernel) {
                            return KernelName(kernel.param);
                          });
+
+// The scans of carried bytes, in their SSE2 form and their plain one, against stops and bytes
+// placed at every index of a buffer longer than two rounds of the SSE2 form's widest test.
+TEST(CarriedScans, FirstCarriedStopFindsThePlacedStopInBothForms) {
+  constexpr std::size_t kSize = 80;
+  for (const bool vectors : {true, false}) {
+    for (const std::uint8_t stop : {std::uint8_t{'"'}, std::uint8_t{0x00}, std::uint8_t{':'}}) {
+      for (std::size_t at = 0; at < kSize; ++at) {
+        std::vector<std::uint8_t> data(kSize, 'A');
+        data[at] = stop;
+        for (const bool colon : {true, false}) {
+          for (const std::size_t from : {std::size_t{0}, std::size_t{1}, std::size_t{17}}) {
+            for (const std::size_t end : {kSize, at, at + 1, std::size_t{40}}) {
+              const bool found = (stop != ':' || colon) && at >= from && at < end;
+              EXPECT_EQ(found ? at : end,
+                        FirstCarriedStop(data.data(), from, end, kSize, colon, vectors))
+                  << "stop " << int{stop} << " at " << at << " from " << from << " to " << end
+                  << (colon ? ", colons stop" : "") << (vectors ? ", SSE2" : ", plain");
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(CarriedScans, PrintableMask16MarksEveryPrintableByteInBothForms) {
+  for (const bool vectors : {true, false}) {
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      for (unsigned at = 0; at < 16; ++at) {
+        std::uint8_t bytes[16];
+        std::fill(std::begin(bytes), std::end(bytes), static_cast<std::uint8_t>(0x20 + at));
+        bytes[at] = static_cast<std::uint8_t>(byte);
+        const std::uint32_t others = 0xFFFFu & ~(1u << at);
+        const std::uint32_t expected = others | (byte >= 0x20 && byte <= 0x7E ? 1u << at : 0u);
+        ASSERT_EQ(expected, PrintableMask16(bytes, vectors))
+            << "byte " << byte << " at " << at << (vectors ? ", SSE2" : ", plain");
+      }
+    }
+  }
+}
 
 }  // namespace
 }  // namespace toktxt

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "decode/decipher.h"
+#include "format/cipher.h"
 #include "program_builder.h"
 #include "toktxt/character_map.h"
 #include "toktxt/convert.h"

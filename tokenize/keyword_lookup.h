@@ -1,5 +1,5 @@
 // The keyword texts that the listing writes, looked up in statement text: the tables of
-// decode/keywords.h turned around.
+// format/keywords.h turned around.
 #ifndef TOKTXT_TOKENIZE_KEYWORD_LOOKUP_H_
 #define TOKTXT_TOKENIZE_KEYWORD_LOOKUP_H_
 
@@ -9,8 +9,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "decode/format.h"
-#include "decode/keywords.h"
+#include "format/ascii.h"
+#include "format/format.h"
+#include "format/keywords.h"
 
 namespace toktxt::tokenize {
 
@@ -103,8 +104,7 @@ inline const KeywordEntry* LongestKeyword(std::string_view text) {
     }
     bool same = true;
     for (std::size_t j = 1; j < keyword.size() && same; ++j) {
-      const char c = text[j];
-      same = (c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c) == keyword[j];
+      same = Upper(text[j]) == keyword[j];
     }
     if (same) {
       return &kEntries[i];

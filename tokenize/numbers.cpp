@@ -13,16 +13,13 @@
 #include <optional>
 #include <string>
 
-#include "decode/constants.h"
-#include "decode/format.h"
+#include "format/ascii.h"
+#include "format/format.h"
+#include "format/mbf.h"
 #include "numtext/number_text.h"
 
 namespace toktxt::tokenize {
 namespace {
-
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
 
 // A whole number of any size, 32-bit words, least significant first, no zero word on top.
 class BigNumber {
@@ -360,15 +357,6 @@ BinaryValue ExactBinary(const NumberText& number, int precision) {
   return binary;
 }
 
-// A significand of `precision` bits (leading bit included) and the MBF exponent byte.
-struct MbfValue {
-  std::uint64_t significand = 0;
-  int exponent = 0;  // 1..255
-};
-
-constexpr int kMbfBias = 129;
-constexpr int kLargestMbfExponent = 255;
-
 // The nearest value, ties to even. The remainder is compared with half the denominator.
 MbfValue Nearest(const BinaryValue& binary, int precision) {
   MbfValue value{binary.floor, binary.power + kMbfBias};
@@ -383,23 +371,8 @@ MbfValue Nearest(const BinaryValue& binary, int precision) {
   return value;
 }
 
-// The operand bytes of an MBF value: the stored bits below the leading one, low byte first,
-// then the exponent byte. The sign bit stays 0.
-template <std::size_t Size>
-std::array<std::uint8_t, Size> MbfBytes(const MbfValue& value, int precision) {
-  std::array<std::uint8_t, Size> bytes{};
-  const std::uint64_t stored = value.significand - (std::uint64_t{1} << (precision - 1));
-  for (std::size_t i = 0; i + 1 < Size; ++i) {
-    bytes[i] = static_cast<std::uint8_t>(stored >> (8 * i));
-  }
-  bytes[Size - 1] = static_cast<std::uint8_t>(value.exponent);
-  return bytes;
-}
-
 // The double candidates: the neighbours of a value, a unit of its significand away, across a
 // power of two where the unit changes. Exponent byte 0 marks the end of the range.
-constexpr int kDoublePrecision = 56;
-constexpr int kSinglePrecision = 24;
 constexpr std::uint64_t kDoubleLeading = std::uint64_t{1} << (kDoublePrecision - 1);
 
 MbfValue NextUp(MbfValue value) {

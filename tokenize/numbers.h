@@ -10,11 +10,6 @@
 
 namespace toktxt::tokenize {
 
-// The ASCII letter `c` in upper case; any other character as it is.
-inline char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // What reading a number text gave.
 enum class NumberResult {
   kStored,    // the constant's bytes were appended

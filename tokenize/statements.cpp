@@ -13,7 +13,8 @@
 #include <array>
 #include <cstddef>
 
-#include "decode/format.h"
+#include "format/ascii.h"
+#include "format/format.h"
 #include "tokenize/keyword_lookup.h"
 #include "tokenize/numbers.h"
 
@@ -52,12 +53,6 @@ constexpr std::array<std::uint8_t, 128> MakeOperators() {
 }
 constexpr std::array<std::uint8_t, 128> kOperators = MakeOperators();
 
-bool IsLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
 bool IsNameCharacter(char c) {
   return IsLetter(c) || IsDigit(c) || c == '.';
 }

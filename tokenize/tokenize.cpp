@@ -8,7 +8,7 @@
 // replaces an earlier one of the same number and a number with nothing but blanks behind it deletes
 // that line; the program holds its lines in rising order of their numbers.
 //
-// The program is laid out as GW-BASIC saves it (decode/format.h), with the links of a program
+// The program is laid out as GW-BASIC saves it (format/format.h), with the links of a program
 // loaded at 0x126E, the address that most saved programs show.
 #include "toktxt/tokenize.h"
 
@@ -20,22 +20,22 @@
 #include <utility>
 #include <vector>
 
-#include "decode/decipher.h"
-#include "decode/format.h"
+#include "format/cipher.h"
+#include "format/code_page_reader.h"
+#include "format/format.h"
 #include "tokenize/statements.h"
 #include "toktxt/character_map.h"
 
 namespace toktxt {
 namespace {
 
-constexpr unsigned kLargestLineNumber = 65529;
-constexpr std::size_t kLargestStatementBytes = 255;
-constexpr std::size_t kFirstLineAddress = 0x126E;
-// Every link must be a 16-bit address: the lines end below 64 KB, counted from the first one's
-// address.
-constexpr std::size_t kLargestProgramSpace = 0xFFFF - kFirstLineAddress;
-constexpr std::size_t kRecordOverhead = 5;  // link, line number, terminator
-constexpr std::uint8_t kEndOfFileMark = 0x1A;
+// The limits of the format.
+using format::kEndOfFileMark;
+using format::kFirstLineAddress;
+using format::kLargestLineNumber;
+using format::kLargestProgramSpace;
+using format::kLargestStatementBytes;
+using format::kRecordOverhead;
 
 // One line as typed: its statement bytes in the shared buffer, or the deletion of its number.
 struct TypedLine {
@@ -43,59 +43,6 @@ struct TypedLine {
   std::size_t offset;
   std::size_t length;
   bool deletes;
-};
-
-// Turns UTF-8 text back into the bytes of a code page: each character to the byte whose text it
-// is in the character map.
-class CodePageReader {
- public:
-  explicit CodePageReader(const CharacterMap& map) {
-    single_.fill(-1);
-    for (unsigned byte = 256; byte-- > 0;) {  // the lowest byte wins where texts repeat
-      const std::string& text = map[byte];
-      if (text.size() == 1) {
-        single_[static_cast<std::uint8_t>(text[0])] = static_cast<int>(byte);
-      } else if (!text.empty()) {
-        longer_.emplace_back(text, static_cast<std::uint8_t>(byte));
-      }
-      longest_ = std::max(longest_, text.size());
-    }
-    std::stable_sort(longer_.begin(), longer_.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-  }
-
-  // The bytes of `text` into `out`; false at a character that the map lacks.
-  bool Read(std::string_view text, std::string& out) const {
-    out.clear();
-    for (std::size_t i = 0; i < text.size();) {
-      std::size_t length = std::min(longest_, text.size() - i);
-      for (; length > 1; --length) {
-        const std::string_view character = text.substr(i, length);
-        const auto found = std::lower_bound(
-            longer_.begin(), longer_.end(), character,
-            [](const auto& entry, std::string_view key) { return entry.first < key; });
-        if (found != longer_.end() && found->first == character) {
-          out += static_cast<char>(found->second);
-          break;
-        }
-      }
-      if (length <= 1) {
-        const int byte = single_[static_cast<std::uint8_t>(text[i])];
-        if (byte < 0) {
-          return false;
-        }
-        out += static_cast<char>(byte);
-        length = 1;
-      }
-      i += length;
-    }
-    return true;
-  }
-
- private:
-  std::array<int, 256> single_;
-  std::vector<std::pair<std::string, std::uint8_t>> longer_;
-  std::size_t longest_ = 1;
 };
 
 // The lines of one text as they are typed in, and the program they make.

@@ -16,8 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "decode/annotate.h"
-#include "decode/format.h"
+#include "format/format.h"
 #include "front/command_line.h"
 #include "front/option_words.h"
 #include "front/outcome.h"

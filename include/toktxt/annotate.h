@@ -41,6 +41,13 @@ struct Span {
 // The spans of the listing that Convert(program, options) writes.
 std::vector<Span> Annotate(std::span<const std::uint8_t> program, const Options& options);
 
+// Convert and Annotate in one decoding: the conversion, and with `spans` the spans of its
+// listing into *spans (null: none are made, and the conversion is Convert's, with its speed).
+// With spans every statement byte is decoded one at a time: the listing is the same, byte for
+// byte.
+Conversion ConvertAnnotated(std::span<const std::uint8_t> program, const Options& options,
+                            std::vector<Span>* spans);
+
 }  // namespace toktxt
 
 #endif  // TOKTXT_ANNOTATE_H_

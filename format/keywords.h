@@ -1,14 +1,14 @@
 // The keyword texts of the one-byte tokens 0x81..0xF4 and of the two-byte tokens after the
 // prefix bytes 0xFD, 0xFE and 0xFF.
-#ifndef TOKTXT_DECODE_KEYWORDS_H_
-#define TOKTXT_DECODE_KEYWORDS_H_
+#ifndef TOKTXT_FORMAT_KEYWORDS_H_
+#define TOKTXT_FORMAT_KEYWORDS_H_
 
 #include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
-#include "decode/format.h"
+#include "format/format.h"
 
 namespace toktxt {
 
@@ -108,4 +108,4 @@ constexpr std::string_view PrefixKeywordText(std::uint8_t prefix, std::uint8_t s
 
 }  // namespace toktxt
 
-#endif  // TOKTXT_DECODE_KEYWORDS_H_
+#endif  // TOKTXT_FORMAT_KEYWORDS_H_

@@ -1,29 +1,44 @@
-// The GW-BASIC tokenized ("binary") program format, as this converter reads it.
+// The GW-BASIC tokenized ("binary") program format: what the decoder (decode/) reads and the
+// tokenizer (tokenize/) writes. The other headers of this folder hold the rest of the format:
+// the keyword tables (keywords.h), the cipher of protected programs (cipher.h), the reals of
+// Microsoft Binary Format (mbf.h), the character maps and their inverse (code_page_reader.h,
+// and toktxt/character_map.h) and the ASCII tests both directions use (ascii.h).
 //
 // File layout (positions count from 1, two-byte fields are little-endian):
 //
-//   +------+------------------+------------------+-----+----------+-----------+
-//   | kind | line record 1    | line record 2    | ... | end mark | (ignored) |
-//   +------+------------------+------------------+-----+----------+-----------+
-//    1 byte                                               00 00
+//   +------+---------------+---------------+-----+----------+-----------+
+//   | kind | line record 1 | line record 2 | ... | end mark | (ignored) |
+//   +------+---------------+---------------+-----+----------+-----------+
+//    1 byte                                        00 00
 //
 //   kind byte   0xFF  tokenized program
-//               0xFE  protected program: the rest is enciphered (see decipher.h)
+//               0xFE  protected program: the rest is enciphered (cipher.h)
 //               other not a tokenized program
+//   end mark    a link of 00 00; bytes behind it (a DOS end-of-file mark 0x1A, say) are not read
 //
 // Line record:
 //
-//   +------+------+-------------+--------+
-//   | link | line | statement   | 00     |
-//   | lo hi| lo hi| bytes ...   |        |
-//   +------+------+-------------+--------+
+//   +-------+-------+------------------+----+
+//   | link  | line  | statement bytes  | 00 |
+//   | lo hi | lo hi | ...              |    |
+//   +-------+-------+------------------+----+
 //
-//   link        in saved files, the address of the next line: tested for the end mark
-//               (both bytes 0x00), and compared with the record lengths to tell a CR LF
-//               transfer (below). Records are read one after the other.
-//   line        the line number, unsigned 0..65535.
-//   statements  plain characters, keyword tokens and constant tokens (below).
+//   link        the address of the next line in memory when the program was saved: tested for
+//               the end mark (both bytes 0x00), and compared with the record lengths to tell a
+//               CR LF transfer (below). Records are read one after the other.
+//   line        the line number, unsigned 0..65535 as read; GW-BASIC types 0..65529.
+//   statements  plain characters, keyword tokens and constant tokens (below), at most 255.
 //   terminator  0x00. A 0x00 that is an operand byte of a constant does not end the line.
+//
+// Limits:
+//
+//   largest program        65535 bytes: the 16-bit line links keep a program below 64 KB
+//   first line's address   0x126E, the address that most saved programs show: the first link
+//                          is 0x126E plus the first record's length
+//   record overhead        5 bytes: link, line number, terminator
+//   largest line number    65529, the highest GW-BASIC takes as typed
+//   statement bytes        255 a line at the most
+//   end of a text file     0x1A, the DOS end-of-file mark, not part of a listing
 //
 // Statement bytes:
 //
@@ -32,27 +47,30 @@
 //   0x07, 0x08    never stored by GW-BASIC: dropped, and taken for marks of damage
 //   0x09          a tab typed between statements: a plain character
 //   0x0A          never stored by GW-BASIC: the mark of a CR LF conversion (dropped)
-//   0x0B..0x1F    constant tokens, operands follow directly:
-//                   0B lo hi              octal            &O17
-//                   0C lo hi              hexadecimal      &HA
-//                   0D                    (refused)
-//                   0E lo hi              line number      1000
-//                   0F b                  one byte         0..255
-//                   10                    (refused)
-//                   11..1A                digits 0..9, no operand
-//                   1B                    (refused)
-//                   1C lo hi              16-bit integer   -32768..32767
-//                   1D m m m e            MBF single       1.5!
-//                   1E/1F m m m m m m m e MBF double       1.5#
+//   0x0B..0x1F    constant tokens, operands follow directly (below)
 //   0x20..0x7F    plain characters; 0x22 opens and closes string literals
 //   0x80          unused (dropped)
 //   0x81..0xF4    one-byte keyword tokens (0x8F REM, 0xD9 the apostrophe, 0x84 DATA)
+//   0xF5..0xFC    unused (dropped)
+//   0xFD..0xFF    prefix bytes of two-byte tokens; the second byte is 0x81 or above
+//
+// Constant tokens:
+//
+//   0B lo hi              octal            &O17
+//   0C lo hi              hexadecimal      &HA
+//   0D                    (refused)
+//   0E lo hi              line number      1000
+//   0F b                  one byte         0..255
+//   10                    (refused)
+//   11..1A                digits 0..9, no operand
+//   1B                    (refused)
+//   1C lo hi              16-bit integer   -32768..32767
+//   1D m m m e            MBF single       1.5!   (mbf.h)
+//   1E/1F m m m m m m m e MBF double       1.5#   (mbf.h)
 //
 // Comments: REM is stored as 8F, REM typed after a colon as 3A 8F, and the apostrophe as
 // 3A 8F D9; the comment's bytes follow as typed, up to the line's 0x00. ELSE is stored with a
 // colon of its own in front (3A A1), WHILE with a + token behind it (B1 E9).
-//   0xF5..0xFC    unused (dropped)
-//   0xFD..0xFF    prefix bytes of two-byte tokens; the second byte is 0x81 or above
 //
 // CR LF damage: a file that went through a text conversion has a 0x0D inserted before every
 // 0x0A. It shows in line headers as link bytes 0D 0A, and in the first line's number as
@@ -60,8 +78,8 @@
 // line chain: each link after the first lies as far beyond the one before as its record is
 // long, which an inserted byte in any record after the first breaks. Dropping the 0x0D before
 // every 0x0A (0D 0D 0A becomes 0D 0A) undoes the conversion exactly.
-#ifndef TOKTXT_DECODE_FORMAT_H_
-#define TOKTXT_DECODE_FORMAT_H_
+#ifndef TOKTXT_FORMAT_FORMAT_H_
+#define TOKTXT_FORMAT_FORMAT_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -75,9 +93,17 @@ constexpr bool IsProgramKind(std::uint8_t first) {
   return first == kTokenizedKind || first == kProtectedKind;
 }
 
-// The longest program: saved programs reach 58 KB; the 16-bit line links of the format keep them
-// below 64 KB.
+// The limits (see the table above). Saved programs reach 58 KB; the 16-bit line links of the
+// format keep them below 64 KB.
 inline constexpr std::size_t kLargestProgram = 65535;
+inline constexpr std::size_t kFirstLineAddress = 0x126E;
+inline constexpr std::size_t kRecordOverhead = 5;  // link, line number, terminator
+// Every link is a 16-bit address: the records end below 64 KB, counted from the first one's
+// address.
+inline constexpr std::size_t kLargestProgramSpace = 0xFFFF - kFirstLineAddress;
+inline constexpr unsigned kLargestLineNumber = 65529;
+inline constexpr std::size_t kLargestStatementBytes = 255;
+inline constexpr std::uint8_t kEndOfFileMark = 0x1A;
 
 inline constexpr std::uint8_t kEndOfLine = 0x00;
 inline constexpr std::uint8_t kTab = 0x09;
@@ -142,4 +168,4 @@ constexpr bool IsWordConstant(std::uint8_t token) {
 
 }  // namespace toktxt::format
 
-#endif  // TOKTXT_DECODE_FORMAT_H_
+#endif  // TOKTXT_FORMAT_FORMAT_H_
