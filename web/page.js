@@ -578,112 +578,92 @@
 
   // The listing as lines of elements: each line a span .line (data-line its line number), its
   // parts inside: plain text as text, every other part an element whose class is its kind; line
-  // numbers are anchors, references links to them or marked missing. Also what the reader
-  // needs: the lines that jump to each line, the variables and the lines that use them. The
-  // first lines are drawn at once, the rest in the tasks that follow (finishListing draws them
-  // all when they are wanted before).
+  // numbers are anchors, references links to them or marked missing. The parts are first cut
+  // into lines; the first lines are drawn at once, the rest in the tasks that follow
+  // (finishListing draws them all when they are wanted before). What the reader needs besides,
+  // the lines that jump to each line and the variables, is found when first asked for.
   function renderListing(parts) {
     const numbers = new Set();
     for (const part of parts) {
       if (part.kind === 'line-number') numbers.add(Number(part.text));
     }
-    // The listing is written as HTML and parsed once: far faster than an element at a time.
-    const html = [];  // the lines' HTML, one string a line
-    let line = [];  // the HTML of the line being written
+    const pieces = [];  // the parts with line ends, a text part cut where it ends a line
+    const starts = [];  // where each line's pieces start
     const lineNumbers = [];  // each line's number, or null
-    const jumpsTo = new Map();  // line number -> the line numbers that name it
-    const variables = new Map();  // name -> the line numbers that use it
-    let number = null;
     let lineOpen = false;
     let missing = 0;
-    const escape = (text) => text.replace(/[&<>"]/g, (c) => kEscapes[c]);
-    const openLine = () => {
-      line = [];
-      lineNumbers.push(null);
-      lineOpen = true;
-      number = null;
-    };
-    const closeLine = () => {
-      html.push('<span class="line"' + (number === null ? '' : ' data-line="' + number + '"') +
-        '>' + line.join('') + '</span>');
-      lineOpen = false;
-    };
-    const addUse = (map, key, user) => {
-      if (!map.has(key)) map.set(key, []);
-      const users = map.get(key);
-      if (users[users.length - 1] !== user) users.push(user);
-    };
     for (const part of parts) {
-      if (part.kind === 'text') {
-        // A text span may end lines: each line its own element.
-        const pieces = part.text.split('\n');
-        pieces.forEach((piece, i) => {
-          if (i > 0) {
-            if (!lineOpen) openLine();
-            line.push('\n');
-            closeLine();
+      const texts = part.kind === 'text' ? part.text.split('\n') : [part.text];
+      texts.forEach((text, i) => {
+        if (i > 0) {
+          if (!lineOpen) {
+            starts.push(pieces.length);
+            lineNumbers.push(null);
           }
-          if (piece === '') return;
-          if (!lineOpen) openLine();
-          line.push(escape(piece));
-          if (number !== null) {
-            for (const found of piece.matchAll(/[A-Za-z][A-Za-z0-9.]*[%!#$]?(\s*\()?/g)) {
-              const name = found[0].replace(/\s*\($/, '').toUpperCase() + (found[1] ? '()' : '');
-              addUse(variables, name, number);
-            }
-          }
-        });
-        continue;
-      }
-      if (!lineOpen) openLine();
-      const text = escape(part.text);
-      if (part.kind === 'line-reference' && numbers.has(Number(part.text))) {
-        line.push('<a href="#" tabindex="-1" class="line-reference" data-target="' +
-          Number(part.text) + '">' + text + '</a>');
-        if (number !== null) addUse(jumpsTo, Number(part.text), number);
-      } else if (part.kind === 'line-reference') {
-        line.push('<span class="missing line-reference" title="This program has no line ' +
-          text + '">' + text + '</span>');
-        missing++;
-      } else {
-        if (part.kind === 'line-number' && number === null) {
-          number = Number(part.text);
-          lineNumbers[lineNumbers.length - 1] = number;
+          pieces.push({ kind: 'text', text: '\n' });
+          lineOpen = false;
         }
-        line.push('<span class="' + part.kind + '">' + text + '</span>');
-      }
+        if (text === '') return;
+        if (!lineOpen) {
+          starts.push(pieces.length);
+          lineNumbers.push(null);
+          lineOpen = true;
+        }
+        pieces.push({ kind: part.kind, text });
+        const last = lineNumbers.length - 1;
+        if (part.kind === 'line-number' && lineNumbers[last] === null) lineNumbers[last] = Number(text);
+        if (part.kind === 'line-reference' && !numbers.has(Number(text))) missing++;
+      });
     }
-    if (lineOpen) closeLine();
+    starts.push(pieces.length);
     const lineOf = new Map();  // line number -> index of its first line
     lineNumbers.forEach((lineNumber, i) => {
       if (lineNumber !== null && !lineOf.has(lineNumber)) lineOf.set(lineNumber, i);
     });
-    const drawing = { html, drawn: linesUpTo(html, 0, kFirstHtml) };
-    listingView.innerHTML = html.slice(0, drawing.drawn).join('');
-    listingView.toggleAttribute('data-complete', drawing.drawn === html.length);
-    const result = { drawing, lineOf, jumpsTo, variables, missing, lineElements: null };
-    if (drawing.drawn < html.length) setTimeout(() => drawMore(result), 0);
-    return result;
+    const listing = { pieces, starts, lineNumbers, numbers, lineOf, missing, drawn: 0,
+      count: lineNumbers.length, lineElements: null, found: null };
+    listingView.textContent = '';
+    return listing;
   }
 
-  // The end of the lines from `start` whose HTML fits in `size` characters (one line at least).
-  function linesUpTo(html, start, size) {
-    let end = start;
-    for (let used = 0; end < html.length && (end === start || used + html[end].length <= size); end++) {
-      used += html[end].length;
+  const escape = (text) => text.replace(/[&<>"]/g, (c) => kEscapes[c]);
+
+  // The HTML of line `index` of a listing.
+  function lineHtml(listing, index) {
+    const html = [];
+    for (let at = listing.starts[index]; at < listing.starts[index + 1]; at++) {
+      const piece = listing.pieces[at];
+      const text = escape(piece.text);
+      if (piece.kind === 'text') {
+        html.push(text);
+      } else if (piece.kind === 'line-reference' && listing.numbers.has(Number(piece.text))) {
+        html.push('<a href="#" tabindex="-1" class="line-reference" data-target="' +
+          Number(piece.text) + '">' + text + '</a>');
+      } else if (piece.kind === 'line-reference') {
+        html.push('<span class="missing line-reference" title="This program has no line ' +
+          text + '">' + text + '</span>');
+      } else {
+        html.push('<span class="' + piece.kind + '">' + text + '</span>');
+      }
     }
-    return end;
+    const number = listing.lineNumbers[index];
+    return '<span class="line"' + (number === null ? '' : ' data-line="' + number + '"') + '>' +
+      html.join('') + '</span>';
   }
 
-  // Draws the next lines of a listing shown, a task at a time; `all`: every line left, at once.
-  function drawMore(listing, all) {
-    const drawing = listing.drawing;
-    if (shown !== listing || drawing.drawn === drawing.html.length) return;
-    const end = all ? drawing.html.length : linesUpTo(drawing.html, drawing.drawn, kMoreHtml);
-    listingView.insertAdjacentHTML('beforeend', drawing.html.slice(drawing.drawn, end).join(''));
-    drawing.drawn = end;
-    if (end < drawing.html.length) {
-      setTimeout(() => drawMore(listing), 0);
+  // Draws the next lines of a listing shown, about `size` characters of HTML (all of them when
+  // `size` is Infinity); what is left follows in a task of its own.
+  function drawMore(listing, size) {
+    if (shown !== listing) return;
+    const html = [];
+    let used = 0;
+    while (listing.drawn < listing.count && used < size) {
+      html.push(lineHtml(listing, listing.drawn++));
+      used += html[html.length - 1].length;
+    }
+    if (html.length > 0) listingView.insertAdjacentHTML('beforeend', html.join(''));
+    if (listing.drawn < listing.count) {
+      setTimeout(() => drawMore(listing, kMoreHtml), 0);
     } else {
       listingView.setAttribute('data-complete', '');
     }
@@ -691,13 +671,43 @@
 
   // The listing shown with every line drawn, and its line elements.
   function finishListing() {
-    if (shown.lineElements === null || shown.lineElements.length < shown.drawing.html.length) {
-      drawMore(shown, true);
+    if (shown.lineElements === null || shown.lineElements.length < shown.count) {
+      drawMore(shown, Infinity);
       shown.lineElements = Array.from(listingView.children);
     }
     return shown.lineElements;
   }
 
+  // What the listing shown says of its lines, found the first time it is asked for: the lines
+  // that name each line (jumpsTo: line number -> the line numbers), and the variables (name ->
+  // the line numbers that use them).
+  function listingFacts() {
+    if (shown.found !== null) return shown.found;
+    const jumpsTo = new Map();
+    const variables = new Map();
+    const addUse = (map, key, user) => {
+      if (!map.has(key)) map.set(key, []);
+      const users = map.get(key);
+      if (users[users.length - 1] !== user) users.push(user);
+    };
+    for (let index = 0; index < shown.count; index++) {
+      const number = shown.lineNumbers[index];
+      if (number === null) continue;
+      for (let at = shown.starts[index]; at < shown.starts[index + 1]; at++) {
+        const piece = shown.pieces[at];
+        if (piece.kind === 'line-reference' && shown.numbers.has(Number(piece.text))) {
+          addUse(jumpsTo, Number(piece.text), number);
+        } else if (piece.kind === 'text') {
+          for (const found of piece.text.matchAll(/[A-Za-z][A-Za-z0-9.]*[%!#$]?(\s*\()?/g)) {
+            const name = found[0].replace(/\s*\($/, '').toUpperCase() + (found[1] ? '()' : '');
+            addUse(variables, name, number);
+          }
+        }
+      }
+    }
+    shown.found = { jumpsTo, variables };
+    return shown.found;
+  }
 
   // The bytes of the file around the refused byte, 16 a row, the refused one marked. The
   // positions count from 1, as the tool's report does.
@@ -778,7 +788,9 @@
     byId('download-one').hidden = !hasOutput(entry);
     if (display !== null) {
       const parts = listingParts(display);
+      listingView.removeAttribute('data-complete');
       shown = renderListing(parts);
+      drawMore(shown, kFirstHtml);
       shown.text = parts.map((part) => part.text).join('');
       entry.missing = shown.missing;
       if (shown.missing > 0 && entry.kind === 'program') showMessage(entry);
@@ -831,7 +843,7 @@
     info.textContent = '';
     const number = element.dataset.line === undefined ? null : Number(element.dataset.line);
     if (number === null) return;
-    const from = shown.jumpsTo.get(number) || [];
+    const from = listingFacts().jumpsTo.get(number) || [];
     const heading = document.createElement('h3');
     heading.textContent = 'Line ' + number;
     const text = document.createElement('p');
@@ -860,13 +872,14 @@
 
   function showVariables() {
     const panel = byId('variables');
-    const names = Array.from(shown.variables.keys()).sort();
+    const variables = listingFacts().variables;
+    const names = Array.from(variables.keys()).sort();
     const table = document.createElement('dl');
     for (const name of names) {
       const term = document.createElement('dt');
       term.textContent = name;
       const uses = document.createElement('dd');
-      shown.variables.get(name).forEach((number, i) => {
+      variables.get(name).forEach((number, i) => {
         if (i > 0) uses.append(' ');
         uses.append(lineLink(number));
       });
