@@ -610,10 +610,22 @@ bool HasRunOnText(std::vector<std::uint8_t> program, bool gwbasic) {
     bool data = false;
     bool after_name = false;    // a name before, across blanks
     bool line_numbers = false;  // after GOTO and the others, across blanks, commas and minus
+    bool erl = false;           // after ERL, across blanks and up to two of < = >
+    int erl_operators = 0;
     for (; program[i] != format::kEndOfLine; ++i) {
       const std::uint8_t byte = program[i];
       const bool was_after_name = after_name;
-      const bool was_line_numbers = line_numbers;
+      const bool was_line_numbers = line_numbers || (erl && erl_operators > 0);
+      const bool keyword = byte >= format::kFirstKeywordToken && byte <= format::kLastKeywordToken;
+      if (keyword && KeywordText(byte) == "ERL") {
+        erl = true;
+        erl_operators = 0;
+      } else if (erl && keyword && erl_operators < 2 &&
+                 std::string_view("<=>").find(KeywordText(byte)) != std::string_view::npos) {
+        ++erl_operators;
+      } else if (byte != ' ') {
+        erl = false;
+      }
       if (byte != ' ' && byte != ',' && byte != 0xEA) {
         line_numbers = (byte >= format::kFirstKeywordToken && byte <= format::kLastKeywordToken &&
                         TakesLineNumbers(KeywordText(byte))) ||
@@ -641,7 +653,7 @@ bool HasRunOnText(std::vector<std::uint8_t> program, bool gwbasic) {
         if (((was_after_name || (was_line_numbers && byte != format::kLineNumberToken)) &&
              byte != format::kOctalToken && byte != format::kHexToken) ||
             program[i - 1] == '&') {
-          return true;  // X .5 lists as X .5!, GOTO .0 as GOTO 0!, &.0 as &0!
+          return true;  // X .5 lists as X .5!, GOTO .0 as GOTO 0!, ERL=.1D1% as ERL=1, &.0 as &0!
         }
         i += OperandCount(byte);
         const std::uint8_t next = program[i + 1];
