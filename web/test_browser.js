@@ -495,6 +495,8 @@ async function main() {
   await shot(page, 'search');
   // The variables and the lines that use them.
   await page.click('#variables-panel summary');
+  // The panel is filled when it opens, after the click's event.
+  await page.waitForSelector('#variables dt', { timeout: 5000 }).catch(() => {});
   const variables = await page.$$eval('#variables dt', (terms) => terms.map((term) => term.textContent));
   check(variables.length > 0 && variables.every((name) => /^[A-Z][A-Z0-9.]*[%!#$]?(\(\))?$/.test(name)),
     'the Variables panel lists the variables', variables.slice(0, 10).join(' '));
