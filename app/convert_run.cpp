@@ -1,52 +1,108 @@
 #include "app/convert_run.h"
 
+#include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "app/files.h"
 #include "app/output_file.h"
+#include "app/platform/platform.h"
 #include "front/report.h"
+#include "toktxt/annotate.h"
 
 namespace toktxt {
 
-void ConvertFile(const ProgramNames& names, const RunSettings& settings, WrittenListings& written,
-                 FileRun& run) {
-  const ProgramFile program = LoadProgram({names.input, names.standard_input});
+void ReadAndConvert(PreparedInput& input, const RunSettings& settings) {
+  const ProgramNames& names = input.names;
+  FileRun& run = input.run;
+  input.program = LoadProgram({names.input, names.standard_input});
+  const ProgramFile& program = input.program;
   run.file = program.id;
-  const Conversion conversion = Convert(program.bytes, settings.options);
-  run.report = ReportConversion(
-      conversion,
-      {.input = names.input, .output = names.output, .found_by_walk = names.found_by_walk},
-      settings.options);
-  if (run.report.output == OutputFate::kNotOpened) {
+  run.record.kind = program.kind;
+  run.record.bytes = program.size;
+  input.conversion = Convert(program.bytes, settings.options);
+  const Conversion& conversion = input.conversion;
+  run.report = ReportConversion(conversion,
+                                {.input = names.input,
+                                 .output = names.output,
+                                 .found_by_walk = names.found_by_walk,
+                                 .kind = program.kind,
+                                 .look = program.look},
+                                settings.options);
+  TakeConversion(run.record, conversion, settings.options);
+  if (settings.json_report && conversion.outcome == Outcome::kConverted) {
+    run.record.missing_line_references = MissingLineReferences(program.bytes, settings.options);
+  }
+  input.program.bytes = {};  // only its identity is needed from here on
+  input.settled = run.report.output == OutputFate::kNotOpened;
+}
+
+void OpenListingAhead(PreparedInput& input) {
+  const ProgramNames& names = input.names;
+  if (input.settled || input.run.report.output != OutputFate::kWhole || names.output == "-" ||
+      IsSymbolicLink(names.output)) {
     return;
   }
+  try {
+    if (names.make_folders) {
+      MakeFolders(names.output);  // the folders that its turn would make first
+    }
+    auto listing = std::make_unique<OutputFile>(names.output, input.program);
+    if (!listing->refusal() && listing->place()) {
+      listing->Ready(input.conversion.listing);
+      input.ahead = std::move(listing);
+    }
+  } catch (const RunTimeFailure&) {
+    // A missing folder, or an output that fails to open: decided at its turn, as it comes.
+  }
+}
 
+void DecideListing(PreparedInput& input, WrittenListings& written, const SettlePlace& settle) {
+  const ProgramNames& names = input.names;
+  FileRun& run = input.run;
+  const Conversion& conversion = input.conversion;
+  if (input.ahead) {
+    std::unique_ptr<OutputFile> ahead = std::move(input.ahead);
+    if (!settle(*ahead->place())) {
+      if (written.Holds(ahead->place())) {
+        run.report = ReportOutputRefused(kOutputIsAnotherListing);
+      } else {
+        input.output = std::move(ahead);
+      }
+      return;
+    }
+    // An earlier listing of this place was in flight: the output is opened again, after it.
+  }
   if (names.make_folders) {
     MakeFolders(names.output);
   }
-  OutputFile listing(names.output, program);
-  if (const std::optional<std::string_view> refusal = listing.refusal()) {
+  auto listing = std::make_unique<OutputFile>(names.output, input.program);
+  if (const std::optional<std::string_view> refusal = listing->refusal()) {
     run.report = ReportOutputRefused(*refusal);
     return;
   }
-  if (written.Holds(listing.place())) {
+  if (listing->place()) {
+    settle(*listing->place());
+  }
+  if (written.Holds(listing->place())) {
     run.report = ReportOutputRefused(kOutputIsAnotherListing);
     return;
   }
   switch (run.report.output) {
     case OutputFate::kDeleted:
-      listing.Delete();
+      listing->Delete();
       break;
     case OutputFate::kPart:
       // The lines before the missing byte, where they replace no file.
-      if (listing.KeepPart(conversion.listing)) {
-        written.Add(listing.place());
+      if (listing->KeepPart(conversion.listing)) {
+        written.Add(listing->place());
+        run.record.output = names.output;
       }
       break;
     case OutputFate::kWhole:
-      listing.WriteWhole(conversion.listing);  // left as it is when it holds this listing already
-      written.Add(listing.place());
+      listing->Ready(conversion.listing);
+      input.output = std::move(listing);
       break;
     case OutputFate::kNotOpened:
       break;

@@ -1,19 +1,31 @@
-// The run of one program listed: from its settled names to its report.
+// The run of one program listed: from its settled names to its report, in two steps, so that
+// programs can be read and converted side by side and their listings still written in order.
 #ifndef TOKTXT_APP_CONVERT_RUN_H_
 #define TOKTXT_APP_CONVERT_RUN_H_
 
 #include "app/program_run.h"
 #include "app/written_listings.h"
-#include "front/run_plan.h"
 
 namespace toktxt {
 
-// Reads the program, converts it and writes what its report says of the listing: whole, the
-// part before a missing byte, or nothing. A listing that another program of the run has written
-// is not replaced (`written`). Fills in `run`, the identity of the program as soon as it is
-// read; throws RunTimeFailure when a file step fails.
-void ConvertFile(const ProgramNames& names, const RunSettings& settings, WrittenListings& written,
-                 FileRun& run);
+// Reads the program and converts it: fills in the report, the record and the conversion of
+// `input`, and the identity of the program as soon as it is read. Changes no file; throws
+// RunTimeFailure when reading fails.
+void ReadAndConvert(PreparedInput& input, const RunSettings& settings);
+
+// Opens the output of a whole listing and makes it ready (OutputFile::Ready), into `input.ahead`,
+// ahead of the input's turn, after making the output's folders (-d) as its turn would: only where
+// its name is no symbolic link (whose missing file the opening would create), and nothing is kept
+// when the opening fails or refuses the output: the output is then decided at its turn. Never
+// throws.
+void OpenListingAhead(PreparedInput& input);
+
+// Decides what the report says of the listing: the part before a missing byte written, or the
+// listing deleted, at once; for a whole listing the output checked (the one opened ahead, where
+// no earlier listing of its place was in flight) and left in `input.output` for WriteInput. A
+// listing that another program of the run has written is not replaced
+// (`written`, asked after `settle`). Throws RunTimeFailure when a file step fails.
+void DecideListing(PreparedInput& input, WrittenListings& written, const SettlePlace& settle);
 
 }  // namespace toktxt
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <span>
 #include <utility>
 
 #include "format/format.h"
@@ -12,22 +13,43 @@ namespace toktxt {
 namespace {
 
 // A file too long for a program whose first byte is no kind byte is no program at all: only
-// that byte is kept, for the header test to refuse. A program that long is a failure.
-ProgramFile TooLong(ProgramFile program, std::uint8_t first) {
-  if (format::IsProgramKind(first)) {
+// that byte is kept, for the header test to refuse. A program that long is a failure. `start`
+// holds the bytes read so far; the rest is read, a piece at a time, while it may still be text.
+ProgramFile TooLong(ProgramFile program, InputFile& file, std::vector<std::uint8_t> start,
+                    std::uint64_t file_size) {
+  if (format::IsProgramKind(start[0])) {
     throw TooLongProgram();
   }
-  program.bytes.assign(1, first);
+  KindTest kind;
+  kind.Add(start);
+  std::uint64_t size = start.size();
+  constexpr std::size_t kPiece = 1 << 16;
+  for (std::vector<std::uint8_t> piece; kind.text();) {
+    piece.resize(kPiece);
+    const std::size_t got = ReadFully(file, piece);
+    if (got == 0) {
+      break;
+    }
+    kind.Add(std::span(piece).first(got));
+    size += got;
+  }
+  program.kind = kind.kind();
+  program.look = kind.look();
+  program.size = std::max(size, file_size);
+  program.bytes.assign(1, start[0]);
   return program;
 }
 
 ProgramFile ReadProgram(OpenedInput& input) {
   InputFile& file = input.file;
   ProgramFile program = IdentityOf(input);
-  std::uint8_t first = 0;
-  if (file.regular() && file.size() > format::kLargestProgram &&
-      ReadFully(file, std::span(&first, 1)) == 1) {
-    return TooLong(std::move(program), first);
+  const std::uint64_t file_size = file.regular() ? file.size() : 0;
+  if (file_size > format::kLargestProgram) {
+    std::vector<std::uint8_t> start(2);
+    start.resize(ReadFully(file, start));
+    if (!start.empty()) {
+      return TooLong(std::move(program), file, std::move(start), file_size);
+    }
   }
   // One read of the whole file, into a buffer one byte larger than the file; a file that grew
   // meanwhile, a pipe or a device may need more, up to one byte past the limit.
@@ -39,10 +61,16 @@ ProgramFile ReadProgram(OpenedInput& input) {
     size += ReadFully(file, std::span(program.bytes).subspan(size));
   }
   if (size > format::kLargestProgram) {
-    first = program.bytes[0];
-    return TooLong(std::move(program), first);
+    std::vector<std::uint8_t> start = std::move(program.bytes);
+    start.resize(size);
+    return TooLong(std::move(program), file, std::move(start), file_size);
   }
   program.bytes.resize(size);
+  KindTest kind;
+  kind.Add(program.bytes);
+  program.kind = kind.kind();
+  program.look = kind.look();
+  program.size = size;
   return program;
 }
 
@@ -114,8 +142,14 @@ bool IsProgramFile(const std::string& name) {
 }
 
 void MakeFolders(const std::string& path) {
-  // Every separator after the first byte ends a folder's name; the last component is the file.
+  // The folder that holds the last component there already: every folder on the way is too. It
+  // is looked up, which many threads do at once, where mkdir would lock each parent folder.
   const std::string_view separators = PathSeparators();
+  const std::size_t last = path.find_last_of(separators);
+  if (last == std::string::npos || last == 0 || IsFolder(path.substr(0, last))) {
+    return;
+  }
+  // Every separator after the first byte ends a folder's name; the last component is the file.
   for (std::size_t slash = path.find_first_of(separators, 1); slash != std::string::npos;
        slash = path.find_first_of(separators, slash + 1)) {
     if (separators.find(path[slash - 1]) != std::string_view::npos) {

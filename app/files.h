@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/platform/platform.h"
+#include "toktxt/file_kind.h"
 
 namespace toktxt {
 
@@ -18,6 +19,11 @@ namespace toktxt {
 struct ProgramFile {
   std::vector<std::uint8_t> bytes;
   FileId id;
+  // What the file's bytes are (LoadProgram sees them all, also when it keeps only the first),
+  // and how many there are: for a regular file, its size.
+  FileKind kind = FileKind::kOther;
+  FileLook look = FileLook::kUnknown;
+  std::uint64_t size = 0;
 };
 
 // Where an input is read from: the file `name`, or standard input.
@@ -36,9 +42,10 @@ struct OpenedInput {
 // RunTimeFailure.
 OpenedInput OpenInput(const InputName& input);
 
-// Reads the program whole, opened by OpenInput. Throws RunTimeFailure. A file longer than a
-// program can be keeps only its first byte when that is no kind byte of a program, so the header
-// test refuses it; a longer program is a failure.
+// Reads the program whole, opened by OpenInput, and tells its kind. Throws RunTimeFailure. A file
+// longer than a program can be keeps only its first byte when that is no kind byte of a program,
+// so the header test refuses it, and the rest is read only as far as needed to tell whether it
+// is text; a longer program is a failure.
 ProgramFile LoadProgram(const InputName& input);
 // The identity of the opened input, without its bytes.
 ProgramFile IdentityOf(const OpenedInput& input);

@@ -1,6 +1,8 @@
 // toktxt: the command-line tool. Reads the command line, plans the run (front/run_plan.h), and
 // hands each input to its run (app/program_run.h), which reports on the console; sets the exit
 // status.
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,14 +11,17 @@
 
 #include "app/console.h"
 #include "app/files.h"
+#include "app/input_queue.h"
 #include "app/platform/platform.h"
 #include "app/program_run.h"
+#include "app/run_log.h"
 #include "app/tree_walk.h"
 #include "app/written_listings.h"
 #include "front/command_line.h"
 #include "front/exit_status.h"
 #include "front/failure.h"
 #include "front/outcome.h"
+#include "front/report.h"
 #include "front/run_options.h"
 #include "front/run_plan.h"
 #include "toktxt/character_map.h"
@@ -70,49 +75,99 @@ RunSettings SettingsOf(const CommandLine& line, bool batch, bool interactive, Ru
   return settings;
 }
 
-// The walk of the folder `name` (-r): its inputs run as they are found. In the walk of a folder
+// The walk of the folder `name` (-r): its inputs queued as they are found. In the walk of a folder
 // named alone, inputs of two folders never share an output name (each folder's outputs go to a
 // folder of their own), so the outputs written are kept for the folders from the named one down
-// to the one at hand only: memory stays flat.
-void RunFolder(const CommandLine& line, const std::string& name, const RunSettings& settings,
-               WalkedFolders& walked, WrittenListings& written, Console& console,
-               RunStatus& status) {
+// to the one at hand only (and for the inputs of a folder left that still wait for their turn):
+// memory stays flat.
+void QueueFolder(const CommandLine& line, const std::string& name, WalkedFolders& walked,
+                 const std::shared_ptr<WrittenListings>& written, InputQueue& queue) {
   const bool alone = line.names.size() == 1;
-  std::vector<std::pair<std::size_t, WrittenListings>> by_level;  // the folder's number, outputs
+  // The folder's number, its outputs.
+  std::vector<std::pair<std::size_t, std::shared_ptr<WrittenListings>>> by_level;
   TreeWalk walk(name, walked, WalkedEnding(line));
   for (FoundEntry found; walk.Next(found);) {
     if (found.error != 0) {
-      ShowReport(console, found.path,
-                 ReportFailure({FailureText(found.error, FileAction::kOpening), Step::kOpenInput}),
-                 settings);
-      status.Add(ProgramResult::kNotConverted);
+      queue.AddWalkFailure(found.path, found.error);
       continue;
     }
     by_level.resize(found.depth);
-    if (by_level.back().first != found.folder) {
-      by_level.back() = {found.folder, WrittenListings()};
+    if (by_level.back().first != found.folder || !by_level.back().second) {
+      by_level.back() = {found.folder, std::make_shared<WrittenListings>()};
     }
-    const ProgramNames program = FoundProgram(line, found.path, found.relative);
-    status.Add(
-        RunProgram(program, settings, alone ? by_level.back().second : written, console).result);
+    queue.Add(FoundProgram(line, found.path, found.relative),
+              alone ? by_level.back().second : written);
   }
 }
 
-// A batch run: the inputs one after the other; a failure ends that input's run only. The
-// folders named with -r are walked as their inputs run.
-ExitStatus RunBatch(const CommandLine& line, const RunSettings& settings, Console& console) {
-  WrittenListings written;
+// A batch run: the inputs in the order of the command line, a folder named with -r walked as its
+// inputs run; a failure ends that input's run only.
+void RunBatch(const CommandLine& line, InputQueue& queue) {
+  const auto written = std::make_shared<WrittenListings>();
   WalkedFolders walked;
-  RunStatus status;
   for (const std::string_view word : line.names) {
     const std::string name(word);  // the names are copied one at a time, as they run
     if (WalksFolder(line, name, FileFacts())) {
-      RunFolder(line, name, settings, walked, written, console, status);
+      QueueFolder(line, name, walked, written, queue);
     } else {
-      status.Add(RunProgram(BatchProgram(line, name), settings, written, console).result);
+      queue.Add(BatchProgram(line, name), written);
     }
   }
-  return status.status();
+  queue.Drain();
+}
+
+// The failure report of a file step that failed with `error`, on the console.
+void ShowFailure(Console& console, int error, Step step) {
+  ShowReport(console, "", ReportFailure({FailureText(error, FileAction::kCreating), step}), {});
+}
+
+// Whether `report`, a regular file, is one that the command line names as an input (or standard
+// input, when that is the input).
+bool IsInputFile(const ReportFile& report, const RunPlan& plan) {
+  const std::optional<FileId> output = report.RegularId();
+  if (!output) {
+    return false;
+  }
+  if (plan.standard_input && StreamId(StandardStream::kInput) == output) {
+    return true;
+  }
+  return std::any_of(plan.input_files.begin(), plan.input_files.end(), [&](std::string_view name) {
+    return RegularFileId(std::string(name)) == output;
+  });
+}
+
+// Opens the JSON report in `report`: standard output (--json), or the file of --json=FILE,
+// opened and emptied. Never a program, nor an input of the run, which it would destroy. Returns
+// false, with the refusal or failure on the console, when it may not be written.
+bool OpenJsonReport(const CommandLine& line, const RunPlan& plan, Console& console,
+                    ReportFile& report) {
+  const bool standard_output = JsonOnStandardOutput(line);
+  if (standard_output) {
+    report.UseStandardOutput();
+  } else if (IsReservedName(*line.json)) {
+    console.Line(kReservedNameText);
+    return false;
+  } else if (const int error = report.Open(*line.json); error != 0) {
+    ShowFailure(console, error, Step::kOpenOutput);
+    return false;
+  }
+  std::optional<std::string_view> refusal;
+  if (report.HoldsProgram()) {
+    refusal = kOutputIsProgram;
+  } else if (IsInputFile(report, plan)) {
+    refusal = kOutputIsInput;
+  }
+  if (refusal) {
+    console.Line(*refusal);
+    return false;
+  }
+  if (!standard_output) {
+    if (const int error = report.Empty(); error != 0) {
+      ShowFailure(console, error, Step::kWriteOutput);
+      return false;
+    }
+  }
+  return true;
 }
 
 ExitStatus Run(int argc, char** argv) {
@@ -142,14 +197,25 @@ ExitStatus Run(int argc, char** argv) {
     return ExitStatus::kFailure;
   }
   RunMaps maps;
-  const RunSettings settings = SettingsOf(line, plan.batch, interactive, maps);
-  if (plan.batch) {
-    return RunBatch(line, settings, console);
+  RunSettings settings = SettingsOf(line, plan.batch, interactive, maps);
+  ReportFile json;
+  if (line.json) {
+    if (!OpenJsonReport(line, plan, console, json)) {
+      return ExitStatus::kFailure;
+    }
+    settings.json_report = true;
   }
-  WrittenListings written;
-  RunStatus status;
-  status.Add(RunProgram(plan.single, settings, written, console).result);
-  return status.status();
+  RunLog log(line.json ? &json : nullptr, line.tokenize);
+  if (plan.batch) {
+    InputQueue queue(line.jobs.value_or(AvailableProcessors()), settings, console, log);
+    RunBatch(line, queue);
+  } else {
+    WrittenListings written;
+    PreparedInput input = PrepareInput(plan.single, settings);
+    log.Add(FinishInput(input, settings, written, console));
+  }
+  log.Close(console, plan.batch && !line.quiet);
+  return log.status();
 }
 
 }  // namespace

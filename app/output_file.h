@@ -40,8 +40,9 @@ struct ListingPlace {
 // Any other output (a terminal, a pipe, a device) is written directly; so is an existing file in
 // a folder that takes no new file, emptied only when the listing is written.
 //
-// One OutputFile at a time has a temporary file (the one that a signal removes); the objects
-// are otherwise independent, one per program of a run.
+// Each temporary file is registered for removal by a signal (signal_cleanup.h). The objects are
+// independent, one per program of a run; an object is made, and settled with Ready, in the thread
+// that handles the signals, and may then write its listing in any other thread.
 //
 // A new file (a program written by /T) is never put over any file: `kNewFileOnly` refuses a name
 // that exists ("File already exists"), writes through a temporary file in the same way, and puts
@@ -77,6 +78,9 @@ class OutputFile {
   // The whole listing, as Write then Close; but an existing file that holds exactly `listing`
   // already is left as it is (no temporary file, no rename, its times kept).
   void WriteWhole(std::string_view listing);
+  // Settles how WriteWhole(listing) goes: the existing file holds `listing` already, or the
+  // temporary file is made now. WriteWhole then makes no file. Throws RunTimeFailure.
+  void Ready(std::string_view listing);
   // A listing cut short by a run-time failure: written and kept only where no file of the name
   // was there (and directly to standard output or a device). Returns whether it was kept.
   bool KeepPart(std::string_view bytes);

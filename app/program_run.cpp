@@ -35,6 +35,21 @@ class ProgramMessages {
   std::string prefix_;
 };
 
+// The record's words from the report: what became of the input, and its lines (the closing
+// report too, which -q leaves off the console), without the empty ones.
+void TakeReport(FileRecord& record, const ProgramReport& report) {
+  record.result = report.result;
+  record.messages.clear();
+  for (const std::string& line : report.lines) {
+    if (!line.empty()) {
+      record.messages.push_back(line);
+    }
+  }
+  if (report.result != ProgramResult::kConverted) {
+    record.damaged = record.repaired = record.deciphered = false;
+  }
+}
+
 }  // namespace
 
 void ShowReport(Console& console, std::string_view input, const ProgramReport& report,
@@ -52,27 +67,92 @@ void ShowReport(Console& console, std::string_view input, const ProgramReport& r
   messages.Lines(lines);
 }
 
-ProgramReport RunProgram(const ProgramNames& names, const RunSettings& settings,
-                         WrittenListings& written, Console& console) {
-  FileRun run;
+PreparedInput PrepareInput(ProgramNames names, const RunSettings& settings, bool ahead) {
+  PreparedInput input;
+  input.names = std::move(names);
+  input.run.record.path = input.names.input;
+  if (settings.tokenize) {
+    return input;  // a text is read as it is tokenized, at its turn
+  }
   try {
-    if (settings.tokenize) {
-      TokenizeFile(names, settings, run);
-    } else {
-      ConvertFile(names, settings, written, run);
+    ReadAndConvert(input, settings);
+    if (ahead) {
+      OpenListingAhead(input);
     }
   } catch (const RunTimeFailure& failure) {
-    run.report = ReportFailure(failure);
+    input.run.report = ReportFailure(failure);
+    input.settled = true;
+    // A file that could not be opened may be there at its turn, in a folder an earlier input's
+    // output made; one read in part is not read again.
+    input.failed = failure.step == Step::kOpenInput && !input.names.standard_input;
   }
+  return input;
+}
+
+PreparedInput WalkFailure(std::string path, int error) {
+  PreparedInput input;
+  input.run.record.path = path;
+  input.names.input = std::move(path);
+  input.run.report = ReportFailure({FailureText(error, FileAction::kOpening), Step::kOpenInput});
+  input.settled = true;
+  return input;
+}
+
+void DecideInput(PreparedInput& input, const RunSettings& settings, WrittenListings& written,
+                 const SettlePlace& settle) {
+  if (input.failed) {
+    input = PrepareInput(std::move(input.names), settings);  // at its turn, as -j 1 reads it
+  }
+  try {
+    if (settings.tokenize) {
+      TokenizeFile(input.names, settings, input.run);
+    } else if (!input.settled) {
+      DecideListing(input, written, settle);
+    }
+  } catch (const RunTimeFailure& failure) {
+    input.run.report = ReportFailure(failure);
+    input.output.reset();
+  }
+}
+
+void WriteInput(PreparedInput& input) {
+  if (!input.output) {
+    return;
+  }
+  try {
+    input.output->WriteWhole(input.conversion.listing);  // as it is when it holds it already
+    input.written_whole = true;
+  } catch (const RunTimeFailure& failure) {
+    input.run.report = ReportFailure(failure);
+  }
+  input.conversion.listing = {};
+}
+
+const FileRecord& ShowInput(PreparedInput& input, const RunSettings& settings,
+                            WrittenListings& written, Console& console) {
+  FileRun& run = input.run;
+  if (input.written_whole) {
+    written.Add(input.output->place());
+    run.record.output = input.names.output;
+  }
+  input.output.reset();
   // No message goes into the file read, whatever the console streams are.
   if (run.file) {
     console.AvoidFile(*run.file);
   }
-  ShowReport(console, names.input, run.report, settings);
+  ShowReport(console, input.names.input, run.report, settings);
   if (run.report.failure && settings.key_wait) {
     WaitForKey(console);
   }
-  return run.report;
+  TakeReport(run.record, run.report);
+  return run.record;
+}
+
+const FileRecord& FinishInput(PreparedInput& input, const RunSettings& settings,
+                              WrittenListings& written, Console& console) {
+  DecideInput(input, settings, written, [](const ListingPlace&) { return false; });
+  WriteInput(input);
+  return ShowInput(input, settings, written, console);
 }
 
 }  // namespace toktxt

@@ -3,13 +3,18 @@
 #ifndef TOKTXT_APP_PROGRAM_RUN_H_
 #define TOKTXT_APP_PROGRAM_RUN_H_
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/console.h"
+#include "app/files.h"
+#include "app/output_file.h"
 #include "app/platform/platform.h"
 #include "app/written_listings.h"
+#include "front/file_report.h"
 #include "front/outcome.h"
 #include "front/run_plan.h"
 #include "toktxt/convert.h"
@@ -26,6 +31,9 @@ struct RunSettings {
   std::string_view code_page;  // of a UTF-8 text, for the report
   bool batch = false;          // a batch run: each message names its input
   bool key_wait = false;       // a failure report waits for a key (an interactive console)
+  // The run writes a JSON report: each input's record is filled in whole (the line references
+  // its program lacks, which take a decoding of their own).
+  bool json_report = false;
 };
 
 // What one input's run came to, and the file that was read, which no message may go into (none
@@ -33,19 +41,65 @@ struct RunSettings {
 struct FileRun {
   ProgramReport report;
   std::optional<FileId> file;
+  // What the summary and the JSON report take of it; the output is set once written.
+  FileRecord record;
 };
+
+// An input read and converted, its listing not yet in place: the part of its run that may be done
+// ahead of its turn, in any thread, since it changes nothing that later steps of the run look at
+// but the folders its turn would make (PrepareInput). Then, in the order of the run, its output
+// is decided (DecideInput); written whole, in any thread (WriteInput); and its report shown
+// (ShowInput). FinishInput does the three at once.
+struct PreparedInput {
+  ProgramNames names;
+  FileRun run;
+  ProgramFile program;    // its identity; the bytes are dropped once converted
+  Conversion conversion;  // the listing to be written
+  bool settled = false;   // the report is settled: nothing is left to write
+  // The file could not be opened: it is tried again at its turn, when earlier inputs of the run
+  // may have made the folders it lies in.
+  bool failed = false;
+  // The output of a whole listing opened and made ready ahead of its turn (OpenListingAhead),
+  // taken at its turn unless an earlier listing of the run had its place still in flight.
+  std::unique_ptr<OutputFile> ahead;
+  // The output decided, for WriteInput to write the whole listing into; and whether it did.
+  std::unique_ptr<OutputFile> output;
+  bool written_whole = false;
+};
+
+// Reads and converts a program; a text (/T) is left whole for DecideInput. With `ahead` (a worker
+// of a batch run, ahead of the input's turn), the output of a whole listing is opened and made
+// ready too, where nothing that the run's order could see depends on it. Never throws.
+PreparedInput PrepareInput(ProgramNames names, const RunSettings& settings, bool ahead = false);
+// A folder that the walk could not read, for ShowInput to report in its place.
+PreparedInput WalkFailure(std::string path, int error);
+
+// Called with the place of an output before it is looked up among the run's listings, so that
+// the listings of earlier inputs of that place are written and shown first; returns whether
+// there were any.
+using SettlePlace = std::function<bool(const ListingPlace&)>;
+
+// Decides the input's output in the order of the run: checks it (against the run's listings in
+// `written` too), and leaves the whole listing to write to WriteInput; anything else (the part
+// of a listing before a missing byte, a listing deleted, a text tokenized) is done at once.
+void DecideInput(PreparedInput& input, const RunSettings& settings, WrittenListings& written,
+                 const SettlePlace& settle);
+// Writes the whole listing decided, in any thread.
+void WriteInput(PreparedInput& input);
+// The end of the input's run, in the order of the run: the listing written joins `written`, and
+// the report is shown on the console. Returns its record, complete.
+const FileRecord& ShowInput(PreparedInput& input, const RunSettings& settings,
+                            WrittenListings& written, Console& console);
+
+// DecideInput, WriteInput and ShowInput in one.
+const FileRecord& FinishInput(PreparedInput& input, const RunSettings& settings,
+                              WrittenListings& written, Console& console);
 
 // Shows the report of the input `input` on the console. In a batch run each line carries the
 // input's name as typed in front, and empty lines are left out; the closing report names the
 // input already. With `settings.quiet`, no closing report.
 void ShowReport(Console& console, std::string_view input, const ProgramReport& report,
                 const RunSettings& settings);
-
-// Lists or tokenizes the input `names` as `settings` say and shows its report; a failure ends
-// this input's run through the failure report, followed by the key wait where the settings ask
-// for it. Returns the report.
-ProgramReport RunProgram(const ProgramNames& names, const RunSettings& settings,
-                         WrittenListings& written, Console& console);
 
 }  // namespace toktxt
 

@@ -1,7 +1,9 @@
 #include "app/tokenize_run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -21,7 +23,8 @@ constexpr std::size_t kPieceSize = 1 << 16;
 
 // Reads the text piece by piece into `tokenizer` up to the first line that stops the run (and to
 // its end past the end-of-file mark, to count what follows it). Throws RunTimeFailure.
-void ReadInto(InputFile& file, TextTokenizer& tokenizer) {
+// `kind` sees every piece read, and `size` counts them.
+void ReadInto(InputFile& file, TextTokenizer& tokenizer, KindTest& kind, std::uint64_t& size) {
   std::vector<std::uint8_t> piece(kPieceSize);
   for (;;) {
     int error = 0;
@@ -29,7 +32,10 @@ void ReadInto(InputFile& file, TextTokenizer& tokenizer) {
     if (got < 0) {
       throw RunTimeFailure{FailureText(error, FileAction::kOpening), Step::kReadInput};
     }
-    if (got == 0 || !tokenizer.Take(std::span(piece.data(), static_cast<std::size_t>(got)))) {
+    const std::span<const std::uint8_t> taken(piece.data(), static_cast<std::size_t>(got));
+    kind.Add(taken);
+    size += taken.size();
+    if (got == 0 || !tokenizer.Take(taken)) {
       return;
     }
   }
@@ -64,8 +70,16 @@ void TokenizeFile(const ProgramNames& names, const RunSettings& settings, FileRu
   const ProgramFile text = IdentityOf(input);
   run.file = text.id;
   TextTokenizer tokenizer(options);
-  ReadInto(input.file, tokenizer);
+  KindTest kind;
+  std::uint64_t size = 0;
+  ReadInto(input.file, tokenizer, kind, size);
   const Tokenization tokenization = tokenizer.Finish();
+  run.record.kind = kind.kind();
+  run.record.bytes = input.file.regular() ? std::max(size, input.file.size()) : size;
+  run.record.bytes_after_end_mark = tokenization.bytes_after_end_mark;
+  if (settings.json_report && tokenization.outcome == TokenizeOutcome::kTokenized) {
+    run.record.lines = Convert(tokenization.program, {}).lines;  // the program's line records
+  }
   run.report = ReportTokenization(
       tokenization, {names.input, names.output, names.found_by_walk, settings.code_page},
       options.protect);
@@ -84,7 +98,9 @@ void TokenizeFile(const ProgramNames& names, const RunSettings& settings, FileRu
                                  tokenization.program.size()));
   if (!program.Close()) {
     run.report = Refusal(kFileExists, names);
+    return;
   }
+  run.record.output = names.output;
 }
 
 }  // namespace toktxt

@@ -19,6 +19,11 @@ if (!toktxtJs || !folder) {
 const rounds = Number(roundsText || 15);
 const passes = 10;
 const source = fs.readFileSync(toktxtJs, 'utf8');
+// The modules lie beside toktxt.js; toktxt.js takes their bytes from globalThis.toktxtModules.
+globalThis.toktxtModules = {};
+for (const name of ['toktxt-simd.wasm', 'toktxt.wasm']) {
+  globalThis.toktxtModules[name] = fs.readFileSync(path.join(path.dirname(toktxtJs), name));
+}
 
 // toktxt.js defines the global toktxt; run twice, once as a browser without SIMD sees it.
 function load(withSimd) {

@@ -93,6 +93,19 @@ constexpr bool IsProgramKind(std::uint8_t first) {
   return first == kTokenizedKind || first == kProtectedKind;
 }
 
+// The first bytes of files that are no GW-BASIC program but are found among them: QuickBASIC's
+// own binary form, a BSAVE memory image.
+inline constexpr std::uint8_t kQuickBasicKind = 0xFC;
+inline constexpr std::uint8_t kBsaveKind = 0xFD;
+
+// Whether `byte` may stand in a text file: a printable character (0x20 to 0x7E, or any byte of
+// 0x80 and above, which a code page or UTF-8 prints), a tab, a CR, an LF, or the end-of-file mark
+// 0x1A behind which DOS text files are often padded. A file of such bytes only is a text file.
+constexpr bool IsTextByte(std::uint8_t byte) {
+  return (byte >= 0x20 && byte != 0x7F) || byte == 0x09 || byte == 0x0A || byte == 0x0D ||
+         byte == 0x1A;
+}
+
 // The limits (see the table above). Saved programs reach 58 KB; the 16-bit line links of the
 // format keep them below 64 KB.
 inline constexpr std::size_t kLargestProgram = 65535;

@@ -69,19 +69,59 @@ void Apply(CommandLine& line, const OptionWord& option) {
       line.help = true;
       line.option_help = true;
       break;
+    case OptionAction::kJson:
+      line.json.emplace(1, '-');  // standard output
+      break;
     case OptionAction::kCodePageNumber:
     case OptionAction::kOutput:
     case OptionAction::kOutputDir:
+    case OptionAction::kJobs:
+    case OptionAction::kJsonFile:
       break;
   }
 }
 
 bool TakesValue(const OptionWord& option) {
-  return option.action == OptionAction::kOutput || option.action == OptionAction::kOutputDir;
+  return option.action == OptionAction::kOutput || option.action == OptionAction::kOutputDir ||
+         option.action == OptionAction::kJobs || option.action == OptionAction::kJsonFile;
 }
 
-void SetValue(CommandLine& line, const OptionWord& option, std::string_view value) {
-  (option.action == OptionAction::kOutput ? line.output : line.output_dir) = std::string(value);
+// The most programs a run converts at a time.
+constexpr unsigned kMostJobs = 4096;
+
+// A number of jobs: decimal digits, 1 to kMostJobs.
+std::optional<unsigned> JobsNumber(std::string_view text) {
+  unsigned number = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9' || number > kMostJobs) {
+      return std::nullopt;
+    }
+    number = number * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (text.empty() || number == 0 || number > kMostJobs) {
+    return std::nullopt;
+  }
+  return number;
+}
+
+// Returns false when the value is not one the option takes.
+bool SetValue(CommandLine& line, const OptionWord& option, std::string_view value) {
+  switch (option.action) {
+    case OptionAction::kOutput:
+      line.output = std::string(value);
+      return true;
+    case OptionAction::kOutputDir:
+      line.output_dir = std::string(value);
+      return true;
+    case OptionAction::kJsonFile:
+      line.json = std::string(value);
+      return true;
+    case OptionAction::kJobs:
+      line.jobs = JobsNumber(value);
+      return line.jobs.has_value();
+    default:
+      return false;
+  }
 }
 
 // Returns false when the word is no slash option.
@@ -118,7 +158,11 @@ std::size_t ApplyDashOption(CommandLine& line, std::string_view word,
   // "-o FILE": the word after, whatever it is.
   for (const OptionWord& option : OptionWords()) {
     if (TakesValue(option) && word == option.dash && !rest.empty() && !rest.front().empty()) {
-      SetValue(line, option, rest.front());
+      if (!SetValue(line, option, rest.front())) {
+        std::string both(word);
+        both.append(" ").append(rest.front());
+        NoteUnknown(line, both);
+      }
       return 1;
     }
   }
@@ -128,7 +172,9 @@ std::size_t ApplyDashOption(CommandLine& line, std::string_view word,
     }
     if (TakesValue(option)) {
       if (const std::optional<std::string_view> value = LongValue(word, option.long_dash)) {
-        SetValue(line, option, *value);
+        if (!SetValue(line, option, *value)) {
+          NoteUnknown(line, word);
+        }
         return 0;
       }
     } else if (option.action == OptionAction::kCodePageNumber) {

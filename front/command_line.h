@@ -32,21 +32,26 @@ struct CommandLine {
   std::optional<int> code_page_number = 437;  // nnn read as a number; none when it is not one
   std::optional<std::string> output;          // -o FILE, --output=FILE
   std::optional<std::string> output_dir;      // -d DIR, --output-dir=DIR
-  bool recursive = false;                     // -r, --recursive
-  bool quiet = false;                         // -q, --quiet
-  bool tokenize = false;                      // /T, -t, --tokenize: text listings into programs
-  bool help = false;                          // --help, -h, /?
-  bool option_help = false;                   // --help, -h: the dash options too
-  bool version = false;                       // --version
-  std::string unknown_option;                 // the first word that is no option; empty: none
+  // --json: "-", standard output; --json=FILE: the file.
+  std::optional<std::string> json;
+  // -j N, --jobs=N: programs converted at a time; none: one for each processor.
+  std::optional<unsigned> jobs;
+  bool recursive = false;      // -r, --recursive
+  bool quiet = false;          // -q, --quiet
+  bool tokenize = false;       // /T, -t, --tokenize: text listings into programs
+  bool help = false;           // --help, -h, /?
+  bool option_help = false;    // --help, -h: the dash options too
+  bool version = false;        // --version
+  std::string unknown_option;  // the first word that is no option; empty: none
 
   bool operator==(const CommandLine&) const = default;
 };
 
 // Each argument is one word; empty words are left out. Up to a word "--":
 // - a word that begins with "-" and is not "-" alone is a dash option, written in lower case as
-//   the table of option_words.h has it; short ones are not combined; "-o" and "-d" take the word
-//   after them as their value, whatever it is (without one they are unknown);
+//   the table of option_words.h has it; short ones are not combined; "-o", "-d" and "-j" take the
+//   word after them as their value, whatever it is (without one they are unknown); the number of
+//   jobs is 1 to 4096, and any other value makes the option word unknown;
 // - a word that begins with "/" and holds no second "/" is a slash option, compared upper-cased;
 //   any other such word is a name when `path_exists` says so (an absolute path such as "/cdrom"),
 //   else an unknown option;

@@ -26,6 +26,9 @@ enum class OptionAction {
   kCodePageNumber,  // UTF-8 listing, the code page written after the word ("/U:850")
   kOutput,          // the output name, the word after "-o" or the value of "--output="
   kOutputDir,       // the output folder, likewise
+  kJobs,            // the number of programs converted at a time, "-j N" or "--jobs=N"
+  kJson,            // the JSON report on standard output
+  kJsonFile,        // the JSON report into the file named by "--json=FILE"
   kHelp,            // the usage screen and the dash options
 };
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "front/file_report.h"
 #include "front/report.h"
 
 namespace toktxt {
@@ -40,7 +41,7 @@ std::string ConvertedSentence(unsigned warnings) {
   if ((warnings & kCorruptWarning) != 0) {
     sentence =
         "The file looks damaged by a text transfer that put a CR byte before every LF byte, so "
-        "the listing may be wrong in places: switch on the repair (/F) above and look again.";
+        "the listing may be wrong in places: the repair (/F) takes those CR bytes out.";
   }
   if ((warnings & kUnknownTokens) != 0) {
     sentence += sentence.empty() ? "" : " ";
@@ -65,8 +66,8 @@ std::string RefusedTokenSentence(std::size_t position, bool fix_advice) {
   return "At position " + std::to_string(position - 1) +
          " the file holds a byte that no GW-BASIC program holds there (marked in the bytes "
          "below), so no listing is made: " +
-         (fix_advice ? "the file looks damaged by a text transfer; switch on the repair (/F) "
-                       "above."
+         (fix_advice ? "the file looks damaged by a text transfer, which the repair (/F) may "
+                       "undo."
                      : "the file is damaged, or it is not a GW-BASIC program.");
 }
 
@@ -94,9 +95,8 @@ std::string StopSentence(TokenizeOutcome outcome, const std::string& where,
              " holds a number beyond the largest that GW-BASIC stores: no program was made.";
     case TokenizeOutcome::kCharacterNotInCodePage:
       return where + " holds a character that code page " + std::string(code_page) +
-             " does not have: choose the code page the text was written for, or, for a text of "
-             "DOS bytes (as GW-BASIC saves one), switch off \"Text files are in UTF-8\"; no "
-             "program was made.";
+             " does not have: choose the code page the text was written for; no program was "
+             "made.";
     case TokenizeOutcome::kIllegalFunctionCall:
       return where +
              " holds a 0 byte, which no program line can hold: the file is perhaps not a text; no "
@@ -131,18 +131,22 @@ ProgramReport ReportConversion(const Conversion& conversion, const ReportContext
     case Outcome::kNotTokenized:
       report = Refused(ReportCode::kNotTokenized, HeaderRefusal(conversion.outcome),
                        "The file is not a tokenized GW-BASIC program: perhaps it is already text "
-                       "(saved with SAVE \"NAME\",A; open it in a text editor, or switch on "
-                       "\"Tokenize\" above to make a program of it), or another kind of file.");
-      if (context.found_by_walk) {
+                       "(saved with SAVE \"NAME\",A), which tokenizing (/T) makes a program of, "
+                       "or another kind of file.");
+      if (context.found_by_walk && context.kind == FileKind::kText) {
         // A text listing beside the programs of a tree: left alone, without a word.
         report.result = ProgramResult::kPassedOver;
         report.lines.clear();
+      } else if (const std::optional<std::string_view> hint =
+                     HintLine(context.kind, context.look)) {
+        report.lines.emplace_back(*hint);
+        report.sentence = std::string(*hint) + ".";
       }
       break;
     case Outcome::kProtected:
       report = Refused(ReportCode::kProtected, HeaderRefusal(conversion.outcome),
                        "The program was saved protected (SAVE \"NAME\",P), which hides its text: "
-                       "switch on \"Decipher protected programs (/P)\" above to read it.");
+                       "deciphering it (/P) shows it.");
       break;
     case Outcome::kRefusedToken:
       report =

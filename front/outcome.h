@@ -13,6 +13,7 @@
 #include "front/exit_status.h"
 #include "front/failure.h"
 #include "toktxt/convert.h"
+#include "toktxt/file_kind.h"
 #include "toktxt/tokenize.h"
 
 namespace toktxt {
@@ -76,10 +77,14 @@ struct ProgramReport {
 struct ReportContext {
   std::string_view input = {};   // as typed, or as found by the walk
   std::string_view output = {};  // the output's name
-  // The input was found below a folder (-r): a file that is no program is passed over.
+  // The input was found below a folder (-r): a text file is passed over.
   bool found_by_walk = false;
   std::string_view code_page =
       {};  // the code page of a UTF-8 text (/U:nnn), for the page's sentence
+  // What the input's bytes are: a file that is no program is told of with the hint line of its
+  // kind or look (front/file_report.h).
+  FileKind kind = FileKind::kOther;
+  FileLook look = FileLook::kUnknown;
 };
 
 // The report of a conversion with `options` (fix_mode counts).

@@ -1,5 +1,7 @@
 #include "front/run_plan.h"
 
+#include <algorithm>
+
 #include "front/option_words.h"
 #include "toktxt/character_map.h"
 
@@ -71,7 +73,8 @@ std::string UnknownOption(const CommandLine& line) {
 }
 
 // The checks before any input is touched, in their order: an unknown option, the code page, one
-// output name for one program only (a folder with -r stands for many).
+// output name for one program only (a folder with -r stands for many), no "-" with the JSON
+// report on standard output.
 std::string Refusal(const CommandLine& line, bool batch, const PathFacts& facts) {
   if (!line.unknown_option.empty()) {
     return UnknownOption(line);
@@ -82,6 +85,11 @@ std::string Refusal(const CommandLine& line, bool batch, const PathFacts& facts)
   if (line.output && batch &&
       (line.names.size() > 1 || (line.recursive && facts.is_folder(std::string(line.names[0]))))) {
     return "Output name for more than one program";
+  }
+  if (JsonOnStandardOutput(line) &&
+      (line.output == "-" ||
+       std::find(line.names.begin(), line.names.end(), "-") != line.names.end())) {
+    return std::string(kJsonTakesStandardOutput);
   }
   return {};
 }
@@ -116,6 +124,7 @@ RunPlan PlanRun(const CommandLine& line, const PathFacts& facts) {
       plan.input_files = {line.names[0]};
     }
   }
+  plan.messages_to_standard_error = plan.messages_to_standard_error || JsonOnStandardOutput(line);
   plan.refusal = Refusal(line, plan.batch, facts);
   return plan;
 }
@@ -139,6 +148,10 @@ ProgramNames FoundProgram(const CommandLine& line, const std::string& path,
   ProgramNames program = DefaultNames(line, path, relative);
   program.found_by_walk = true;
   return program;
+}
+
+bool JsonOnStandardOutput(const CommandLine& line) {
+  return line.json == "-";
 }
 
 std::string_view WalkedEnding(const CommandLine& line) {

@@ -37,7 +37,8 @@ struct RunPlan {
   // The version or the usage screen: shown at once, before the console's streams are settled,
   // and the run ends with success. Empty: the run goes on.
   std::vector<std::string> screen;
-  // The messages go to standard error: the output of the one program goes to standard output.
+  // The messages go to standard error: the output of the one program, or the JSON report, goes
+  // to standard output.
   bool messages_to_standard_error = false;
   // The words the command line names as inputs, whose files no message may go into; and
   // whether standard input is the input.
@@ -66,6 +67,12 @@ bool WalksFolder(const CommandLine& line, const std::string& name, const PathFac
 // The input found by the walk at `path`, `relative` its path below the folder named.
 ProgramNames FoundProgram(const CommandLine& line, const std::string& path,
                           std::string_view relative);
+// Whether the JSON report goes to standard output (--json): the messages then go to standard
+// error, and no input or output may be "-".
+bool JsonOnStandardOutput(const CommandLine& line);
+inline constexpr std::string_view kJsonTakesStandardOutput =
+    "Standard output holds the JSON report";
+
 // The ending of the files the walk takes: ".BAS" for programs, ".ASC" for texts (/T).
 std::string_view WalkedEnding(const CommandLine& line);
 

@@ -117,7 +117,8 @@ TEST_F(BatchRun, WhichRunsAreBatchRuns) {
        {{"A.BAS", a}, {"B.BAS", b}, {"C.BAS", EndProgram(30)}},
        {"A.BAS", "B.BAS", "C.BAS"},
        Lines({"A.BAS converted into A.ASC", "B.BAS converted into B.ASC",
-              "C.BAS converted into C.ASC"}),
+              "C.BAS converted into C.ASC",
+              "3 programs converted, 0 text files passed over, 0 files not converted"}),
        0,
        {{"A.BAS", a},
         {"A.ASC", EndListing(10)},
@@ -128,26 +129,30 @@ TEST_F(BatchRun, WhichRunsAreBatchRuns) {
       {"the second name is a program saved as text",
        {{"A.BAS", a}, {"B.BAS", kText}},
        {"A.BAS", "B.BAS"},
-       Lines({"A.BAS converted into A.ASC", "B.BAS: no Binary GWBasic file"}),
+       Lines({"A.BAS converted into A.ASC", "B.BAS: no Binary GWBasic file",
+              "1 program converted, 0 text files passed over, 1 file not converted"}),
        1,
        {{"A.BAS", a}, {"A.ASC", EndListing(10)}, {"B.BAS", kText}}},
       {".bas in lower case",
        {{"a.bas", a}, {"b.bas", kText}},
        {"a.bas", "b.bas"},
-       Lines({"a.bas converted into a.ASC", "b.bas: no Binary GWBasic file"}),
+       Lines({"a.bas converted into a.ASC", "b.bas: no Binary GWBasic file",
+              "1 program converted, 0 text files passed over, 1 file not converted"}),
        1,
        {{"a.bas", a}, {"a.ASC", EndListing(10)}, {"b.bas", kText}}},
       {"the second name is a tokenized file of another name",
        {{"A.BAS", a}, {"B.PRG", b}},
        {"A.BAS", "B.PRG"},
-       Lines({"A.BAS converted into A.ASC", "B.PRG converted into B.ASC"}),
+       Lines({"A.BAS converted into A.ASC", "B.PRG converted into B.ASC",
+              "2 programs converted, 0 text files passed over, 0 files not converted"}),
        0,
        {{"A.BAS", a}, {"A.ASC", EndListing(10)}, {"B.PRG", b}, {"B.ASC", EndListing(20)}}},
       {"the second name is a protected file of another name",
        {{"A.BAS", a}, {"P.DAT", kProtected}},
        {"A.BAS", "P.DAT"},
        Lines({"A.BAS converted into A.ASC", "P.DAT: File is protected",
-              "P.DAT: Try again with the /P switch"}),
+              "P.DAT: Try again with the /P switch",
+              "1 program converted, 0 text files passed over, 1 file not converted"}),
        1,
        {{"A.BAS", a}, {"A.ASC", EndListing(10)}, {"P.DAT", kProtected}}},
       {"a new .bas name is the output",
@@ -172,7 +177,8 @@ TEST_F(BatchRun, WhichRunsAreBatchRuns) {
        {{"-", a}, {"B.BAS", b}, {"C.BAS", kText}},
        {"-", "B.BAS", "C.BAS"},
        Lines({"- converted into -.ASC", "B.BAS converted into B.ASC",
-              "C.BAS: no Binary GWBasic file"}),
+              "C.BAS: no Binary GWBasic file",
+              "2 programs converted, 0 text files passed over, 1 file not converted"}),
        1,
        {{"-", a},
         {"-.ASC", EndListing(10)},
@@ -193,7 +199,8 @@ TEST_F(BatchRun, AFailureEndsThatProgramOnly) {
        Lines({"R.BAS: Error in file", "R.BAS: Position: 14 ",
               "T.BAS: " + Failure("Illegal function call", Step::kDecode),
               "MISSING.BAS: " + Failure("File not found", Step::kOpenInput),
-              "A.BAS converted into A.ASC"}),
+              "A.BAS converted into A.ASC",
+              "1 program converted, 0 text files passed over, 3 files not converted"}),
        1,
        {{"R.BAS", kRefused},
         {"T.BAS", kTruncated},
@@ -206,7 +213,9 @@ TEST_F(BatchRun, AFailureEndsThatProgramOnly) {
        Lines({"E.BAS: " + Failure("Illegal function call", Step::kHeaderTest),
               "X.BAS: Output file is a tokenized program"}) +
            Lines({"W.BAS converted into W.ASC", "W.BAS: ATTENTION: File is corrupt",
-                  "W.BAS: Try again with the /F switch"}),
+                  "W.BAS: Try again with the /F switch",
+                  "1 program converted (1 damaged), 0 text files passed over, 2 files not "
+                  "converted"}),
        1,
        {{"E.BAS", ""},
         {"X.BAS", a},
@@ -217,7 +226,8 @@ TEST_F(BatchRun, AFailureEndsThatProgramOnly) {
        {{"W.BAS", kLooksDamaged}, {"A.BAS", a}},
        {"W.BAS", "A.BAS"},
        Lines({"W.BAS converted into W.ASC", "W.BAS: ATTENTION: File is corrupt",
-              "W.BAS: Try again with the /F switch", "A.BAS converted into A.ASC"}),
+              "W.BAS: Try again with the /F switch", "A.BAS converted into A.ASC",
+              "2 programs converted (1 damaged), 0 text files passed over, 0 files not converted"}),
        0,
        {{"W.BAS", kLooksDamaged},
         {"W.ASC", EndListing(10)},
@@ -234,20 +244,23 @@ TEST_F(BatchRun, OneListingPerProgram) {
        {{"game.bas", a}, {"game.v2.bas", b}, {"game.ASC", "old listing"}},
        {"game.bas", "game.v2.bas"},
        Lines({"game.bas converted into game.ASC",
-              "game.v2.bas: Output file is the listing of another program"}),
+              "game.v2.bas: Output file is the listing of another program",
+              "1 program converted, 0 text files passed over, 1 file not converted"}),
        1,
        {{"game.bas", a}, {"game.v2.bas", b}, {"game.ASC", EndListing(10)}}},
       {"one program named twice, the second time by another path",
        {{"A.BAS", a}, {"B.BAS", b}},
        {"A.BAS", "B.BAS", "./A.BAS"},
        Lines({"A.BAS converted into A.ASC", "B.BAS converted into B.ASC",
-              "./A.BAS: Output file is the listing of another program"}),
+              "./A.BAS: Output file is the listing of another program",
+              "2 programs converted, 0 text files passed over, 1 file not converted"}),
        1,
        {{"A.BAS", a}, {"A.ASC", EndListing(10)}, {"B.BAS", b}, {"B.ASC", EndListing(20)}}},
       {"a refused program leaves its listing name free",
        {{"game.bas", kText}, {"game.v2.bas", b}},
        {"game.bas", "game.v2.bas"},
-       Lines({"game.bas: no Binary GWBasic file", "game.v2.bas converted into game.ASC"}),
+       Lines({"game.bas: no Binary GWBasic file", "game.v2.bas converted into game.ASC",
+              "1 program converted, 0 text files passed over, 1 file not converted"}),
        1,
        {{"game.bas", kText}, {"game.v2.bas", b}, {"game.ASC", EndListing(20)}}},
   });
@@ -271,7 +284,8 @@ TEST_F(BatchRun, UnknownCodePageBeforeAnyProgram) {
       {"a known one",
        programs,
        {"A.BAS", "B.BAS", "-u"},
-       Lines({"A.BAS converted into A.ASC", "B.BAS converted into B.ASC"}),
+       Lines({"A.BAS converted into A.ASC", "B.BAS converted into B.ASC",
+              "2 programs converted, 0 text files passed over, 0 files not converted"}),
        0,
        {{"A.BAS", EndProgram(10)},
         {"A.ASC", EndListing(10)},
@@ -470,8 +484,10 @@ TEST_F(BatchRun, ThroughAPipe) {
   const std::string same =
       "cd '" + dir().string() + "' && '" + testing::ToolPath() + "' - IN.TXT < IN.TXT > report";
   EXPECT_NE(std::system(same.c_str()), 0);
-  EXPECT_EQ(FileAt("report"), Lines({"-: " + Failure("File not found", Step::kOpenInput),
-                                     "IN.TXT converted into IN.ASC"}));
+  EXPECT_EQ(
+      FileAt("report"),
+      Lines({"-: " + Failure("File not found", Step::kOpenInput), "IN.TXT converted into IN.ASC",
+             "1 program converted, 0 text files passed over, 1 file not converted"}));
   EXPECT_EQ(FileAt("IN.ASC"), EndListing(20));
 }
 #else
@@ -506,7 +522,8 @@ TEST_F(BatchRun, FilesTooLongForAProgram) {
        {{"T.BAS", std::string(70000, 'x')}, {"P.BAS", program}},
        {"T.BAS", "P.BAS"},
        Lines({"T.BAS: no Binary GWBasic file",
-              "P.BAS: " + Failure("Illegal function call", Step::kReadInput)}),
+              "P.BAS: " + Failure("Illegal function call", Step::kReadInput),
+              "0 programs converted, 0 text files passed over, 2 files not converted"}),
        1,
        {{"T.BAS", std::string(70000, 'x')}, {"P.BAS", program}}},
   });
@@ -525,7 +542,9 @@ TEST_F(BatchRun, EveryProgramOfAFolder) {
   EXPECT_EQ(FileAt("status"), "1\n");
   EXPECT_EQ(FileAt("out"), Lines({"A.BAS converted into A.ASC", "B.BAS: no Binary GWBasic file",
                                   "C.BAS: File is protected", "C.BAS: Try again with the /P switch",
-                                  "D.BAS converted into D.ASC", "E.BAS: no Binary GWBasic file"}));
+                                  "D.BAS converted into D.ASC", "E.BAS: no Binary GWBasic file",
+                                  "2 programs converted, 0 text files passed over, 3 files not "
+                                  "converted"}));
   EXPECT_EQ(FileAt("A.ASC"), EndListing(10));
   EXPECT_EQ(FileAt("D.ASC"), EndListing(40));
 
@@ -533,7 +552,9 @@ TEST_F(BatchRun, EveryProgramOfAFolder) {
   EXPECT_EQ(FileAt("status"), "1\n");
   EXPECT_EQ(FileAt("out"), Lines({"A.BAS converted into A.ASC", "B.BAS: no Binary GWBasic file",
                                   "C.BAS converted into C.ASC", "D.BAS converted into D.ASC",
-                                  "E.BAS: no Binary GWBasic file"}));
+                                  "E.BAS: no Binary GWBasic file",
+                                  "3 programs converted (1 deciphered), 0 text files passed over, "
+                                  "2 files not converted"}));
   EXPECT_EQ(FileAt("C.ASC"), EndListing(30));
   EXPECT_EQ(Files(), (std::vector<std::string>{"A.ASC", "A.BAS", "B.BAS", "C.ASC", "C.BAS", "D.ASC",
                                                "D.BAS", "E.BAS", "out", "status"}));
@@ -558,6 +579,7 @@ TEST_F(BatchRun, TreeThroughXargs) {
   EXPECT_NE(std::system(command.c_str()), 0);  // b.bas is refused
   EXPECT_EQ(FileAt("out"),
             Lines({"one/A.BAS converted into one/A.ASC", "one/b.bas: no Binary GWBasic file",
+                   "1 program converted, 0 text files passed over, 1 file not converted",
                    "one/two/C.BAS converted into one/two/C.ASC"}));
   EXPECT_EQ(FileAt("one/A.ASC"), EndListing(10));
   EXPECT_EQ(FileAt("one/two/C.ASC"), EndListing(30));

@@ -69,6 +69,8 @@ TEST(ParseCommandLine, Options) {
     return with([&](CommandLine& l) { l.output_dir = dir; });
   };
   const CommandLine version = with([](CommandLine& l) { l.version = true; });
+  const auto json = [&](std::string file) { return with([&](CommandLine& l) { l.json = file; }); };
+  const auto jobs = [&](unsigned count) { return with([&](CommandLine& l) { l.jobs = count; }); };
   const auto code_page = [&](std::string nnn, std::optional<int> number) {
     return with([&](CommandLine& l) {
       l.utf8 = true;
@@ -134,6 +136,24 @@ TEST(ParseCommandLine, Options) {
       {{"-rq"}, unknown("-rq")},
       {{"--LF"}, unknown("--LF")},
       {{"--version"}, version},
+      // --json alone is standard output; -j and --jobs take 1 to 4096.
+      {{"--json"}, json("-")},
+      {{"--json=report.jsonl"}, json("report.jsonl")},
+      {{"--json=-"}, json("-")},
+      {{"--json="}, unknown("--json=")},
+      {{"--JSON"}, unknown("--JSON")},
+      {{"-j", "8"}, jobs(8)},
+      {{"--jobs=1"}, jobs(1)},
+      {{"--jobs=4096"}, jobs(4096)},
+      {{"-j", "007"}, jobs(7)},
+      {{"-j", "0"}, unknown("-j 0")},
+      {{"-j", "4097"}, unknown("-j 4097")},
+      {{"-j", "99999999999999999999"}, unknown("-j 99999999999999999999")},
+      {{"-j", "all"}, unknown("-j all")},
+      {{"--jobs=-1"}, unknown("--jobs=-1")},
+      {{"--jobs="}, unknown("--jobs=")},
+      {{"-j"}, unknown("-j")},
+      {{"-j8"}, unknown("-j8")},
       // Dash options are lower case, whole words, one option each.
       {{"-F"}, unknown("-F")},
       {{"--FIX"}, unknown("--FIX")},

@@ -208,7 +208,8 @@ TEST_F(FileSafety, NoProgramOrOldListingIsChanged) {
         {"B.ASC", b_listing},
         {"C.ASC", c_listing},
         {"err", Lines({"A.BAS converted into A.ASC", "B.BAS converted into B.ASC",
-                       "C.BAS converted into C.ASC"})}}},
+                       "C.BAS converted into C.ASC",
+                       "3 programs converted, 0 text files passed over, 0 files not converted"})}}},
       {"$T BIG.BAS >> BIG.BAS 2>err",
        0,
        1,
@@ -217,7 +218,8 @@ TEST_F(FileSafety, NoProgramOrOldListingIsChanged) {
        0,
        1,
        {{"B.ASC", b_listing},
-        {"err", Lines({"A.TXT: no Binary GWBasic file", "B.BAS converted into B.ASC"})}}},
+        {"err", Lines({"A.TXT: no Binary GWBasic file", "B.BAS converted into B.ASC",
+                       "1 program converted, 0 text files passed over, 1 file not converted"})}}},
       {"$T - < A.BAS >> A.BAS 2>err", 0, 1, {{"err", Lines({"Output file is the input file"})}}},
       {"$T A.BAS - 2>> A.BAS >out", 0, 0, {{"out", a_listing}}},
       {"$T A.BAS - >> A.BAS 2>> B.BAS", 0, 1, {}},
@@ -487,7 +489,8 @@ TEST_F(FileSafety, ANameThatIsAProgramIsNeverAnOutput) {
     const RunResult run = Run({"A.BAS", output});
     EXPECT_EQ(run.status, 1) << output;
     EXPECT_EQ(run.out,
-              Lines({"A.BAS converted into A.ASC", output + ": Output file is the input file"}));
+              Lines({"A.BAS converted into A.ASC", output + ": Output file is the input file",
+                     "1 program converted, 0 text files passed over, 1 file not converted"}));
   }
   EXPECT_EQ(FileAt("A.ASC"), kListing);
 }
@@ -520,8 +523,12 @@ TEST_F(FileSafety, FilesAnotherUserCannotWriteOrRead) {
       {"A.BAS WRITEONLY.ASC", access_error},
       {"A.BAS READONLY.ASC", access_error},
       // A readable program named second is an input of a batch run; its listing cannot be written.
-      {"A.BAS READONLY.BAS", Lines({"A.BAS converted into A.ASC"}) + batch_access_error},
-      {"READONLY.BAS READONLY.BAS", batch_access_error + batch_access_error},
+      {"A.BAS READONLY.BAS",
+       Lines({"A.BAS converted into A.ASC"}) + batch_access_error +
+           Lines({"1 program converted, 0 text files passed over, 1 file not converted"})},
+      {"READONLY.BAS READONLY.BAS",
+       batch_access_error + batch_access_error +
+           Lines({"0 programs converted, 0 text files passed over, 2 files not converted"})},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Shell(as_nobody + c.args + " > out"), 1) << c.args;
@@ -646,7 +653,8 @@ TEST_F(FileSafety, StreamsThatAreTheProgramAreNotWritten) {
       {"$T IN.BAS - >> IN.BAS 2>report", 1, Lines({"Output file is the input file"})},
       // A name for standard output that is the program names a program: a batch run reads it.
       {"ln -sf /dev/stdout STDOUT && $T IN.BAS STDOUT >> IN.BAS 2>report", 0,
-       Lines({"IN.BAS converted into IN.ASC", "STDOUT converted into STDOUT.ASC"})},
+       Lines({"IN.BAS converted into IN.ASC", "STDOUT converted into STDOUT.ASC",
+              "2 programs converted, 0 text files passed over, 0 files not converted"})},
       {"$T IN.BAS - >> IN.BAS 2>> IN.BAS; s=$?; : > report; exit $s", 1, ""},
       // The messages keep off standard output when that is the program.
       {"$T IN.BAS OUT.ASC >> IN.BAS 2>report", 0, Lines({"IN.BAS converted into OUT.ASC"})},

@@ -92,12 +92,28 @@ TEST(Outcome, EveryConversionOutcome) {
   }
 }
 
-TEST(Outcome, ATextFoundByTheWalkIsPassedOver) {
-  const ProgramReport beside =
-      ReportConversion(Of(Outcome::kNotTokenized),
-                       {.input = "D/T.TXT", .output = "D/T.ASC", .found_by_walk = true}, {});
+TEST(Outcome, OnlyATextFoundByTheWalkIsPassedOver) {
+  const ProgramReport beside = ReportConversion(
+      Of(Outcome::kNotTokenized),
+      {.input = "D/T.TXT", .output = "D/T.ASC", .found_by_walk = true, .kind = FileKind::kText},
+      {});
   EXPECT_EQ(beside.result, ProgramResult::kPassedOver);
   EXPECT_TRUE(beside.lines.empty());
+  // Any other file that is no program is reported as a file named, with the line that says what
+  // it looks like where that is known.
+  const ProgramReport image = ReportConversion(
+      Of(Outcome::kNotTokenized),
+      {.input = "D/I.BAS", .output = "D/I.ASC", .found_by_walk = true, .kind = FileKind::kBsave},
+      {});
+  EXPECT_EQ(image.result, ProgramResult::kNotConverted);
+  EXPECT_EQ(image.lines, (std::vector<std::string>{"no Binary GWBasic file",
+                                                   "A BSAVE memory image, not a program"}));
+  const ProgramReport other = ReportConversion(
+      Of(Outcome::kNotTokenized),
+      {.input = "D/O.BAS", .output = "D/O.ASC", .found_by_walk = true, .kind = FileKind::kOther},
+      {});
+  EXPECT_EQ(other.result, ProgramResult::kNotConverted);
+  EXPECT_EQ(other.lines, (std::vector<std::string>{"no Binary GWBasic file"}));
   // A protected program found by the walk is refused all the same.
   EXPECT_EQ(ReportConversion(Of(Outcome::kProtected),
                              {.input = "D/P.BAS", .output = "D/P.ASC", .found_by_walk = true}, {})

@@ -96,6 +96,21 @@ TEST(RunPlan, InputsOutputsAndChecks) {
        Batch({"A.BAS", "B.BAS"}, "Output name for more than one program")},
       {{"-r", "-o", "X", "DIR"}, Batch({"DIR"}, "Output name for more than one program")},
       {{"-r", "-o", "X", "A.BAS"}, Batch({"A.BAS"})},
+      // The JSON report on standard output: the messages go to standard error, and "-" is
+      // refused, as a name or as the output; into a file, it changes nothing else.
+      {{"--json", "A.BAS"}, Single({"A.BAS", "A.ASC"}, true)},
+      {{"--json", "A.BAS", "-"},
+       Refused(Single({"A.BAS", "-"}, true), "Standard output holds the JSON report")},
+      {{"--json", "-o", "-", "A.BAS"},
+       Refused(Single({"A.BAS", "-"}, true), "Standard output holds the JSON report")},
+      {{"--json", "-r", "DIR", "-"},
+       [] {
+         RunPlan plan = Batch({"DIR", "-"}, "Standard output holds the JSON report");
+         plan.messages_to_standard_error = true;
+         return plan;
+       }()},
+      {{"--json=R.JSONL", "A.BAS", "-"}, Single({"A.BAS", "-"}, true)},
+      {{"--json=R.JSONL", "-r", "DIR"}, Batch({"DIR"})},
       // An unknown option on a line that shows a screen: nothing else is planned.
       {{"-weird"}, unknown_alone},
       {{"--help", "-weird", "A.BAS", "-"}, unknown_alone},

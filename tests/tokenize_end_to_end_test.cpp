@@ -107,7 +107,8 @@ TEST_F(TokenizeRun, FileAlreadyExistsNamesTheOutput) {
   const RunResult twice = Run({"-t", "GAME.ASC", "GAME.ASC"});
   EXPECT_EQ(twice.status, 1);
   EXPECT_EQ(twice.out,
-            Lines({"GAME.ASC tokenized into GAME.BAS", "GAME.ASC: File already exists: GAME.BAS"}));
+            Lines({"GAME.ASC tokenized into GAME.BAS", "GAME.ASC: File already exists: GAME.BAS",
+                   "1 text converted, 0 files passed over, 1 file not converted"}));
   EXPECT_EQ(FileAt("GAME.BAS"), AsText(ListedProgram()));
 }
 
@@ -182,7 +183,8 @@ TEST_F(TokenizeRun, BatchRun) {
   const RunResult run = Run({"/t", "A.ASC", "B.TXT", "C.ASC"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, Lines({"A.ASC tokenized into A.BAS", "B.TXT: Direct statement in file",
-                            "B.TXT: Line: 1", "C.ASC tokenized into C.BAS"}));
+                            "B.TXT: Line: 1", "C.ASC tokenized into C.BAS",
+                            "2 texts converted, 0 files passed over, 1 file not converted"}));
   EXPECT_EQ(FileAt("A.BAS"), AsText(Program().Line(10, Keyword("PRINT")).Build()));
   EXPECT_EQ(FileAt("C.BAS"), AsText(Program().Line(10, Keyword("END")).Build()));
   EXPECT_EQ(FileAt("B.BAS"), std::nullopt);

@@ -161,6 +161,7 @@ const std::vector<std::string> kBesideReport = {
     "CD/GAMES/pic.bas converted into CD/GAMES/pic.ASC",
     "CD/P.BAS converted into CD/P.ASC",
     "CD/my game.BAS converted into CD/my game.ASC",
+    "8 programs converted (1 deciphered), 1 text file passed over, 0 files not converted",
 };
 // The same tree into the folder OUT.
 const Tree kIntoOut = {
@@ -194,7 +195,8 @@ TEST_F(TreeRun, Recursive) {
               "CD/GAMES/SUB/DEEP.BAS converted into OUT/GAMES/SUB/DEEP.ASC",
               "CD/GAMES/pic.bas converted into OUT/GAMES/pic.ASC", "CD/P.BAS: File is protected",
               "CD/P.BAS: Try again with the /P switch",
-              "CD/my game.BAS converted into OUT/my game.ASC"}),
+              "CD/my game.BAS converted into OUT/my game.ASC",
+              "7 programs converted, 1 text file passed over, 1 file not converted"}),
        1,
        kIntoOut},
       {"quiet, into a folder given with a slash",
@@ -206,20 +208,23 @@ TEST_F(TreeRun, Recursive) {
        {"-r", "CD/GAMES/SUB", "CD/LINK", "CD/GAMES"},
        Lines({"CD/GAMES/SUB/DEEP.BAS converted into CD/GAMES/SUB/DEEP.ASC",
               "CD/LINK/PAC.BAS converted into CD/LINK/PAC.ASC",
-              "CD/LINK/pic.bas converted into CD/LINK/pic.ASC"}),
+              "CD/LINK/pic.bas converted into CD/LINK/pic.ASC",
+              "3 programs converted, 1 text file passed over, 0 files not converted"}),
        0,
        {{"CD/GAMES/SUB/DEEP.ASC", EndListing(50)},
         {"CD/GAMES/PAC.ASC", EndListing(40)},
         {"CD/GAMES/pic.ASC", EndListing(60)}}},
       {"a text file named directly is reported, and -r makes one name a batch run",
        {"-r", "CD/GAMES/readme.bas"},
-       Lines({"CD/GAMES/readme.bas: no Binary GWBasic file"}),
+       Lines({"CD/GAMES/readme.bas: no Binary GWBasic file",
+              "0 programs converted, 0 text files passed over, 1 file not converted"}),
        1,
        {}},
       {"with -r a second name is a program, not an output",
        {"-r", "CD/A.BAS", "CD/NEW.TXT"},
        Lines({"CD/A.BAS converted into CD/A.ASC",
-              "CD/NEW.TXT: " + Failure("File not found", Step::kOpenInput)}),
+              "CD/NEW.TXT: " + Failure("File not found", Step::kOpenInput),
+              "1 program converted, 0 text files passed over, 1 file not converted"}),
        1,
        {{"CD/A.ASC", EndListing(10)}}},
       {"without -r a folder is a failure",
@@ -254,7 +259,8 @@ TEST_F(TreeRun, OutputNameAndFolder) {
        {}},
       {"-o with -r for one program named",
        {"-r", "CD/A.BAS", "-o", "OUT.TXT"},
-       Lines({"CD/A.BAS converted into OUT.TXT"}),
+       Lines({"CD/A.BAS converted into OUT.TXT",
+              "1 program converted, 0 text files passed over, 0 files not converted"}),
        0,
        {{"OUT.TXT", EndListing(10)}}},
       {"an unknown option comes before the output name check",
@@ -266,7 +272,8 @@ TEST_F(TreeRun, OutputNameAndFolder) {
        {"-d", "OUT/NEW", "CD/A/X.BAS", "CD/GAMES/PAC.BAS", "CD/my game.BAS"},
        Lines({"CD/A/X.BAS converted into OUT/NEW/X.ASC",
               "CD/GAMES/PAC.BAS converted into OUT/NEW/PAC.ASC",
-              "CD/my game.BAS converted into OUT/NEW/my game.ASC"}),
+              "CD/my game.BAS converted into OUT/NEW/my game.ASC",
+              "3 programs converted, 0 text files passed over, 0 files not converted"}),
        0,
        {{"OUT/", ""},
         {"OUT/NEW/", ""},
@@ -286,7 +293,8 @@ TEST_F(TreeRun, OutputNameAndFolder) {
       {"inside the folder, never over the listing of another program",
        {"-d", "OUT", "CD/A/X.BAS", "CD/A.BAS", "./CD/A/X.BAS"},
        Lines({"CD/A/X.BAS converted into OUT/X.ASC", "CD/A.BAS converted into OUT/A.ASC",
-              "./CD/A/X.BAS: Output file is the listing of another program"}),
+              "./CD/A/X.BAS: Output file is the listing of another program",
+              "2 programs converted, 0 text files passed over, 1 file not converted"}),
        1,
        {{"OUT/", ""}, {"OUT/X.ASC", EndListing(20)}, {"OUT/A.ASC", EndListing(10)}}},
       {"a folder that cannot be made",
@@ -323,6 +331,68 @@ TEST_F(TreeRun, SlashWordsAndLineEnds) {
   });
 }
 
+// Files that are no program beside the programs of a tree: the walk passes over text files only,
+// and tells what every other file looks like, as for a file named.
+TEST_F(TreeRun, NothingButTextPassedOverUnseen) {
+  std::filesystem::create_directories(dir() / "ARC");
+  const std::string quickbasic = std::string("\xFC\x00\x01\x05\x00", 5) + "MAIN";
+  const std::string bsave = std::string("\xFD\x00\xB8\x00\x00\x00\x40", 7);
+  const std::string executable = std::string("MZ\x90\x00\x03\x00", 6);
+  const std::string zip = std::string("PK\x03\x04\x14\x00", 6);
+  const std::string padded = "10 PRINT \"HI\"\r\n\x1A\x1A\x1A";
+  const std::string control = std::string("10 END\r\n\x00", 9);
+  Input("ARC/A.BAS", EndProgram(10));
+  Input("ARC/EXE.BAS", executable);
+  Input("ARC/IMAGE.BAS", bsave);
+  Input("ARC/PADDED.BAS", padded);
+  Input("ARC/QB.BAS", quickbasic);
+  Input("ARC/TEXT.BAS", kText);
+  Input("ARC/WITH0.BAS", control);
+  Input("ARC/ZIP.BAS", zip);
+  const std::vector<std::string> report = {
+      "ARC/A.BAS converted into ARC/A.ASC",
+      "ARC/EXE.BAS: no Binary GWBasic file",
+      "ARC/EXE.BAS: An executable program file, not a BASIC program",
+      "ARC/IMAGE.BAS: no Binary GWBasic file",
+      "ARC/IMAGE.BAS: A BSAVE memory image, not a program",
+      "ARC/QB.BAS: no Binary GWBasic file",
+      "ARC/QB.BAS: A QuickBASIC program in its own binary form: save it as text in QuickBASIC, "
+      "then read that",
+      "ARC/WITH0.BAS: no Binary GWBasic file",
+      "ARC/ZIP.BAS: no Binary GWBasic file",
+      "ARC/ZIP.BAS: A ZIP archive: unpack it, then read the programs in it",
+  };
+  std::vector<std::string> walked = report;
+  walked.push_back("1 program converted, 2 text files passed over, 5 files not converted");
+  const RunResult walk = Run({"-r", "ARC"});
+  EXPECT_EQ(walk.out, Lines(walked));
+  EXPECT_EQ(walk.status, 1);
+  EXPECT_EQ(FileAt("ARC/A.ASC"), EndListing(10));
+
+  // Named, the text files are reported too, without a hint; the summary counts them.
+  std::vector<std::string> named = report;
+  named.insert(named.begin() + 5, "ARC/PADDED.BAS: no Binary GWBasic file");
+  named.insert(named.begin() + 8, "ARC/TEXT.BAS: no Binary GWBasic file");
+  named.push_back("1 program converted, 0 text files passed over, 7 files not converted");
+  const RunResult batch = Run({"ARC/A.BAS", "ARC/EXE.BAS", "ARC/IMAGE.BAS", "ARC/PADDED.BAS",
+                               "ARC/QB.BAS", "ARC/TEXT.BAS", "ARC/WITH0.BAS", "ARC/ZIP.BAS"});
+  EXPECT_EQ(batch.out, Lines(named));
+  EXPECT_EQ(batch.status, 1);
+
+  // Alone, a file gets its hint line as in a batch, without its name in front.
+  const RunResult alone = Run({"ARC/QB.BAS"});
+  EXPECT_EQ(alone.out, Lines({"no Binary GWBasic file",
+                              "A QuickBASIC program in its own binary form: save it as text in "
+                              "QuickBASIC, then read that"}));
+  EXPECT_EQ(alone.status, 1);
+
+  // With -q the summary is left out, and the hint lines stay.
+  const RunResult quiet = Run({"-r", "-q", "ARC"});
+  std::vector<std::string> refusals(report.begin() + 1, report.end());
+  EXPECT_EQ(quiet.out, Lines(refusals));
+  EXPECT_EQ(quiet.status, 1);
+}
+
 // Two programs of one folder with one listing name, a folder sorted between them: the second is
 // refused, beside its folder and in the output folder, and in a walk named with another name.
 TEST_F(TreeRun, OneListingPerProgramAcrossTheWalk) {
@@ -337,7 +407,9 @@ TEST_F(TreeRun, OneListingPerProgramAcrossTheWalk) {
     const std::string out_folder = words.back() == "OUT" ? "OUT/" : "T/";
     const RunResult run = Run(words);
     EXPECT_EQ(run.out, Lines({"T/A.B.BAS converted into " + out_folder + "A.ASC",
-                              "T/A.C/Y.BAS converted into " + out_folder + "A.C/Y.ASC", refused}));
+                              "T/A.C/Y.BAS converted into " + out_folder + "A.C/Y.ASC", refused,
+                              "2 programs converted, 0 text files passed over, 1 file not "
+                              "converted"}));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(FileAt(out_folder + "A.ASC"), EndListing(10));
   }
@@ -384,11 +456,14 @@ TEST_F(TreeRun, ReadOnlyProgramFolder) {
   const RunResult beside = Run({"-r", "RO"});
   EXPECT_EQ(beside.out,
             Lines({"RO/A.BAS: " + Failure("Path/File access error", Step::kOpenOutput),
-                   "RO/SUB/B.BAS: " + Failure("Path/File access error", Step::kOpenOutput)}));
+                   "RO/SUB/B.BAS: " + Failure("Path/File access error", Step::kOpenOutput),
+                   "0 programs converted, 0 text files passed over, 2 files not converted"}));
   EXPECT_EQ(beside.status, 1);
   const RunResult into = Run({"-r", "RO", "-d", "OUT"});
-  EXPECT_EQ(into.out, Lines({"RO/A.BAS converted into OUT/A.ASC",
-                             "RO/SUB/B.BAS converted into OUT/SUB/B.ASC"}));
+  EXPECT_EQ(into.out,
+            Lines({"RO/A.BAS converted into OUT/A.ASC", "RO/SUB/B.BAS converted into OUT/SUB/B.ASC",
+                   "2 programs converted, 0 text files passed over, 0 files not "
+                   "converted"}));
   EXPECT_EQ(into.status, 0);
   EXPECT_EQ(FileAt("OUT/A.ASC"), EndListing(10));
   EXPECT_EQ(FileAt("OUT/SUB/B.ASC"), EndListing(20));

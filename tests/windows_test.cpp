@@ -237,7 +237,11 @@ TEST_F(WindowsRun, WildcardsAndSlashWords) {
     std::string out;
     int status;
   } cases[] = {
-      {"*.BAS", {"*.BAS"}, Lines({"B.BAS converted into B.ASC", "a.bas converted into a.ASC"}), 0},
+      {"*.BAS",
+       {"*.BAS"},
+       Lines({"B.BAS converted into B.ASC", "a.bas converted into a.ASC",
+              "2 programs converted, 0 text files passed over, 0 files not converted"}),
+       0},
       {"a pattern in a folder", {"sub\\?.BAS"}, Lines({"sub\\C.BAS converted into sub\\C.ASC"}), 0},
       {"/? is the usage screen, not a pattern", {"/?"}, "", 0},
       {"an unknown slash word", {"/Z"}, Lines({"Unknown option: /Z"}), 1},

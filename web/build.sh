@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds the page into OUT_DIR: index.html, page.js, style.css, sample.js (samples/DEMO.BAS, for
-# "Try the sample") and toktxt.js, the library compiled to WebAssembly with emscripten, with wasm
-# SIMD and without. Both WebAssembly modules are embedded in toktxt.js, so the page works when
-# opened straight from a folder (browsers refuse to load a .wasm file beside a file:// page) and
-# needs no server.
+# "Try the sample"), toktxt.js (the module's JavaScript and its API) and the library compiled to
+# WebAssembly with emscripten, with wasm SIMD (toktxt-simd.wasm) and without (toktxt.wasm). The
+# page fetches only the one that the browser validates. Browsers fetch no file beside a page
+# opened straight from a folder (file://), so each module is also written as a script of its
+# bytes in base64 (toktxt-simd.wasm.js, toktxt.wasm.js), which such a page loads instead.
+# fflate.js (read and write ZIP files, from web/package.json's pinned fflate, installed here with
+# npm ci) is loaded when a ZIP file comes or "Download all" is pressed.
 set -euo pipefail
 if [ $# -ne 1 ]; then
   echo "usage: web/build.sh OUT_DIR" >&2
@@ -20,7 +23,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # The library and front/, from the lists that CMake reads (cmake/*_sources.txt).
-sources=("$web/toktxt_wasm.cpp")
+sources=("$web/toktxt_wasm.cpp" "$web/no_iconv.cpp")
 while read -r source; do
   sources+=("$root/$source")
 done < <(grep -hv '^#' "$root/cmake/core_sources.txt" "$root/cmake/front_sources.txt")
@@ -31,27 +34,45 @@ build() {
   em++ -std=c++20 -O2 -Wall -Wextra -Wconversion -Wsign-conversion -Wshadow -Werror -fexceptions \
     -I"$root" -I"$root/include" -include "$web/compat.h" -DTOKTXT_VERSION='"web"' "$@" \
     "${sources[@]}" -o "$work/$name.js" \
-    -sMODULARIZE=1 -sEXPORT_NAME="$factory" -sSINGLE_FILE=1 -sENVIRONMENT=web \
+    -sMODULARIZE=1 -sEXPORT_NAME="$factory" -sENVIRONMENT=web \
     -sFILESYSTEM=0 -sALLOW_MEMORY_GROWTH=1 -sEXPORTED_FUNCTIONS=_malloc,_free \
     -sEXPORTED_RUNTIME_METHODS=HEAPU8
 }
 # Two builds: one with wasm SIMD, where emscripten maps the SSE2 intrinsics of the 16-byte
-# kernels onto SIMD instructions, and one without for browsers that have no SIMD; toktxt_api.js
-# starts the one that the browser validates.
-build simd createToktxtSimdModule -msimd128 -msse2 &
+# kernels onto SIMD instructions, and one without for browsers that have no SIMD. Their
+# JavaScript is the same but for the module's file name; toktxt_api.js hands the module that the
+# browser validates to it as wasmBinary.
+build simd createToktxtModule -msimd128 -msse2 &
 simd=$!
 build plain createToktxtModule
 wait "$simd"
+if ! cmp -s <(sed 's/simd\.wasm/MODULE.wasm/g' "$work/simd.js") \
+  <(sed 's/plain\.wasm/MODULE.wasm/g' "$work/plain.js"); then
+  echo "web/build.sh: the two builds' JavaScript differ" >&2
+  exit 1
+fi
+cp "$work/simd.wasm" "$out/toktxt-simd.wasm"
+cp "$work/plain.wasm" "$out/toktxt.wasm"
+for module in toktxt-simd.wasm toktxt.wasm; do
+  {
+    echo "// $module in base64, for a page opened from a folder."
+    echo "globalThis.toktxtModuleBase64 = '$(base64 -w0 "$out/$module")';"
+  } >"$out/$module.js"
+done
 
-# One global: the modules' factories stay inside the wrapper.
+# One global: the module's factory stays inside the wrapper.
 {
   echo "// toktxt.js: the TOKTXT library in WebAssembly; defines the global toktxt."
   echo "(function () {"
   cat "$work/simd.js"
-  cat "$work/plain.js"
   cat "$web/toktxt_api.js"
   echo "})();"
 } >"$out/toktxt.js"
+
+# fflate, as the registry gave it (web/package-lock.json), with its licence.
+(cd "$web" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+cp "$web/node_modules/fflate/umd/index.js" "$out/fflate.js"
+cp "$web/node_modules/fflate/LICENSE" "$out/fflate-LICENSE.txt"
 # The sample program as a script of its own: the page reads no file that the user did not give it.
 {
   echo "// sample.js: samples/DEMO.BAS, for the page's \"Try the sample\"."

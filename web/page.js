@@ -1,128 +1,202 @@
-// The page: files dropped or chosen are read in the browser and converted by toktxt.convert,
-// or, with "Tokenize" on, text files tokenized into programs by toktxt.tokenize; nothing is
-// sent anywhere. The listing of the row chosen (for a tokenized text, the listing of the program
-// made) is shown with its parts told apart (the spans of the library's annotation), its line
-// numbers as anchors and its line-number references as links to them.
+// The page: files, folders and ZIP files dropped or chosen are read in the browser and each
+// program in them is converted by toktxt.convert as the tool converts it (protected ones
+// deciphered), each text listing tokenized by toktxt.tokenize and shown as the program made;
+// nothing is sent anywhere. The files are taken in slices of a few milliseconds, so that the
+// page answers while thousands come; the list draws only the rows in sight. The listing of the
+// file chosen is shown with its parts told apart (the spans of the library's annotation): line
+// numbers, keywords, references linked to their lines or marked missing.
 (function () {
   'use strict';
 
   const byId = (id) => document.getElementById(id);
-  const fileInput = byId('file-input');
-  const rows = byId('file-rows');
   const status = byId('status');
+  const progress = byId('progress');
+  const list = byId('file-list');
+  const listSpace = byId('file-list-space');
   const codePageChoice = byId('option-code-page');
   const listingView = byId('listing');
   const kDefaultCodePage = 437;
+  const kRowHeight = 32;  // px, the height of a row of the list (style.css: .file-row)
+  const kSlice = 12;  // ms of work before the page gives the browser its turn
+  // The HTML of a listing drawn at once, and in each task after: lines of many parts take long to
+  // lay out, so what a task draws is measured in HTML.
+  const kFirstHtml = 24000;
+  const kMoreHtml = 48000;
+  const kEscapes = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' };
   const utf8 = new TextDecoder('utf-8');
+  const strictUtf8 = new TextDecoder('utf-8', { fatal: true });
 
-  // One entry per file, in the order they came: {name, bytes, direction, result, references,
-  // row, ...}. direction: 'listed' (a program made into its listing) or 'tokenized' (a text made
-  // into a program). result: the conversion as the tool makes it, with the spans of its
-  // listing, or the tokenization as the tool's /T makes it.
-  const files = [];
-  let shown = null;  // the entry whose listing is shown
-  let shownText = '';  // its listing as text, LF line ends
+  // One entry per file: {path, name, folder, bytes, word, kind, result, ...}, kind 'program' (a
+  // tokenized program, listed), 'text' (a text listing, tokenized) or 'other'; word what became
+  // of it, in one word: Listed, Tokenized, Deciphered, Repaired, Damaged, Not a program.
+  const entries = [];
+  const byPath = new Map();
+  let visible = [];  // the entries that the filter lets through, in order
+  let chosen = null;  // the entry shown in the reader
+  let shown = null;  // what the reader shows of it: {text, lines, numbers, ...}
 
-  // The checked switches: each of the tool's page switches (toktxt.switches) is the checkbox
-  // 'option-' and its name, made by addSwitches.
-  function options(extra) {
-    const chosen = {};
-    for (const name of toktxt.switches) chosen[name] = byId('option-' + name).checked;
-    return Object.assign(chosen, extra);
+  // Work waiting: {path, file} or {path, bytes}, and whether it came from a folder or a ZIP
+  // (walked for .BAS and .ASC files only) or was chosen itself.
+  const queue = [];
+  const notices = new Set();  // sentences on what could not be taken, shown with the counts
+  let working = false;
+  let walking = 0;  // dropped folders still being walked
+  let done = 0;
+  let loadStart = 0;
+
+  const isBasicName = (name) => /\.(bas|asc)$/i.test(name);
+  const isZipName = (name) => /\.zip$/i.test(name);
+  const pause = () => new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve();
+    channel.port2.postMessage(0);
+  });
+
+  // The tool's switches that the page offers as options: /F and /L. Protected programs are
+  // always deciphered for reading (/P); "Protect" asks for the protected form of a text's program.
+  const kOfferedSwitches = ['fix', 'gwbasic'];
+  function switchOn(name) {
+    const box = byId('option-' + name);
+    return box !== null && box.checked;
   }
-
   function selectedCodePage() {
-    return Number(codePageChoice.value);
+    return Number(codePageChoice.value) || kDefaultCodePage;
+  }
+  function listOptions(entry, extra) {
+    return Object.assign({ name: entry.name, decipher: true, gwbasic: switchOn('gwbasic'),
+      fix: switchOn('fix') || entry.repaired === true }, extra);
   }
 
-  // The tool's /T with /P, /L and /U:nnn as the switches are set: the same switches mean
-  // "write the protected form", "read as GW-BASIC reads typed text" and "the text is UTF-8 in
-  // this code page".
-  function tokenizeOptions(extra) {
-    return Object.assign({
-      protect: byId('option-decipher').checked,
-      gwbasic: byId('option-gwbasic').checked,
-      codePage: byId('option-utf8-text').checked ? selectedCodePage() : null,
-    }, extra);
+  // ---- What a file is, and what became of it.
+
+  const startsWith = (bytes, ...values) => values.every((value, i) => bytes[i] === value);
+
+  // A sentence for a file that is neither a program nor a text listing: what it looks like, and
+  // what to do; null when it looks like neither.
+  function lookalike(bytes) {
+    if (bytes[0] === 0xFC) {
+      return 'This looks like a QuickBASIC program saved in its own binary form (its first byte ' +
+        'is FC): GW-BASIC cannot load it. Open it in QuickBASIC or QBasic and save it as text ' +
+        '(File, Save As, Text), then drop the text here.';
+    }
+    if (bytes[0] === 0xFD) {
+      return 'This looks like a memory image saved with BSAVE (its first byte is FD), not a ' +
+        'program: GW-BASIC loads it with BLOAD from a program of its own.';
+    }
+    if (startsWith(bytes, 0x50, 0x4B)) {
+      return 'This looks like a ZIP file (it begins with "PK") that could not be opened: it may ' +
+        'be cut short or damaged. Unpack it with another tool and drop its files here.';
+    }
+    if (startsWith(bytes, 0x4D, 0x5A)) {
+      return 'This looks like a DOS or Windows program (it begins with "MZ"), not a BASIC ' +
+        'program: run it in DOS or Windows; perhaps a compiled BASIC program, whose text is ' +
+        'not in it.';
+    }
+    return null;
   }
 
-  // A tokenized program begins with its kind byte, 0xFF or 0xFE (protected); no text does. With
-  // "Tokenize" on, every other file is taken as a text listing.
-  function isProgram(bytes) {
+  // The warnings of the tool's report (toktxt.convert's warnings bits).
+  const kCorruptWarning = 1;
+  const kFixAdvice = 4;
+  // Whether a conversion shows the damage of a text transfer, which the repair (/F) undoes.
+  function damaged(result) {
+    return result.damaged || (result.warnings & (kCorruptWarning | kFixAdvice)) !== 0;
+  }
+
+  function isTokenized(bytes) {
     return bytes.length > 0 && (bytes[0] === 0xFF || bytes[0] === 0xFE);
   }
 
-  function directionOf(entry) {
-    return byId('option-tokenize').checked && !isProgram(entry.bytes) ? 'tokenized' : 'listed';
+  // Whether a text's bytes are UTF-8: then read as characters of the code page chosen (/U), else
+  // as DOS bytes, as GW-BASIC saves a text.
+  function isUtf8(bytes) {
+    try {
+      strictUtf8.decode(bytes);
+      return true;
+    } catch (error) {
+      return false;
+    }
   }
 
-  // The program's file name that the tool derives from a text's name: up to the first dot of
-  // the file name, then .BAS (GAME.ASC -> GAME.BAS), as the listing's name takes .ASC.
-  function programName(name) {
-    return toktxt.listingName(name).replace(/\.ASC$/, '.BAS');
+  function tokenizeOptions(entry) {
+    return { name: entry.name, protect: byId('option-protect').checked,
+      gwbasic: switchOn('gwbasic'),
+      codePage: isUtf8(entry.bytes) ? selectedCodePage() : null };
   }
 
-  function outputName(entry) {
-    return entry.direction === 'tokenized' ? programName(entry.name) :
-      toktxt.listingName(entry.name);
-  }
-
-  // Whether the row's run left a file to download: a listing, or a program.
-  function hasOutput(entry) {
-    return entry.direction === 'tokenized' ? entry.result.outcome === 'tokenized' :
-      hasListing(entry.result);
-  }
-
-  // The report's lines, without the empty ones that only space them on the console.
-  function outcomeWords(report) {
-    return report.split('\r\n').filter((line) => line.trim() !== '').join('\n');
+  // Converts or tokenizes an entry as its bytes say, and sets its word.
+  function process(entry) {
+    const bytes = entry.bytes;
+    entry.note = lookalike(bytes);
+    entry.result = null;
+    if (entry.note !== null) {
+      entry.kind = 'other';
+      entry.word = 'Not a program';
+      return;
+    }
+    if (isTokenized(bytes) || bytes.length === 0) {
+      entry.kind = 'program';
+      const result = toktxt.convert(bytes, listOptions(entry));
+      entry.result = result;
+      if (result.outcome === 'converted' && result.droppedReturns > 0) {
+        entry.word = 'Repaired';
+      } else if (result.outcome === 'converted' && !damaged(result)) {
+        entry.word = bytes[0] === 0xFE ? 'Deciphered' : 'Listed';
+      } else if (result.outcome === 'empty' || result.outcome === 'too-long') {
+        entry.word = 'Not a program';
+      } else {
+        entry.word = 'Damaged';
+      }
+      return;
+    }
+    entry.kind = 'text';
+    const options = tokenizeOptions(entry);
+    let result = toktxt.tokenize(bytes, options);
+    if (result.outcome !== 'tokenized' && options.codePage !== null) {
+      // Bytes of DOS characters may read as UTF-8 by chance: taken as they are, they may make
+      // the program.
+      const asBytes = toktxt.tokenize(bytes, Object.assign({}, options, { codePage: null }));
+      if (asBytes.outcome === 'tokenized') result = asBytes;
+    }
+    entry.result = result;
+    entry.word = result.outcome === 'tokenized' ? 'Tokenized' : 'Not a program';
   }
 
   function hasListing(result) {
     return result.outcome === 'converted' || result.outcome === 'end-of-input';
   }
 
-  // The text of each span of a listing, LF line ends, with its kind. A span holds whole
-  // characters: a character map writes each program byte's character whole.
-  function listingParts(result) {
-    return result.spans.map((span) => ({
-      kind: span.kind,
-      text: utf8.decode(result.listing.subarray(span.offset, span.offset + span.length))
-        .replace(/\r\n/g, '\n'),
-    }));
+  // Whether the entry leaves a file to download: a listing, or a program.
+  function hasOutput(entry) {
+    if (entry.kind === 'program') return hasListing(entry.result);
+    return entry.kind === 'text' && entry.result.outcome === 'tokenized';
   }
 
-  // The program's line numbers, and how many of its line-number references name none of them.
-  function lineReferences(parts) {
-    const lines = new Set(parts.filter((part) => part.kind === 'line-number')
-      .map((part) => Number(part.text)));
-    const missing = parts.filter((part) => part.kind === 'line-reference' &&
-      !lines.has(Number(part.text))).length;
-    return { lines, missing };
+  // The output's name, in the entry's folder: the listing's name the tool derives (GAME.BAS ->
+  // GAME.ASC), or the program's (GAME.ASC -> GAME.BAS); never the name of a file of the list in
+  // that folder, its own input's among them, nor of another output (`taken`, upper case paths).
+  function outputName(entry, taken) {
+    let wanted = toktxt.listingName(entry.name);
+    if (entry.kind === 'text') wanted = wanted.replace(/\.ASC$/, '.BAS');
+    const used = (name) => {
+      const path = (entry.folder + name).toUpperCase();
+      return path === entry.path.toUpperCase() || byPath.has(path) ||
+        (taken !== undefined && taken.has(path));
+    };
+    let name = wanted;
+    for (let n = 2; used(name); n++) name = wanted.replace(/(\.[A-Z]+)?$/, '-' + n + '$1');
+    if (taken !== undefined) taken.add((entry.folder + name).toUpperCase());
+    return name;
   }
 
-  // One plain sentence on a tokenization's outcome, the tool's own (toktxt.tokenize).
-  function tokenizeExplanation(entry) {
-    return entry.result.sentence;
-  }
-
-  // One plain sentence on an outcome, the tool's own (toktxt.convert); for a whole listing, with
-  // the references to missing lines that the page finds in it.
-  function explanation(result, references) {
-    if (result.outcome !== 'converted' || references.missing === 0) return result.sentence;
-    const missing = 'Some GOTO, GOSUB or THEN lines name a line that the program does not have ' +
-      '(marked in the listing): GW-BASIC stops with "Undefined line number" only when it runs ' +
-      'them.';
-    return result.warnings === 0 ? missing : result.sentence + ' ' + missing;
-  }
-
-  // The bytes of the file that a row saves: the program made, or the listing file with the
-  // download choices.
-  function outputFileBytes(entry) {
-    if (entry.direction === 'tokenized') return entry.result.program;
+  // The bytes of the entry's output file: the program made, or the listing with the options of
+  // saving.
+  function outputBytes(entry) {
+    if (entry.kind === 'text') return entry.result.program;
     let listing = entry.result.listing;
     if (byId('download-utf8').checked) {
-      listing = toktxt.convert(entry.bytes, options({ name: entry.name, codePage: selectedCodePage() })).listing;
+      listing = toktxt.convert(entry.bytes, listOptions(entry, { codePage: selectedCodePage() }))
+        .listing;
     }
     if (byId('line-end-lf').checked) {
       const lf = new Uint8Array(listing.length);
@@ -136,15 +210,503 @@
     return listing;
   }
 
-  function saveFile(name, bytes, type) {
-    const url = URL.createObjectURL(new Blob([bytes], { type }));
-    const link = document.createElement('a');
-    link.href = url;
-    link.download = name;
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(url), 1000);
+  // ---- Sentences.
+
+  // Whether a text begins as no BASIC listing does: its first line without a line number.
+  function beginsAsNoListing(bytes) {
+    let at = 0;
+    while (at < bytes.length && (bytes[at] === 0x20 || bytes[at] === 0x09)) at++;
+    return at < bytes.length && !(bytes[at] >= 0x30 && bytes[at] <= 0x39);
+  }
+
+  // The plain sentence on an entry's outcome, and whether it offers the repair: the tool's own
+  // (front/'s, through toktxt.convert and toktxt.tokenize), with what the page adds of its own.
+  function explanation(entry) {
+    if (entry.kind === 'other') return { text: entry.note };
+    const result = entry.result;
+    if (entry.kind === 'text') {
+      if (result.outcome !== 'tokenized' && result.line === 1 && beginsAsNoListing(entry.bytes)) {
+        return { text: 'This is a text, but not a BASIC listing: its first line does not ' +
+          'begin with a line number.' };
+      }
+      if (result.outcome === 'tokenized') {
+        return { text: 'A text listing, tokenized here into the program ' + entry.output +
+          (result.program[0] === 0xFE ? ' in the protected form (Protect)' : '') +
+          ', which GW-BASIC loads: Download saves it.' };
+      }
+      return { text: result.sentence };
+    }
+    if (entry.word === 'Damaged') return { text: result.sentence, repair: damaged(result) };
+    if (result.outcome !== 'converted') return { text: result.sentence };
+    const sentences = [];
+    if (entry.word === 'Repaired') {
+      sentences.push('Repaired: the ' + result.droppedReturns + ' CR bytes that a text ' +
+        'transfer put before LF bytes were taken out (/F) before listing.');
+    } else if (entry.word === 'Deciphered') {
+      sentences.push('A protected program (SAVE "NAME",P), deciphered for reading (/P).');
+    }
+    sentences.push(result.sentence);
+    if (entry.missing > 0) {
+      sentences.push('Some lines name a line that the program does not have (marked in the ' +
+        'listing): GW-BASIC stops with "Undefined line number" only when it runs them.');
+    }
+    return { text: sentences.join(' ') };
+  }
+
+  // The report's lines, without the empty ones that only space them on the console.
+  function outcomeWords(report) {
+    return report.split('\r\n').filter((line) => line.trim() !== '').join('\n');
+  }
+
+  // ---- Taking files in.
+
+  function enqueue(items) {
+    for (const item of items) queue.push(item);
+    if (!working && (items.length > 0 || walking === 0)) work();
+    updateStatus();
+  }
+
+  // The files of a drop, its folders walked. The entries must be taken while the event lasts.
+  function takeDrop(transfer) {
+    const items = [];
+    const walks = [];
+    for (const item of Array.from(transfer.items || [])) {
+      if (item.kind !== 'file') continue;
+      const entry = typeof item.webkitGetAsEntry === 'function' ? item.webkitGetAsEntry() : null;
+      if (entry !== null && entry.isDirectory) {
+        walks.push(walkFolder(entry, entry.name + '/'));
+        continue;
+      }
+      const file = item.getAsFile();
+      if (file !== null) items.push({ path: file.name, file, chosen: true });
+    }
+    if (items.length === 0 && walks.length === 0) {
+      for (const file of Array.from(transfer.files || [])) {
+        items.push({ path: file.name, file, chosen: true });
+      }
+    }
+    walking += walks.length;
+    enqueue(items);
+    for (const walk of walks) {
+      walk.then((found) => {
+        walking--;
+        enqueue(found);
+      });
+    }
+  }
+
+  // The .BAS, .ASC and .ZIP files of a dropped folder, at any depth, with their paths.
+  async function walkFolder(folder, prefix) {
+    const found = [];
+    const reader = folder.createReader();
+    for (;;) {
+      const batch = await new Promise((resolve) => reader.readEntries(resolve, () => {
+        // Chromium reads no dropped folder in a page opened from a file (file://).
+        notices.add('The folder ' + prefix.slice(0, -1) + ' could not be read here: choose it ' +
+          'with "Choose a folder…" instead.');
+        resolve([]);
+      }));
+      if (batch.length === 0) break;
+      for (const entry of batch) {
+        if (entry.isDirectory) {
+          found.push(...await walkFolder(entry, prefix + entry.name + '/'));
+        } else if (isBasicName(entry.name) || isZipName(entry.name)) {
+          const file = await new Promise((resolve) => entry.file(resolve, () => resolve(null)));
+          if (file !== null) found.push({ path: prefix + entry.name, file, chosen: false });
+        }
+      }
+    }
+    return found;
+  }
+
+  function takeChosen(fileList, fromFolder) {
+    const items = [];
+    for (const file of Array.from(fileList)) {
+      const path = fromFolder && file.webkitRelativePath ? file.webkitRelativePath : file.name;
+      if (fromFolder && !isBasicName(file.name) && !isZipName(file.name)) continue;
+      items.push({ path, file, chosen: !fromFolder });
+    }
+    enqueue(items);
+  }
+
+  let fflateLoading = null;
+  function loadScript(name) {
+    return new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = name;
+      script.onload = resolve;
+      script.onerror = () => reject(new Error('could not load ' + name));
+      document.head.appendChild(script);
+    });
+  }
+  function fflateReady() {
+    if (fflateLoading === null) fflateLoading = loadScript('fflate.js');
+    return fflateLoading;
+  }
+
+  // The .BAS, .ASC and .ZIP members of a ZIP file as items of the queue, their paths under the
+  // ZIP's own; null when it cannot be read.
+  async function zipMembers(path, bytes) {
+    await fflateReady();
+    let members;
+    try {
+      members = fflate.unzipSync(bytes, {
+        filter: (member) => isBasicName(member.name) || isZipName(member.name),
+      });
+    } catch (error) {
+      return null;
+    }
+    return Object.keys(members).filter((name) => !name.endsWith('/'))
+      .map((name) => ({ path: path + '/' + name, bytes: members[name], chosen: false }));
+  }
+
+  function addEntry(path, bytes) {
+    const slash = path.lastIndexOf('/');
+    const entry = { path, name: path.slice(slash + 1), folder: path.slice(0, slash + 1), bytes };
+    process(entry);
+    entry.output = hasOutput(entry) ? outputName(entry) : '';
+    const key = path.toUpperCase();
+    const earlier = byPath.get(key);
+    if (earlier !== undefined) {
+      // The same path again: the newer file takes the row of the earlier one.
+      entries[entries.indexOf(earlier)] = entry;
+      if (chosen === earlier) chosen = entry;
+    } else {
+      entries.push(entry);
+    }
+    byPath.set(key, entry);
+    return entry;
+  }
+
+  // Takes the queue in slices: reads each file, opens ZIPs, converts, and redraws the list once
+  // a slice.
+  async function work() {
+    working = true;
+    loadStart = loadStart || performance.now();
+    await toktxt.ready;
+    let firstShown = chosen !== null;
+    let sliceStart = performance.now();
+    while (queue.length > 0) {
+      // Files are read many at a time: each read waits on the browser.
+      const batch = queue.splice(0, 64);
+      const read = await Promise.all(batch.map(async (item) => {
+        if (item.bytes) return item;
+        try {
+          return Object.assign(item, { bytes: new Uint8Array(await item.file.arrayBuffer()) });
+        } catch (error) {
+          return Object.assign(item, { bytes: null });
+        }
+      }));
+      for (const item of read) {
+        if (item.bytes === null) {
+          done++;
+          continue;
+        }
+        if (startsWith(item.bytes, 0x50, 0x4B, 0x03, 0x04) || startsWith(item.bytes, 0x50, 0x4B, 0x05, 0x06)) {
+          const members = await zipMembers(item.path, item.bytes);
+          if (members !== null) {
+            queue.push(...members);
+            done++;
+            continue;
+          }
+        }
+        if (!item.chosen && !isBasicName(item.path)) {
+          done++;
+          continue;
+        }
+        const entry = addEntry(item.path, item.bytes);
+        done++;
+        if (!firstShown) {
+          firstShown = true;
+          refreshList();
+          choose(entry);
+        }
+        if (performance.now() - sliceStart > kSlice) {
+          refreshList();
+          updateStatus();
+          await pause();
+          sliceStart = performance.now();
+        }
+      }
+    }
+    working = false;
+    refreshList();
+    updateStatus();
+    // Every file is in: the tests wait for this.
+    if (walking === 0) list.dispatchEvent(new CustomEvent('toktxt-loaded', { bubbles: true }));
+  }
+
+  function updateStatus() {
+    const waiting = queue.length;
+    if (toktxt.codePages.length === 0 && waiting > 0) {
+      status.textContent = 'Loading the converter… ' + waiting +
+        (waiting === 1 ? ' file waits.' : ' files wait.');
+      return;
+    }
+    progress.hidden = !working && walking === 0;
+    if (working || walking > 0) {
+      progress.max = done + waiting + 1;
+      progress.value = done;
+      status.textContent = 'Reading: ' + done.toLocaleString('en') + ' of ' +
+        (done + waiting).toLocaleString('en') + ' files…';
+      return;
+    }
+    const counts = {};
+    for (const entry of entries) counts[entry.word] = (counts[entry.word] || 0) + 1;
+    const words = Object.keys(counts).map((word) => counts[word].toLocaleString('en') + ' ' +
+      word.toLowerCase());
+    status.textContent = (entries.length === 0 ? 'Ready: no files yet.' :
+      entries.length.toLocaleString('en') + (entries.length === 1 ? ' file: ' : ' files: ') +
+      words.join(', ') + '.') + Array.from(notices, (notice) => ' ' + notice).join('');
+    loadStart = 0;
+    done = 0;
+  }
+
+  // ---- The list: one row a file, only those in sight drawn.
+
+  function refreshList() {
+    const name = byId('filter-name').value.trim().toUpperCase();
+    const word = byId('filter-outcome').value;
+    visible = entries.filter((entry) => (name === '' || entry.path.toUpperCase().includes(name)) &&
+      (word === '' || entry.word === word));
+    const any = entries.length > 0;
+    list.hidden = !any;
+    byId('list-tools').hidden = !any;
+    byId('list-buttons').hidden = !any;
+    listSpace.style.height = visible.length * kRowHeight + 'px';
+    drawRows();
+  }
+
+  function drawRows() {
+    const first = Math.max(0, Math.floor(list.scrollTop / kRowHeight) - 5);
+    const last = Math.min(visible.length, first + Math.ceil((list.clientHeight || 400) / kRowHeight) + 10);
+    const rows = [];
+    for (let i = first; i < last; i++) {
+      const entry = visible[i];
+      const row = document.createElement('div');
+      row.className = 'file-row';
+      row.id = 'row-' + i;
+      row.setAttribute('role', 'option');
+      row.setAttribute('aria-selected', String(entry === chosen));
+      row.style.top = i * kRowHeight + 'px';
+      row.dataset.index = String(i);
+      row.dataset.word = entry.word;
+      // The folder gives way before the file's name when the row is short.
+      const path = document.createElement('span');
+      path.className = 'file-path';
+      path.title = entry.path;
+      const folder = document.createElement('span');
+      folder.className = 'file-folder';
+      folder.textContent = entry.folder;
+      const name = document.createElement('span');
+      name.className = 'file-name';
+      name.textContent = entry.name;
+      path.append(folder, name);
+      const word = document.createElement('span');
+      word.className = 'file-word';
+      word.textContent = entry.word;
+      row.append(path, word);
+      rows.push(row);
+    }
+    listSpace.replaceChildren(...rows);
+    const at = visible.indexOf(chosen);
+    if (at >= first && at < last) list.setAttribute('aria-activedescendant', 'row-' + at);
+    else list.removeAttribute('aria-activedescendant');
+  }
+
+  list.addEventListener('scroll', drawRows, { passive: true });
+  list.addEventListener('click', (event) => {
+    const row = event.target.closest('.file-row');
+    if (row !== null) choose(visible[Number(row.dataset.index)]);
+  });
+  list.addEventListener('keydown', (event) => {
+    let at = visible.indexOf(chosen);
+    const moves = { ArrowDown: 1, ArrowUp: -1, PageDown: 10, PageUp: -10 };
+    if (event.key in moves) at = Math.max(0, Math.min(visible.length - 1, at + moves[event.key]));
+    else if (event.key === 'Home') at = 0;
+    else if (event.key === 'End') at = visible.length - 1;
+    else if (event.key === 'Enter') at = Math.max(at, 0);
+    else return;
+    event.preventDefault();
+    if (at < 0 || at >= visible.length) return;
+    const top = at * kRowHeight;
+    if (top < list.scrollTop) list.scrollTop = top;
+    if (top + kRowHeight > list.scrollTop + list.clientHeight) {
+      list.scrollTop = top + kRowHeight - list.clientHeight;
+    }
+    choose(visible[at], { keepFocus: true });
+  });
+  byId('filter-name').addEventListener('input', refreshList);
+  byId('filter-outcome').addEventListener('change', refreshList);
+
+  // ---- The reader.
+
+  // The text of each span of a listing, LF line ends, with its kind.
+  // The listing is decoded once; a span of bytes is then a slice of the text, found through
+  // where each byte's character starts (UTF-8 lead bytes; a character past U+FFFF takes two
+  // places of a JavaScript string).
+  function listingParts(result) {
+    const bytes = result.listing;
+    const text = utf8.decode(bytes);
+    const at = new Uint32Array(bytes.length + 1);
+    let place = 0;
+    for (let i = 0; i < bytes.length; i++) {
+      at[i] = place;
+      const byte = bytes[i];
+      if ((byte & 0xC0) !== 0x80) place += byte >= 0xF0 ? 2 : 1;
+    }
+    at[bytes.length] = place;
+    return result.spans.map((span) => ({
+      kind: span.kind,
+      text: text.slice(at[span.offset], at[span.offset + span.length]).replace(/\r\n/g, '\n'),
+    }));
+  }
+
+  // The listing the reader shows for an entry: the program's own in the code page chosen, or,
+  // for a text tokenized, the listing of the program made as GW-BASIC lists it.
+  function displayed(entry) {
+    if (entry.kind === 'text') {
+      if (entry.result.outcome !== 'tokenized') return null;
+      return toktxt.convert(entry.result.program, { decipher: true, gwbasic: true,
+        codePage: selectedCodePage(), name: entry.output, spans: true });
+    }
+    if (entry.kind !== 'program') return null;
+    const result = toktxt.convert(entry.bytes,
+      listOptions(entry, { codePage: selectedCodePage(), spans: true }));
+    return hasListing(result) ? result : null;
+  }
+
+  // The listing as lines of elements: each line a span .line (data-line its line number), its
+  // parts inside: plain text as text, every other part an element whose class is its kind; line
+  // numbers are anchors, references links to them or marked missing. The parts are first cut
+  // into lines; the first lines are drawn at once, the rest in the tasks that follow
+  // (finishListing draws them all when they are wanted before). What the reader needs besides,
+  // the lines that jump to each line and the variables, is found when first asked for.
+  function renderListing(parts) {
+    const numbers = new Set();
+    for (const part of parts) {
+      if (part.kind === 'line-number') numbers.add(Number(part.text));
+    }
+    const pieces = [];  // the parts with line ends, a text part cut where it ends a line
+    const starts = [];  // where each line's pieces start
+    const lineNumbers = [];  // each line's number, or null
+    let lineOpen = false;
+    let missing = 0;
+    for (const part of parts) {
+      const texts = part.kind === 'text' ? part.text.split('\n') : [part.text];
+      texts.forEach((text, i) => {
+        if (i > 0) {
+          if (!lineOpen) {
+            starts.push(pieces.length);
+            lineNumbers.push(null);
+          }
+          pieces.push({ kind: 'text', text: '\n' });
+          lineOpen = false;
+        }
+        if (text === '') return;
+        if (!lineOpen) {
+          starts.push(pieces.length);
+          lineNumbers.push(null);
+          lineOpen = true;
+        }
+        pieces.push({ kind: part.kind, text });
+        const last = lineNumbers.length - 1;
+        if (part.kind === 'line-number' && lineNumbers[last] === null) lineNumbers[last] = Number(text);
+        if (part.kind === 'line-reference' && !numbers.has(Number(text))) missing++;
+      });
+    }
+    starts.push(pieces.length);
+    const lineOf = new Map();  // line number -> index of its first line
+    lineNumbers.forEach((lineNumber, i) => {
+      if (lineNumber !== null && !lineOf.has(lineNumber)) lineOf.set(lineNumber, i);
+    });
+    const listing = { pieces, starts, lineNumbers, numbers, lineOf, missing, drawn: 0,
+      count: lineNumbers.length, lineElements: null, found: null };
+    listingView.textContent = '';
+    return listing;
+  }
+
+  const escape = (text) => text.replace(/[&<>"]/g, (c) => kEscapes[c]);
+
+  // The HTML of line `index` of a listing.
+  function lineHtml(listing, index) {
+    const html = [];
+    for (let at = listing.starts[index]; at < listing.starts[index + 1]; at++) {
+      const piece = listing.pieces[at];
+      const text = escape(piece.text);
+      if (piece.kind === 'text') {
+        html.push(text);
+      } else if (piece.kind === 'line-reference' && listing.numbers.has(Number(piece.text))) {
+        html.push('<a href="#" tabindex="-1" class="line-reference" data-target="' +
+          Number(piece.text) + '">' + text + '</a>');
+      } else if (piece.kind === 'line-reference') {
+        html.push('<span class="missing line-reference" title="This program has no line ' +
+          text + '">' + text + '</span>');
+      } else {
+        html.push('<span class="' + piece.kind + '">' + text + '</span>');
+      }
+    }
+    const number = listing.lineNumbers[index];
+    return '<span class="line"' + (number === null ? '' : ' data-line="' + number + '"') + '>' +
+      html.join('') + '</span>';
+  }
+
+  // Draws the next lines of a listing shown, about `size` characters of HTML (all of them when
+  // `size` is Infinity); what is left follows in a task of its own.
+  function drawMore(listing, size) {
+    if (shown !== listing) return;
+    const html = [];
+    let used = 0;
+    while (listing.drawn < listing.count && used < size) {
+      html.push(lineHtml(listing, listing.drawn++));
+      used += html[html.length - 1].length;
+    }
+    if (html.length > 0) listingView.insertAdjacentHTML('beforeend', html.join(''));
+    if (listing.drawn < listing.count) {
+      setTimeout(() => drawMore(listing, kMoreHtml), 0);
+    } else {
+      listingView.setAttribute('data-complete', '');
+    }
+  }
+
+  // The listing shown with every line drawn, and its line elements.
+  function finishListing() {
+    if (shown.lineElements === null || shown.lineElements.length < shown.count) {
+      drawMore(shown, Infinity);
+      shown.lineElements = Array.from(listingView.children);
+    }
+    return shown.lineElements;
+  }
+
+  // What the listing shown says of its lines, found the first time it is asked for: the lines
+  // that name each line (jumpsTo: line number -> the line numbers), and the variables (name ->
+  // the line numbers that use them).
+  function listingFacts() {
+    if (shown.found !== null) return shown.found;
+    const jumpsTo = new Map();
+    const variables = new Map();
+    const addUse = (map, key, user) => {
+      if (!map.has(key)) map.set(key, []);
+      const users = map.get(key);
+      if (users[users.length - 1] !== user) users.push(user);
+    };
+    for (let index = 0; index < shown.count; index++) {
+      const number = shown.lineNumbers[index];
+      if (number === null) continue;
+      for (let at = shown.starts[index]; at < shown.starts[index + 1]; at++) {
+        const piece = shown.pieces[at];
+        if (piece.kind === 'line-reference' && shown.numbers.has(Number(piece.text))) {
+          addUse(jumpsTo, Number(piece.text), number);
+        } else if (piece.kind === 'text') {
+          for (const found of piece.text.matchAll(/[A-Za-z][A-Za-z0-9.]*[%!#$]?(\s*\()?/g)) {
+            const name = found[0].replace(/\s*\($/, '').toUpperCase() + (found[1] ? '()' : '');
+            addUse(variables, name, number);
+          }
+        }
+      }
+    }
+    shown.found = { jumpsTo, variables };
+    return shown.found;
   }
 
   // The bytes of the file around the refused byte, 16 a row, the refused one marked. The
@@ -153,7 +715,7 @@
     const view = byId('hex-view');
     view.textContent = '';
     const result = entry.result;
-    view.hidden = result.outcome !== 'refused-token';
+    view.hidden = result === null || result.outcome !== 'refused-token';
     if (view.hidden) return;
     const refused = result.position - 2;  // 0-based: the last byte taken
     const first = Math.max(0, Math.floor(refused / 16) * 16 - 16);
@@ -182,324 +744,457 @@
     view.append(caption, table);
   }
 
-  // The listing shown as its parts: plain text as text, every other part an element whose class
-  // is its kind; line numbers are anchors (id line-N, the first line of a number), references
-  // links to them or marked missing.
-  function renderListing(parts) {
-    const fragment = document.createDocumentFragment();
-    const { lines } = lineReferences(parts);
-    const anchored = new Set();
-    for (const part of parts) {
-      if (part.kind === 'text') {
-        fragment.append(part.text);
-        continue;
-      }
-      let element;
-      if (part.kind === 'line-reference' && lines.has(Number(part.text))) {
-        element = document.createElement('a');
-        element.href = '#line-' + Number(part.text);
-      } else {
-        element = document.createElement('span');
-        if (part.kind === 'line-reference') {
-          element.classList.add('missing');
-          element.title = 'This program has no line ' + part.text;
-        } else if (part.kind === 'line-number' && !anchored.has(part.text)) {
-          anchored.add(part.text);
-          element.id = 'line-' + Number(part.text);
-        }
-      }
-      element.classList.add(part.kind);
-      element.textContent = part.text;
-      fragment.append(element);
+  function showMessage(entry) {
+    const said = explanation(entry);
+    const paragraph = byId('explanation');
+    paragraph.replaceChildren(said.text);
+    if (said.repair) {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.id = 'repair';
+      button.textContent = 'Repair';
+      button.addEventListener('click', () => repair(entry));
+      paragraph.append(' ', button);
     }
-    listingView.textContent = '';
-    listingView.append(fragment);
+    byId('report').textContent = entry.result === null ? '' : outcomeWords(entry.result.report);
+    byId('message').dataset.word = entry.word;
   }
 
-  // The listing shown for an entry: the program's own, or, for a text tokenized, the listing
-  // of the program made as GW-BASIC lists it (/L, deciphered when it was written protected).
-  function displayedListing(entry) {
-    if (entry.direction === 'tokenized') {
-      return toktxt.convert(entry.result.program, { decipher: true, gwbasic: true,
-        codePage: selectedCodePage(), name: programName(entry.name), spans: true });
-    }
-    return toktxt.convert(entry.bytes,
-      options({ name: entry.name, codePage: selectedCodePage(), spans: true }));
+  function repair(entry) {
+    entry.repaired = true;
+    process(entry);
+    entry.output = hasOutput(entry) ? outputName(entry) : '';
+    refreshList();
+    updateStatus();
+    choose(entry, { line: null });
   }
 
-  function showListing(entry) {
-    if (shown !== null) shown.row.removeAttribute('aria-current');
-    shown = entry;
-    entry.row.setAttribute('aria-current', 'true');
+  // Shows an entry in the reader: at its top, or at line `line` (a line number).
+  function choose(entry, how) {
+    how = how || {};
+    if (entry === undefined) return;
+    chosen = entry;
+    drawRows();
     byId('listing-section').hidden = false;
-    byId('listing-heading').textContent = entry.direction === 'tokenized' ?
-      'Listing of ' + programName(entry.name) + ', tokenized from ' + entry.name :
-      'Listing of ' + entry.name;
-    byId('report').textContent = outcomeWords(entry.result.report);
-    byId('explanation').textContent = entry.explanation;
-    byId('copy-status').textContent = '';
+    byId('listing-heading').textContent = entry.kind === 'text' && entry.output !== '' ?
+      entry.output + ', tokenized from ' + entry.path : entry.path;
+    showMessage(entry);
     showHexView(entry);
-    const display = entry.direction === 'tokenized' && entry.result.outcome !== 'tokenized' ?
-      { outcome: 'stopped' } : displayedListing(entry);
-    const listed = hasListing(display);
-    byId('listing-tools').hidden = !listed;
-    if (listed) {
+    byId('copy-status').textContent = '';
+    const display = displayed(entry);
+    const tools = byId('reader-tools');
+    tools.hidden = display === null;
+    byId('download-one').textContent = entry.output ? 'Download ' + entry.output : 'Download';
+    byId('download-one').hidden = !hasOutput(entry);
+    if (display !== null) {
       const parts = listingParts(display);
-      shownText = parts.map((part) => part.text).join('');
-      renderListing(parts);
+      listingView.removeAttribute('data-complete');
+      shown = renderListing(parts);
+      drawMore(shown, kFirstHtml);
+      shown.text = parts.map((part) => part.text).join('');
+      entry.missing = shown.missing;
+      if (shown.missing > 0 && entry.kind === 'program') showMessage(entry);
     } else {
-      shownText = '';
+      shown = null;
       listingView.textContent = '(no listing)';
     }
+    byId('variables').textContent = '';
+    byId('line-info').textContent = '';
+    // The variables are listed when their panel opens.
+    if (shown !== null && byId('variables-panel').open) showVariables();
+    search.matches = [];
+    runSearch(false);
+    listingView.scrollTop = 0;
+    listingView.scrollLeft = 0;
+    currentLine = null;
+    if (how.line !== undefined && how.line !== null) goToLine(how.line, { record: false });
+    if (how.record !== false) record(entry, how.line === undefined ? null : how.line, !!how.replace);
+    if (!how.keepFocus && window.matchMedia('(max-width: 63.99rem)').matches) {
+      byId('listing-section').scrollIntoView({ block: 'start' });
+    }
   }
 
-  // Runs the entry's file the way the switches send it: listed, or tokenized.
-  function convertEntry(entry) {
-    entry.direction = directionOf(entry);
-    if (entry.direction === 'tokenized') {
-      entry.result = toktxt.tokenize(entry.bytes, tokenizeOptions({ name: entry.name }));
-      entry.references = lineReferences(entry.result.outcome === 'tokenized' ?
-        listingParts(displayedListing(entry)) : []);
-      entry.explanation = tokenizeExplanation(entry);
-      entry.directionCell.textContent = 'Tokenized: text into a program';
+  // ---- Lines: the one chosen, jumps, Back and Forward.
+
+  let currentLine = null;  // the element of the line chosen
+
+  // Where a line lies in the listing's scrolled content.
+  function topInListing(element) {
+    return element.getBoundingClientRect().top - listingView.getBoundingClientRect().top +
+      listingView.scrollTop;
+  }
+
+  function setCurrentLine(element, scroll) {
+    if (currentLine !== null) currentLine.classList.remove('current');
+    currentLine = element;
+    if (element === null) return;
+    element.classList.add('current');
+    if (scroll) {
+      listingView.scrollTop = Math.max(0, topInListing(element) - listingView.clientHeight / 3);
+      listingView.scrollLeft = 0;  // a line begins with its number
+    }
+    showLineInfo(element);
+  }
+
+  // "Jumped to from": the lines whose GOTO, GOSUB, THEN, ELSE, RESTORE, RUN, RESUME or ON ...
+  // GOTO name the line chosen, each a link.
+  function showLineInfo(element) {
+    const info = byId('line-info');
+    info.textContent = '';
+    const number = element.dataset.line === undefined ? null : Number(element.dataset.line);
+    if (number === null) return;
+    const from = listingFacts().jumpsTo.get(number) || [];
+    const heading = document.createElement('h3');
+    heading.textContent = 'Line ' + number;
+    const text = document.createElement('p');
+    text.className = 'jumped-from';
+    if (from.length === 0) {
+      text.textContent = 'No line jumps to it.';
     } else {
-      entry.result = toktxt.convert(entry.bytes, options({ name: entry.name, spans: true }));
-      entry.references = lineReferences(listingParts(entry.result));
-      entry.explanation = explanation(entry.result, entry.references);
-      entry.directionCell.textContent = 'Listed: program into text';
+      text.append('Jumped to from ');
+      from.forEach((source, i) => {
+        if (i > 0) text.append(', ');
+        text.append(lineLink(source));
+      });
+      text.append('.');
     }
-    entry.wordsCell.textContent = outcomeWords(entry.result.report);
-    entry.explanationCell.textContent = entry.explanation;
-    entry.missingCell.textContent = 'References to missing lines: ' + entry.references.missing;
-    entry.missingCell.hidden = entry.references.missing === 0;
-    entry.row.dataset.outcome = entry.result.outcome;
-    entry.row.dataset.direction = entry.direction;
-    entry.downloadButton.hidden = !hasOutput(entry);
-    entry.downloadButton.textContent = 'Download ' + outputName(entry);
+    info.append(heading, text);
   }
 
-  // A row per file. The row is one stop of the Tab key: Enter or a click shows its listing, the
-  // arrow keys go to the row above or below.
-  function addRow(entry) {
-    const row = document.createElement('tr');
-    row.tabIndex = 0;
-    const nameCell = document.createElement('th');
-    nameCell.scope = 'row';
-    nameCell.className = 'file-name';
-    nameCell.textContent = entry.name;
-    const outcomeCell = document.createElement('td');
-    outcomeCell.className = 'outcome';
-    const directionCell = document.createElement('div');
-    directionCell.className = 'direction';
-    const wordsCell = document.createElement('div');
-    wordsCell.className = 'tool-words';
-    const explanationCell = document.createElement('div');
-    explanationCell.className = 'explanation';
-    const missingCell = document.createElement('div');
-    missingCell.className = 'missing-references';
-    outcomeCell.append(directionCell, wordsCell, explanationCell, missingCell);
-    const downloadCell = document.createElement('td');
-    const downloadButton = document.createElement('button');
-    downloadButton.type = 'button';
-    downloadButton.addEventListener('click', (event) => {
-      event.stopPropagation();
-      saveFile(outputName(entry), outputFileBytes(entry),
-        entry.direction === 'tokenized' ? 'application/octet-stream' : 'text/plain');
-    });
-    downloadCell.appendChild(downloadButton);
-    row.append(nameCell, outcomeCell, downloadCell);
-    row.addEventListener('click', () => showListing(entry));
-    row.addEventListener('keydown', (event) => {
-      if (event.target !== row) return;
-      if (event.key === 'Enter' || event.key === ' ') {
-        event.preventDefault();
-        showListing(entry);
-      } else if (event.key === 'ArrowDown' && row.nextElementSibling) {
-        event.preventDefault();
-        row.nextElementSibling.focus();
-      } else if (event.key === 'ArrowUp' && row.previousElementSibling) {
-        event.preventDefault();
-        row.previousElementSibling.focus();
+  function lineLink(number) {
+    const link = document.createElement('a');
+    link.href = '#';
+    link.className = 'line-link';
+    link.dataset.target = String(number);
+    link.textContent = String(number);
+    return link;
+  }
+
+  function showVariables() {
+    const panel = byId('variables');
+    const variables = listingFacts().variables;
+    const names = Array.from(variables.keys()).sort();
+    const table = document.createElement('dl');
+    for (const name of names) {
+      const term = document.createElement('dt');
+      term.textContent = name;
+      const uses = document.createElement('dd');
+      variables.get(name).forEach((number, i) => {
+        if (i > 0) uses.append(' ');
+        uses.append(lineLink(number));
+      });
+      table.append(term, uses);
+    }
+    panel.replaceChildren(names.length === 0 ? 'No variables.' : table);
+  }
+
+  // Goes to line `number` (the first line whose number is at least it), recorded in the
+  // history unless told otherwise; false when the listing has no such line.
+  function goToLine(number, how) {
+    if (shown === null) return false;
+    let index = shown.lineOf.get(number);
+    if (index === undefined) {
+      const after = finishListing().findIndex((element) =>
+        element.dataset.line !== undefined && Number(element.dataset.line) >= number);
+      if (after < 0) return false;
+      index = after;
+    }
+    const element = finishListing()[index];
+    setCurrentLine(element, true);
+    if (!how || how.record !== false) record(chosen, Number(element.dataset.line), false);
+    return true;
+  }
+
+  // The address holds the file and the line: #PATH:LINE. A jump is a step of the history, so
+  // that Back and Forward follow jumps.
+  function addressOf(entry, line) {
+    return '#' + encodeURI(entry.path).replace(/#/g, '%23') + (line === null ? '' : ':' + line);
+  }
+  function record(entry, line, replace) {
+    const address = addressOf(entry, line);
+    if (location.hash === address) return;
+    const state = { path: entry.path, line };
+    if (replace || location.hash === '' || location.hash === '#') {
+      history.replaceState(state, '', address);
+    } else {
+      history.pushState(state, '', address);
+    }
+  }
+  function followAddress() {
+    const found = /^#(.*?)(?::(\d+))?$/.exec(location.hash);
+    if (found === null || found[1] === '') return;
+    let path;
+    try {
+      path = decodeURI(found[1]).replace(/%23/g, '#');
+    } catch (error) {
+      return;
+    }
+    const entry = byPath.get(path.toUpperCase());
+    if (entry === undefined) return;
+    const line = found[2] === undefined ? null : Number(found[2]);
+    if (entry !== chosen) choose(entry, { line, record: false, keepFocus: true });
+    else if (line !== null) goToLine(line, { record: false });
+    else listingView.scrollTop = 0;
+  }
+  window.addEventListener('popstate', followAddress);
+
+  // Jumps: a reference in the listing, or a line link of the panels.
+  document.addEventListener('click', (event) => {
+    const link = event.target.closest('a[data-target]');
+    if (link === null) return;
+    event.preventDefault();
+    jumpFrom(link.closest('.line'), Number(link.dataset.target));
+  });
+  function jumpFrom(fromLine, target) {
+    if (fromLine && fromLine.dataset.line !== undefined) {
+      // The line jumped from is a step of its own, so that Back returns to it.
+      if (currentLine !== fromLine) setCurrentLine(fromLine, false);
+      record(chosen, Number(fromLine.dataset.line), false);
+    }
+    goToLine(target);
+  }
+  listingView.addEventListener('mouseover', (event) => {
+    const line = event.target.closest('.line');
+    if (line !== null && line.dataset.line !== undefined && currentLine === null) showLineInfo(line);
+  });
+  listingView.addEventListener('click', (event) => {
+    const line = event.target.closest('.line');
+    if (line !== null && event.target.closest('a') === null) setCurrentLine(line, false);
+  });
+  // The listing is one stop of the Tab key: the arrows choose a line, Enter follows its first
+  // reference, Alt+Left goes back (the browser's own).
+  listingView.addEventListener('keydown', (event) => {
+    if (shown === null || event.altKey || event.ctrlKey || event.metaKey) return;
+    const lines = finishListing();
+    const at = currentLine === null ? -1 : lines.indexOf(currentLine);
+    if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+      event.preventDefault();
+      const next = Math.max(0, Math.min(lines.length - 1, at + (event.key === 'ArrowDown' ? 1 : -1)));
+      setCurrentLine(lines[next], false);
+      const element = lines[next];
+      const top = topInListing(element);
+      if (top < listingView.scrollTop || top + element.offsetHeight >
+        listingView.scrollTop + listingView.clientHeight) {
+        listingView.scrollTop = Math.max(0, top - listingView.clientHeight / 3);
       }
-    });
-    rows.appendChild(row);
-    Object.assign(entry,
-      { row, directionCell, wordsCell, explanationCell, missingCell, downloadButton });
-  }
-
-  function updateStatus() {
-    const converted = files.filter((entry) => entry.result.outcome === 'converted').length;
-    const tokenized = files.filter((entry) => entry.result.outcome === 'tokenized').length;
-    status.textContent = files.length === 0 ? 'No files yet.' :
-      files.length + (files.length === 1 ? ' file, ' : ' files, ') + converted + ' converted' +
-      (tokenized > 0 ? ', ' + tokenized + ' tokenized.' : '.');
-    byId('files').hidden = files.length === 0;
-    byId('download-section').hidden = files.length === 0;
-  }
-
-  // Adds files given as {name, bytes}, and shows the first listing among them, else the first.
-  function addEntries(added) {
-    for (const entry of added) {
-      addRow(entry);
-      convertEntry(entry);
-      files.push(entry);
-    }
-    updateStatus();
-    const first = added.find(hasOutput) || added[0];
-    if (first !== undefined) showListing(first);
-  }
-
-  async function addFiles(list) {
-    await toktxt.ready;
-    const added = [];
-    for (const file of Array.from(list)) {
-      added.push({ name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) });
-    }
-    addEntries(added);
-  }
-
-  async function addSample() {
-    await toktxt.ready;
-    const binary = atob(kSampleProgram.base64);
-    const bytes = Uint8Array.from(binary, (c) => c.charCodeAt(0));
-    addEntries([{ name: kSampleProgram.name, bytes }]);
-  }
-
-  // A checkbox for each of the tool's page switches, in the tool's order, into the options: the
-  // label its option word gives it, and what it does to text files, shown while "Tokenize" is on.
-  function addSwitches() {
-    const container = byId('option-switches');
-    for (const name of toktxt.switches) {
-      const words = toktxt.switchLabels[name];
-      const box = document.createElement('input');
-      box.type = 'checkbox';
-      box.id = 'option-' + name;
-      box.addEventListener('change', reconvertAll);
-      const label = document.createElement('label');
-      label.htmlFor = box.id;
-      label.textContent = words.label;
-      if (words.tokenizing !== '') {
-        const tokenizing = document.createElement('span');
-        tokenizing.className = 'when-tokenizing';
-        tokenizing.textContent = words.tokenizing;
-        label.appendChild(tokenizing);
+    } else if (event.key === 'Enter' && currentLine !== null) {
+      const link = currentLine.querySelector('a[data-target]');
+      if (link !== null) {
+        event.preventDefault();
+        jumpFrom(currentLine, Number(link.dataset.target));
       }
-      const row = document.createElement('div');
-      row.append(box, ' ', label);
-      container.appendChild(row);
     }
+  });
+
+  // The skip link leads to the listing without touching the address, which holds the file.
+  document.querySelector('.skip').addEventListener('click', (event) => {
+    event.preventDefault();
+    if (!byId('listing-section').hidden) listingView.focus();
+  });
+
+  byId('goto-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    const number = Number(byId('goto-line').value);
+    if (!Number.isInteger(number) || !goToLine(number)) {
+      byId('search-count').textContent = 'No line ' + byId('goto-line').value + '.';
+    }
+  });
+
+  // ---- Search: every match highlighted (CSS highlights, the listing's text untouched), next
+  // and previous.
+
+  const search = { matches: [], at: -1 };
+  function textNodes() {
+    const nodes = [];
+    const walker = document.createTreeWalker(listingView, NodeFilter.SHOW_TEXT);
+    let offset = 0;
+    for (let node = walker.nextNode(); node !== null; node = walker.nextNode()) {
+      nodes.push({ node, offset });
+      offset += node.length;
+    }
+    return nodes;
+  }
+  function rangeAt(nodes, start, end) {
+    const place = (offset) => {
+      let low = 0;
+      let high = nodes.length - 1;
+      while (low < high) {
+        const middle = (low + high + 1) >> 1;
+        if (nodes[middle].offset <= offset) low = middle;
+        else high = middle - 1;
+      }
+      return [nodes[low].node, offset - nodes[low].offset];
+    };
+    const range = document.createRange();
+    range.setStart(...place(start));
+    const [endNode, endOffset] = place(end - 1);
+    range.setEnd(endNode, endOffset + 1);
+    return range;
+  }
+  function runSearch(move, backwards) {
+    const wanted = byId('search-text').value;
+    const highlights = typeof CSS !== 'undefined' && CSS.highlights ? CSS.highlights : null;
+    if (highlights) {
+      highlights.delete('search');
+      highlights.delete('search-current');
+    }
+    const count = byId('search-count');
+    if (shown === null || wanted === '') {
+      search.matches = [];
+      count.textContent = '';
+      return;
+    }
+    if (search.text !== wanted || search.matches.length === 0 || search.entry !== chosen) {
+      finishListing();
+      const nodes = textNodes();
+      const haystack = shown.text.toUpperCase();
+      const needle = wanted.toUpperCase();
+      search.matches = [];
+      for (let at = haystack.indexOf(needle); at >= 0; at = haystack.indexOf(needle, at + needle.length)) {
+        search.matches.push(rangeAt(nodes, at, at + needle.length));
+      }
+      search.text = wanted;
+      search.entry = chosen;
+      search.at = -1;
+    }
+    if (search.matches.length === 0) {
+      count.textContent = 'No match.';
+      return;
+    }
+    if (move) {
+      search.at = backwards ? (search.at <= 0 ? search.matches.length - 1 : search.at - 1) :
+        (search.at + 1) % search.matches.length;
+    }
+    if (highlights) highlights.set('search', new Highlight(...search.matches));
+    if (search.at >= 0) {
+      const range = search.matches[search.at];
+      if (highlights) highlights.set('search-current', new Highlight(range));
+      const line = range.startContainer.parentElement.closest('.line');
+      if (line !== null) setCurrentLine(line, true);
+      const box = range.getBoundingClientRect();
+      const view = listingView.getBoundingClientRect();
+      if (box.left < view.left || box.right > view.right) {
+        listingView.scrollLeft += box.left - view.left - view.width / 3;
+      }
+    }
+    count.textContent = (search.at >= 0 ? (search.at + 1) + ' of ' : '') +
+      search.matches.length + (search.matches.length === 1 ? ' match' : ' matches');
+  }
+  byId('search-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    runSearch(true, false);
+  });
+  byId('search-previous').addEventListener('click', () => runSearch(true, true));
+  byId('search-text').addEventListener('input', () => runSearch(false));
+
+  byId('variables-panel').addEventListener('toggle', () => {
+    if (byId('variables-panel').open && shown !== null) showVariables();
+  });
+  byId('wrap').addEventListener('change', () => {
+    listingView.classList.toggle('wrap', byId('wrap').checked);
+  });
+  byId('text-size').addEventListener('change', () => {
+    listingView.style.fontSize = byId('text-size').value + 'rem';
+  });
+  byId('print').addEventListener('click', () => window.print());
+  // Print gives the whole listing.
+  window.addEventListener('beforeprint', () => {
+    if (shown !== null) finishListing();
+  });
+
+  // ---- Saving.
+
+  function saveFile(name, bytes, type) {
+    const url = URL.createObjectURL(bytes instanceof Blob ? bytes : new Blob([bytes], { type }));
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 1000);
   }
 
-  function reconvertAll() {
-    document.body.classList.toggle('tokenizing', byId('option-tokenize').checked);
-    for (const entry of files) convertEntry(entry);
-    updateStatus();
-    if (shown !== null) showListing(shown);
-  }
+  byId('download-one').addEventListener('click', () => {
+    if (chosen === null || !hasOutput(chosen)) return;
+    saveFile(chosen.output, outputBytes(chosen),
+      chosen.kind === 'text' ? 'application/octet-stream' : 'text/plain');
+  });
 
-  // The listing as shown, as plain text with LF line ends, onto the clipboard.
   async function copyListing() {
     const copyStatus = byId('copy-status');
     try {
-      await navigator.clipboard.writeText(shownText);
+      await navigator.clipboard.writeText(shown === null ? '' : shown.text);
       copyStatus.textContent = 'Listing copied.';
     } catch (error) {
       copyStatus.textContent = 'The browser did not allow copying: select the listing and copy it.';
     }
   }
+  byId('copy-listing').addEventListener('click', copyListing);
 
-  // A zip archive of the listings and programs, stored without compression.
-  function zipArchive(members) {
-    const crcTable = new Uint32Array(256);
-    for (let n = 0; n < 256; n++) {
-      let c = n;
-      for (let k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
-      crcTable[n] = c >>> 0;
-    }
-    const crc32 = (bytes) => {
-      let c = 0xFFFFFFFF;
-      for (let i = 0; i < bytes.length; i++) c = crcTable[(c ^ bytes[i]) & 0xFF] ^ (c >>> 8);
-      return (c ^ 0xFFFFFFFF) >>> 0;
-    };
-    const now = new Date();
-    const dosTime = (now.getHours() << 11) | (now.getMinutes() << 5) | (now.getSeconds() >> 1);
-    const dosDate = ((now.getFullYear() - 1980) << 9) | ((now.getMonth() + 1) << 5) | now.getDate();
-    const encoder = new TextEncoder();
-    const parts = [];
-    const directory = [];
-    let offset = 0;
-    // The fields shared by a member's local header (from the version needed) and its directory
-    // entry: version 2.0, flag bit 11 (UTF-8 names), stored, time, date, CRC, sizes, name length.
-    const commonFields = (view, at, name, data, crc) => {
-      view.setUint16(at, 20, true);
-      view.setUint16(at + 2, 0x0800, true);
-      view.setUint16(at + 4, 0, true);
-      view.setUint16(at + 6, dosTime, true);
-      view.setUint16(at + 8, dosDate, true);
-      view.setUint32(at + 10, crc, true);
-      view.setUint32(at + 14, data.length, true);
-      view.setUint32(at + 18, data.length, true);
-      view.setUint16(at + 22, name.length, true);
-    };
-    for (const member of members) {
-      const name = encoder.encode(member.name);
-      const crc = crc32(member.data);
-      const local = new Uint8Array(30 + name.length);
-      const localView = new DataView(local.buffer);
-      localView.setUint32(0, 0x04034B50, true);
-      commonFields(localView, 4, name, member.data, crc);
-      local.set(name, 30);
-      const entry = new Uint8Array(46 + name.length);
-      const entryView = new DataView(entry.buffer);
-      entryView.setUint32(0, 0x02014B50, true);
-      entryView.setUint16(4, 20, true);  // made by: version 2.0
-      commonFields(entryView, 6, name, member.data, crc);
-      entryView.setUint32(42, offset, true);
-      entry.set(name, 46);
-      parts.push(local, member.data);
-      directory.push(entry);
-      offset += local.length + member.data.length;
-    }
-    const directorySize = directory.reduce((sum, entry) => sum + entry.length, 0);
-    const end = new Uint8Array(22);
-    const endView = new DataView(end.buffer);
-    endView.setUint32(0, 0x06054B50, true);
-    endView.setUint16(8, members.length, true);
-    endView.setUint16(10, members.length, true);
-    endView.setUint32(12, directorySize, true);
-    endView.setUint32(16, offset, true);
-    return new Blob([...parts, ...directory, end], { type: 'application/zip' });
-  }
-
-  function downloadAll() {
-    const used = new Set();
-    const members = [];
-    for (const entry of files) {
-      if (!hasOutput(entry)) continue;
-      // Two files of one name from different folders: the second output gets a number.
-      const wanted = outputName(entry);
-      let name = wanted;
-      for (let n = 2; used.has(name.toUpperCase()); n++) {
-        name = wanted.replace(/(\.(ASC|BAS))$/, '-' + n + '$1');
+  // "Download all": one ZIP of the listings and programs, each in its file's folder, made in
+  // slices.
+  async function downloadAll() {
+    await fflateReady();
+    const chunks = [];
+    const archive = new fflate.Zip((error, chunk) => {
+      if (!error) chunks.push(chunk);
+    });
+    const taken = new Set();
+    let count = 0;
+    let sliceStart = performance.now();
+    const all = entries.filter(hasOutput);
+    progress.hidden = false;
+    progress.max = all.length;
+    for (const entry of all) {
+      const member = new fflate.ZipDeflate(entry.folder + outputName(entry, taken), { level: 6 });
+      archive.add(member);
+      member.push(outputBytes(entry), true);
+      count++;
+      if (performance.now() - sliceStart > kSlice) {
+        progress.value = count;
+        status.textContent = 'Packing: ' + count + ' of ' + all.length + ' files…';
+        await pause();
+        sliceStart = performance.now();
       }
-      used.add(name.toUpperCase());
-      members.push({ name, data: outputFileBytes(entry) });
     }
-    if (members.length === 0) {
+    archive.end();
+    progress.hidden = true;
+    updateStatus();
+    if (count === 0) {
       status.textContent = 'No listings or programs to download.';
       return;
     }
-    saveFile('listings.zip', zipArchive(members), 'application/zip');
+    saveFile('listings.zip', new Blob(chunks, { type: 'application/zip' }));
+  }
+  byId('download-all').addEventListener('click', downloadAll);
+
+  byId('clear').addEventListener('click', () => {
+    entries.length = 0;
+    notices.clear();
+    byPath.clear();
+    chosen = null;
+    shown = null;
+    byId('listing-section').hidden = true;
+    refreshList();
+    updateStatus();
+    byId('file-input').value = '';
+    byId('folder-input').value = '';
+    history.replaceState(null, '', location.pathname + location.search);
+  });
+
+  // Every entry again, when an option that changes them changes.
+  function reprocessAll() {
+    for (const entry of entries) {
+      process(entry);
+      entry.output = hasOutput(entry) ? outputName(entry) : '';
+    }
+    refreshList();
+    updateStatus();
+    if (chosen !== null) choose(chosen, { record: false, keepFocus: true });
   }
 
-  function clearAll() {
-    files.length = 0;
-    shown = null;
-    rows.textContent = '';
-    byId('listing-section').hidden = true;
-    updateStatus();
-    fileInput.value = '';
-  }
+  // ---- Events.
 
   // Dropped files are taken anywhere on the page; the browser would otherwise open them.
   document.addEventListener('dragover', (event) => {
@@ -512,23 +1207,35 @@
   document.addEventListener('drop', (event) => {
     event.preventDefault();
     document.body.classList.remove('dragging');
-    if (event.dataTransfer && event.dataTransfer.files.length > 0) addFiles(event.dataTransfer.files);
+    if (event.dataTransfer) takeDrop(event.dataTransfer);
   });
-  fileInput.addEventListener('change', () => addFiles(fileInput.files));
-  byId('try-sample').addEventListener('click', addSample);
-  // The listing switches (toktxt.switches) are made once the module is ready; these two belong
-  // to the page.
-  for (const id of ['option-tokenize', 'option-utf8-text']) {
-    byId(id).addEventListener('change', reconvertAll);
+  byId('file-input').addEventListener('change', () => takeChosen(byId('file-input').files, false));
+  byId('folder-input').addEventListener('change', () =>
+    takeChosen(byId('folder-input').files, true));
+  byId('try-sample').addEventListener('click', async () => {
+    if (typeof kSampleProgram === 'undefined') await loadScript('sample.js');
+    const bytes = Uint8Array.from(atob(kSampleProgram.base64), (c) => c.charCodeAt(0));
+    enqueue([{ path: kSampleProgram.name, bytes, chosen: true }]);
+  });
+  byId('option-protect').addEventListener('change', reprocessAll);
+  codePageChoice.addEventListener('change', reprocessAll);
+
+  // The options of the tool's switches that the page offers, with the words the tool gives them.
+  function addSwitches() {
+    const container = byId('option-switches');
+    for (const name of toktxt.switches.filter((switchName) => kOfferedSwitches.includes(switchName))) {
+      const box = document.createElement('input');
+      box.type = 'checkbox';
+      box.id = 'option-' + name;
+      box.addEventListener('change', reprocessAll);
+      const label = document.createElement('label');
+      label.htmlFor = box.id;
+      label.textContent = toktxt.switchLabels[name].label;
+      const row = document.createElement('div');
+      row.append(box, ' ', label);
+      container.appendChild(row);
+    }
   }
-  // The code page shows the listings; with UTF-8 texts it also reads the texts tokenized.
-  codePageChoice.addEventListener('change', () => {
-    if (files.some((entry) => entry.direction === 'tokenized')) reconvertAll();
-    else if (shown !== null) showListing(shown);
-  });
-  byId('copy-listing').addEventListener('click', copyListing);
-  byId('download-all').addEventListener('click', downloadAll);
-  byId('clear').addEventListener('click', clearAll);
 
   toktxt.ready.then(() => {
     addSwitches();
@@ -539,7 +1246,7 @@
       choice.selected = page === kDefaultCodePage;
       codePageChoice.appendChild(choice);
     }
-    status.textContent = 'Ready: no files yet.';
+    updateStatus();
   }, (error) => {
     status.textContent = 'The converter could not be loaded: ' + error;
   });

@@ -10,15 +10,17 @@
 # empty, a cut and a too long program, a refused and an unknown token, a protected program, a
 # program with a reference to a line it does not have, other code pages), and with /T made-up
 # texts and the listings of a few real programs (with /P, /L and /U; stops among them). Then two
-# pages run in the browser: one compares toktxt.convert and toktxt.tokenize with the tool's
-# output and console bytes for every case, with the module built with wasm SIMD (the one this
-# browser validates) and again with the one without (WebAssembly.validate answering no, as in a
-# browser without SIMD); one drives the page (drop, /P, rows by mouse and keyboard, the sample,
-# copy, downloads, Tokenize) and compares what it shows and saves: the listing of every program
-# with its parts, links and missing lines, every program made from a text, and a plain sentence
-# for every outcome. Last, screenshots of the page with the sample shown, in the light and the
-# dark scheme, and with the sample's listing tokenized go into OUT_DIR (screenshot-light.png,
-# screenshot-dark.png, screenshot-tokenized.png) for a person to look at.
+# pages run in the browser: they compare toktxt.convert and toktxt.tokenize with the tool's output
+# and console bytes for every case, with the module built with wasm SIMD (the one this browser
+# validates) and again with the one without (WebAssembly.validate answering no, as in a browser
+# without SIMD). Last, test_browser.js drives the page itself with playwright-core, from a local
+# server and from the folder: the first load's bytes, files dropped while it loads, text
+# listings, protected, damaged (Repair) and other files, every real program's listing, its parts
+# and colours, a folder and a ZIP (with a ZIP inside) and "Download all", 2,000 files (the time
+# and the longest task of the main thread), go to line, search, jumps with Back and Forward,
+# the Variables panel, wrap, text size, print, and 1280x800 and 390x844 screens; every listing
+# and program it checks is the tool's, byte for byte. Its screenshots of each state (shot-*.png)
+# and the printed listing (print.pdf) go into OUT_DIR for a person to look at.
 set -euo pipefail
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
   echo "usage: web/test.sh OUT_DIR [CORPUS_DIR]" >&2
@@ -195,12 +197,10 @@ EOF
 echo 'const kWantSimd = true;' >"$work/page/simd.js"
 echo 'const kWantSimd = false; WebAssembly.validate = () => false;' >"$work/page/no-simd.js"
 sed 's|"simd.js"|"no-simd.js"|' "$work/page/api.html" >"$work/page/api-no-simd.html"
-sed "s|<script src=\"page.js\"></script>|&$scripts<script src=\"test_page.js\"></script>|" \
-  "$work/page/index.html" >"$work/page/page.html"
 
 passed=0
 failed=0
-for page in api api-no-simd page; do
+for page in api api-no-simd; do
   "$browser" "${flags[@]}" --user-data-dir="$work/profile-$page" "file://$work/page/$page.html" \
     2>"$work/$page.log" >"$work/$page.dom" || true
   sed -n '/<pre id="results">/,/end of results/p' "$work/$page.dom" |
@@ -217,43 +217,22 @@ for page in api api-no-simd page; do
   grep '^# ' "$work/$page.results" | sed 's/^# /web: /' || true
 done
 
-# Step 5: screenshots of the page with the sample shown, light and dark, and with the sample's
-# listing tokenized.
-sed 's|<script src="page.js"></script>|&<script src="test_screenshot.js"></script>|' \
-  "$work/page/index.html" >"$work/page/screenshot.html"
-for shot in light dark tokenized; do
-  shot_flags=()
-  [ "$shot" != dark ] || shot_flags=(--force-dark-mode)
-  address="file://$work/page/screenshot.html"
-  [ "$shot" != tokenized ] || address+="#tokenized"
-  rm -f "$out/screenshot-$shot.png"
-  "$browser" "${browser_flags[@]}" "${shot_flags[@]}" --window-size=1400,950 \
-    --user-data-dir="$work/profile-$shot" --screenshot="$out/screenshot-$shot.png" \
-    "$address" >"$work/screenshot-$shot.log" 2>&1 || true
-  if [ -s "$out/screenshot-$shot.png" ]; then
-    echo "web: screenshot ($shot) in $out/screenshot-$shot.png"
-  else
-    echo "not ok - screenshot ($shot)"
-    tail -5 "$work/screenshot-$shot.log"
-    failed=$((failed + 1))
-  fi
-done
-
-# Step 4: the zip archive the page saved, checked by an unzip of its own when there is one.
-if sed -n 's/.*<pre id="zip">\([^<]*\)<\/pre>.*/\1/p' "$work/page.dom" | base64 -d >"$work/all.zip" 2>/dev/null &&
-  [ -s "$work/all.zip" ]; then
-  if command -v unzip >/dev/null; then
-    if unzip -tq "$work/all.zip" >"$work/unzip.log" 2>&1; then
-      passed=$((passed + 1))
-    else
-      echo "not ok - unzip -t of the saved archive"
-      cat "$work/unzip.log"
-      failed=$((failed + 1))
-    fi
-  else
-    echo "web: no unzip: the saved archive's checksums are not checked"
-  fi
+# Step 4: the page itself, driven by playwright-core (web/package.json, installed by
+# web/build.sh) in the same Chromium, from a local server and from the folder: see
+# test_browser.js. Its screenshots (shot-*.png) and print.pdf go into OUT_DIR.
+mkdir -p "$work/browser"
+if (cd "$web" && node test_browser.js "$out" "$corpus" "$tool" "$browser" "$work/browser") \
+  >"$work/browser.results" 2>&1; then :; fi
+if ! grep -q '^end of results' "$work/browser.results"; then
+  echo "web: the page test did not finish"
+  tail -5 "$work/browser.results"
+  failed=$((failed + 1))
 fi
+passed=$((passed + $(grep -c '^ok - ' "$work/browser.results" || true)))
+failed=$((failed + $(grep -c '^not ok - ' "$work/browser.results" || true)))
+grep '^not ok - ' "$work/browser.results" | head -20 || true
+grep '^# ' "$work/browser.results" | grep -v '^# screenshot' | sed 's/^# /web: /' || true
+echo "web: screenshots in $out: $(grep '^# screenshot' "$work/browser.results" | sed 's/^# screenshot //' | tr '\n' ' ')"
 
 echo "web: $passed passed, $failed failed ($cases cases)"
 [ "$failed" -eq 0 ]

@@ -1,8 +1,8 @@
 // The global toktxt: toktxt.ready, toktxt.convert(bytes, options), toktxt.tokenize(bytes,
 // options), toktxt.codePages, toktxt.switches, toktxt.switchLabels, toktxt.listingName(name),
-// toktxt.simd. Appended inside the wrapper of toktxt.js, after the factories of the two modules:
-// with wasm SIMD and without.
-(function (global, createSimdModule, createPlainModule) {
+// toktxt.simd. Appended inside the wrapper of toktxt.js, after the modules' factory, which is the
+// same for the module built with wasm SIMD (toktxt-simd.wasm) and the one without (toktxt.wasm).
+(function (global, createModule) {
   'use strict';
 
   // A module of one function that returns i8x16.bitmask(i8x16.splat(0)): a browser that
@@ -15,7 +15,44 @@
     0x41, 0x00, 0xfd, 0x0f, 0xfd, 0x64, 0x0b, // i32.const 0, i8x16.splat, i8x16.bitmask, end
   ]);
   const simd = typeof WebAssembly === 'object' && WebAssembly.validate(kSimdProbe);
-  const createModule = simd ? createSimdModule : createPlainModule;
+  const kModuleFile = simd ? 'toktxt-simd.wasm' : 'toktxt.wasm';
+  // Where toktxt.js came from: the module files lie beside it.
+  const here = global.document && global.document.currentScript ?
+    global.document.currentScript.src : '';
+
+  function fromBase64(text) {
+    const binary = atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  }
+
+  // The bytes of the module that runs: given by the one that loads toktxt.js
+  // (globalThis.toktxtModules, {file name: bytes}, as in node), fetched beside toktxt.js, or, in a
+  // page opened from a folder, where browsers fetch nothing, loaded as the script of its bytes.
+  function moduleBytes() {
+    const given = global.toktxtModules && global.toktxtModules[kModuleFile];
+    if (given) return Promise.resolve(given);
+    const address = new URL(kModuleFile, here || global.location.href);
+    if (address.protocol !== 'file:') {
+      return fetch(address).then((response) => {
+        if (!response.ok) throw new Error(kModuleFile + ': ' + response.status);
+        return response.arrayBuffer();
+      });
+    }
+    return new Promise((resolve, reject) => {
+      const script = global.document.createElement('script');
+      script.src = address.href + '.js';
+      script.onload = () => {
+        const bytes = fromBase64(global.toktxtModuleBase64);
+        delete global.toktxtModuleBase64;
+        script.remove();
+        resolve(bytes);
+      };
+      script.onerror = () => reject(new Error('could not load ' + script.src));
+      global.document.head.appendChild(script);
+    });
+  }
 
   // The DOS code pages a listing can be shown in, where this build has their characters.
   const kDosCodePages = [437, 737, 775, 850, 852, 855, 857, 860, 861, 862, 863, 864, 865, 866,
@@ -100,7 +137,8 @@
     // {fix, decipher, gwbasic, codePage, name, spans}, all optional: /F, /P, /L, /U:nnn (no
     // codePage: bytes as stored), the file name the report shows ("PROGRAM.BAS" without one),
     // and whether to tell the parts of the listing.
-    // Returns {outcome, listing, report, sentence, warnings, lines, position, spans}: outcome,
+    // Returns {outcome, listing, report, sentence, warnings, lines, position, spans, damaged,
+    // droppedReturns}: outcome,
     // the tool's code for what became of the file, one of "converted",
     // "empty", "protected", "not-tokenized", "refused-token", "end-of-input", "too-long";
     // listing a Uint8Array, the bytes the tool writes into the listing file (empty when it
@@ -111,7 +149,9 @@
     // read position where decoding stopped (for "refused-token" the one its report prints, one
     // past the refused byte); spans, with the option spans, the parts of the listing in order,
     // {offset, length, kind} in bytes of the listing, kind one of kSpanKinds (else an empty
-    // array). Throws a RangeError for a code page that this build does not know.
+    // array); damaged whether the file shows the damage of a CR LF transfer (which /F undoes);
+    // droppedReturns the CR bytes /F took out. Throws a RangeError for a code page that this
+    // build does not know.
     convert(bytes, options) {
       const result = callModule('_toktxt_convert', bytes, options || {}, kFlags, 'PROGRAM.BAS');
       try {
@@ -133,6 +173,8 @@
           lines: module._toktxt_lines(result),
           position: module._toktxt_position(result),
           spans,
+          damaged: module._toktxt_damaged(result) === 1,
+          droppedReturns: module._toktxt_dropped_returns(result),
         };
       } finally {
         module._toktxt_release(result);
@@ -142,9 +184,10 @@
     // Tokenizes one text listing as the tool does with /t. `bytes`: a Uint8Array of the text.
     // `options`: {protect, gwbasic, codePage, name}, all optional: /P, /L, /U:nnn (no codePage:
     // the text's bytes as they are) and the file name the report shows ("PROGRAM.ASC" without
-    // one). Returns {outcome, program, report, sentence}: outcome "tokenized" or "stopped"; program a
-    // Uint8Array, the bytes the tool writes into the program file (empty when it writes none);
-    // report the tool's console output, CR LF lines; sentence the page's plain sentence on it.
+    // one). Returns {outcome, program, report, sentence, line}: outcome "tokenized" or
+    // "stopped"; program a Uint8Array, the bytes the tool writes into the program file (empty
+    // when it writes none); report the tool's console output, CR LF lines; sentence the page's
+    // plain sentence on it; line the text line (from 1) that stopped it, else 0.
     // Throws a RangeError for a code page that this build does not know.
     tokenize(bytes, options) {
       // The module reads the switches the tool's /T reads; protect is the switch decipher (/P).
@@ -158,6 +201,7 @@
           report: decoder.decode(
             copyOut(module._toktxt_report(result), module._toktxt_report_size(result))),
           sentence: cString(module._toktxt_sentence(result)),
+          line: module._toktxt_text_line(result),
         };
       } finally {
         module._toktxt_release(result);
@@ -172,7 +216,8 @@
     },
   };
 
-  toktxt.ready = createModule().then((instance) => {
+  toktxt.ready = moduleBytes().then((bytes) => createModule({ wasmBinary: bytes }))
+    .then((instance) => {
     module = instance;
     toktxt.codePages = kDosCodePages.filter((page) => module._toktxt_knows_code_page(page) === 1);
     const count = module._toktxt_switch_count();
@@ -189,4 +234,4 @@
     return toktxt;
   });
   global.toktxt = toktxt;
-})(globalThis, createToktxtSimdModule, createToktxtModule);
+})(globalThis, createToktxtModule);

@@ -24,6 +24,7 @@
 #include "toktxt/annotate.h"
 #include "toktxt/character_map.h"
 #include "toktxt/convert.h"
+#include "toktxt/file_kind.h"
 #include "toktxt/tokenize.h"
 
 namespace toktxt {
@@ -39,6 +40,9 @@ struct WebConversion {
   std::size_t position = 0;  // Conversion::position: for a refused token, one past its last byte
   // With kSpans: three numbers a span of the listing, its offset, length and SpanKind.
   std::vector<std::uint32_t> spans;
+  bool damaged = false;             // Conversion::damaged: the file shows CR LF damage
+  std::size_t dropped_returns = 0;  // Conversion::dropped_returns
+  std::size_t text_line = 0;        // ProgramReport::text_line
 };
 
 // The flags word of toktxt_convert and toktxt_tokenize: bit i the page switch i of the option
@@ -57,6 +61,7 @@ WebConversion FromReport(const ProgramReport& report, std::string_view output) {
   web.warnings = report.warnings;
   web.lines = report.lines_decoded;
   web.position = report.position;
+  web.text_line = report.text_line;
   if (report.output == OutputFate::kWhole || report.output == OutputFate::kPart) {
     web.listing = output;
   }
@@ -123,9 +128,17 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_convert(const std::uint8_t* b
   const Conversion conversion =
       ConvertAnnotated(std::span(bytes, kept), options, (flags & kSpans) != 0 ? &spans : nullptr);
   const std::string output = DeriveOutputName(input_name);
-  auto* web = new WebConversion(
-      FromReport(ReportConversion(conversion, {.input = input_name, .output = output}, options),
-                 conversion.listing));
+  // What the file looks like, for the hint of a file that is no program (a BSAVE image, a ZIP).
+  KindTest kind;
+  kind.Add(std::span(bytes, size));
+  auto* web = new WebConversion(FromReport(
+      ReportConversion(
+          conversion,
+          {.input = input_name, .output = output, .kind = kind.kind(), .look = kind.look()},
+          options),
+      conversion.listing));
+  web->damaged = conversion.damaged;
+  web->dropped_returns = conversion.dropped_returns;
   if (!web->listing.empty()) {
     for (const Span& span : spans) {
       web->spans.insert(web->spans.end(), {static_cast<std::uint32_t>(span.offset),
@@ -186,6 +199,15 @@ EMSCRIPTEN_KEEPALIVE const char* toktxt_sentence(const toktxt::WebConversion* co
 }
 EMSCRIPTEN_KEEPALIVE unsigned toktxt_warnings(const toktxt::WebConversion* conversion) {
   return conversion->warnings;
+}
+EMSCRIPTEN_KEEPALIVE int toktxt_damaged(const toktxt::WebConversion* conversion) {
+  return conversion->damaged ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE std::size_t toktxt_dropped_returns(const toktxt::WebConversion* conversion) {
+  return conversion->dropped_returns;
+}
+EMSCRIPTEN_KEEPALIVE std::size_t toktxt_text_line(const toktxt::WebConversion* conversion) {
+  return conversion->text_line;
 }
 EMSCRIPTEN_KEEPALIVE std::size_t toktxt_lines(const toktxt::WebConversion* conversion) {
   return conversion->lines;

@@ -10,11 +10,13 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace toktxt {
@@ -37,6 +39,8 @@ std::string_view PathSeparators();
 std::string FolderOf(const std::string& path);
 // Whether anything has the name `path`, a dangling link too.
 bool PathExists(const std::string& path);
+// Whether `path` is a symbolic link (on Windows any reparse point: a link or a junction).
+bool IsSymbolicLink(const std::string& path);
 // Whether `path` is a folder (or a link to one).
 bool IsFolder(const std::string& path);
 // The identity of `path` when it is a regular file (or a link to one).
@@ -142,6 +146,37 @@ class OpenFolder {
   virtual void Close() = 0;
 };
 
+// ---- The JSON report
+
+// The file the JSON report goes to, written a line at a time: standard output, or a file opened
+// for writing (made when missing, emptied only by Empty). Closed when the object goes, but for
+// standard output.
+class ReportFile {
+ public:
+  ReportFile() = default;
+  ReportFile(const ReportFile&) = delete;
+  ReportFile& operator=(const ReportFile&) = delete;
+  ~ReportFile();
+
+  void UseStandardOutput();
+  // Returns 0, or the error number.
+  int Open(const std::string& name);
+  // The identity of the open file when it is a regular file, and whether it holds a program
+  // (its first byte is a program's kind byte).
+  std::optional<FileId> RegularId() const;
+  bool HoldsProgram() const;
+  // Empties a regular file; returns 0, or the error number.
+  int Empty();
+  // Writes all of `bytes`, in one write where the system takes it whole, so that a reader sees
+  // whole lines. False when the file took no more.
+  bool Write(std::string_view bytes);
+
+ private:
+  static constexpr std::intptr_t kClosed = -1;
+  std::intptr_t handle_ = kClosed;  // a descriptor, or a HANDLE
+  bool standard_output_ = false;
+};
+
 // ---- The process
 
 // Readies the process before anything else: standard streams that are closed are opened on the
@@ -149,6 +184,19 @@ class OpenFolder {
 // are handled (app/platform/*_interrupts.*); on Windows the standard streams are put in binary
 // mode, so that no CR is added before a LF.
 void PrepareProcess();
+// Installs the handler of the interruptions that end a run (signals; on Windows the console's
+// control events) now, before threads that make temporary files start; PrepareProcess does it on
+// Windows, and on POSIX the first temporary file does.
+void HandleInterruptions();
+// How many temporary files may be registered for removal at once, by the threads of a batch run.
+inline constexpr unsigned kTemporaryFilesAtOnce = 256;
+// Starts `count` threads that run `serve`, with the interruptions that end a run kept from them
+// (on POSIX they start with the ending signals blocked, so that the thread that writes the files
+// handles them; on Windows the console's handler runs on a thread of its own anyway).
+std::vector<std::thread> StartQuietThreads(unsigned count, const std::function<void()>& serve);
+// The processors the process may run on, at least 1.
+unsigned AvailableProcessors();
+
 // The words of the command line after the program's name, as UTF-8. On Windows they come from
 // the UTF-16 command line, split as the C runtime splits it, and a word with * or ? that names
 // no file is replaced by the names it matches, sorted, as a POSIX shell does.

@@ -1,5 +1,6 @@
 // The standard streams, the key wait and the process on POSIX.
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -114,6 +115,79 @@ void PrepareProcess() {
   // undone as any failed write is, instead of ending the run with the temporary file left behind.
   signal(SIGXFSZ, SIG_IGN);
   OpenClosedStandardStreams();
+}
+
+void HandleInterruptions() {
+  HandleEndingSignals();
+}
+
+std::vector<std::thread> StartQuietThreads(unsigned count, const std::function<void()>& serve) {
+  const EndingSignalsHeld held;  // the threads inherit the blocked signals
+  std::vector<std::thread> threads;
+  for (unsigned i = 0; i < count; ++i) {
+    threads.emplace_back(serve);
+  }
+  return threads;
+}
+
+unsigned AvailableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) {
+    return 1;
+  }
+  const int count = CPU_COUNT(&set);
+  return count > 0 ? static_cast<unsigned>(count) : 1u;
+}
+
+ReportFile::~ReportFile() {
+  if (handle_ != kClosed && !standard_output_) {
+    close(static_cast<int>(handle_));
+  }
+}
+
+void ReportFile::UseStandardOutput() {
+  handle_ = STDOUT_FILENO;
+  standard_output_ = true;
+}
+
+int ReportFile::Open(const std::string& name) {
+  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
+    return errno;
+  }
+  handle_ = fd;
+  return 0;
+}
+
+std::optional<FileId> ReportFile::RegularId() const {
+  struct stat status;
+  if (fstat(static_cast<int>(handle_), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return std::nullopt;
+  }
+  return IdOf(status);
+}
+
+bool ReportFile::HoldsProgram() const {
+  return toktxt::HoldsProgram(static_cast<int>(handle_));
+}
+
+int ReportFile::Empty() {
+  return RegularId() && ftruncate(static_cast<int>(handle_), 0) != 0 ? errno : 0;
+}
+
+bool ReportFile::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(static_cast<int>(handle_), bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
 }
 
 std::vector<std::string> CommandWords(int argc, char** argv) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -66,12 +67,13 @@ int WriteAll(int fd, std::string_view bytes, std::size_t& done) {
 
 // Six letters or digits, different on every call and in every process.
 std::string UniqueSuffix() {
-  static std::uint64_t counter = 0;
+  static std::atomic<std::uint64_t> counter = 0;  // the workers of a run make names side by side
   timespec now = {};
   clock_gettime(CLOCK_REALTIME, &now);
-  std::uint64_t x =
-      (static_cast<std::uint64_t>(getpid()) << 32) ^ static_cast<std::uint64_t>(now.tv_nsec) ^
-      (static_cast<std::uint64_t>(now.tv_sec) << 20) ^ (++counter * 0x9E3779B97F4A7C15);
+  std::uint64_t x = (static_cast<std::uint64_t>(getpid()) << 32) ^
+                    static_cast<std::uint64_t>(now.tv_nsec) ^
+                    (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
+                    ((counter.fetch_add(1) + 1) * 0x9E3779B97F4A7C15);
   // splitmix64's finalizer spreads every input bit over the result.
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9;
   x = (x ^ (x >> 27)) * 0x94D049BB133111EB;
@@ -113,6 +115,7 @@ class OutputFile::Native {
   void Write(std::string_view bytes);
   bool Close();
   void WriteWhole(std::string_view listing);
+  void Ready(std::string_view listing);
   bool KeepPart(std::string_view bytes);
   void Delete();
 
@@ -173,6 +176,8 @@ class OutputFile::Native {
   std::string temporary_name_;
   FileDescriptor temporary_{-1};
   bool temporary_exists_ = false;
+  int removal_ = -1;            // its registration for removal on a signal
+  bool holds_listing_ = false;  // the existing file holds the whole listing already (Ready)
 };
 
 OutputFile::Native::Native(const std::string& name, const ProgramFile& program, Kind kind)
@@ -386,13 +391,15 @@ int OutputFile::Native::CreateTemporary() {
   stem += '.';
   for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
     temporary_name_ = stem + UniqueSuffix();
-    // Created and named for removal with the ending signals held, so that no signal comes between.
+    // Created and named for removal with the ending signals held, so that no signal comes between;
+    // in a worker, which never takes the signals, the handler waits for the registration.
     const EndingSignalsHeld held;
+    const CreationUnderWay creation;
     temporary_.Reset(openat(folder_.get(), temporary_name_.c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
     if (temporary_.get() >= 0) {
       temporary_exists_ = true;
-      RemoveOnSignal(folder_.get(), temporary_name_.c_str());
+      removal_ = RemoveOnSignal(folder_.get(), temporary_name_.c_str());
       return 0;
     }
     if (errno != EEXIST) {
@@ -409,7 +416,8 @@ void OutputFile::Native::RemoveTemporary() {
   temporary_.Close();
   const EndingSignalsHeld held;
   unlinkat(folder_.get(), temporary_name_.c_str(), 0);
-  ForgetRemoveOnSignal();
+  ForgetRemoveOnSignal(removal_);
+  removal_ = -1;
   temporary_exists_ = false;
 }
 
@@ -427,7 +435,8 @@ void OutputFile::Native::Rename() {
   {
     const EndingSignalsHeld held;
     if (renameat(folder_.get(), temporary_name_.c_str(), folder_.get(), base_name_.c_str()) == 0) {
-      ForgetRemoveOnSignal();
+      ForgetRemoveOnSignal(removal_);
+      removal_ = -1;
       temporary_exists_ = false;
     } else {
       error = errno;
@@ -467,7 +476,8 @@ int OutputFile::Native::PutUnderFreeName() {
       error = errno;
     }
     if (error == 0) {
-      ForgetRemoveOnSignal();
+      ForgetRemoveOnSignal(removal_);
+      removal_ = -1;
       temporary_exists_ = false;
     }
   }
@@ -577,9 +587,21 @@ bool OutputFile::Native::Close() {
   return true;
 }
 
-void OutputFile::Native::WriteWhole(std::string_view listing) {
-  if (target_ == Target::kUndecided && Holds(listing)) {
+void OutputFile::Native::Ready(std::string_view listing) {
+  if (target_ != Target::kUndecided || holds_listing_) {
+    return;
+  }
+  if (Holds(listing)) {
     output_.Close();
+    holds_listing_ = true;
+    return;
+  }
+  ChooseTarget();
+}
+
+void OutputFile::Native::WriteWhole(std::string_view listing) {
+  Ready(listing);
+  if (holds_listing_) {
     return;
   }
   Write(listing);
@@ -624,6 +646,9 @@ bool OutputFile::Close() {
 }
 void OutputFile::WriteWhole(std::string_view listing) {
   native_->WriteWhole(listing);
+}
+void OutputFile::Ready(std::string_view listing) {
+  native_->Ready(listing);
 }
 bool OutputFile::KeepPart(std::string_view bytes) {
   return native_->KeepPart(bytes);

@@ -158,6 +158,87 @@ void PrepareProcess() {
   HandleInterruptions();
 }
 
+std::vector<std::thread> StartQuietThreads(unsigned count, const std::function<void()>& serve) {
+  // The console's handler runs on a thread of its own: the workers need nothing kept from them.
+  std::vector<std::thread> threads;
+  for (unsigned i = 0; i < count; ++i) {
+    threads.emplace_back(serve);
+  }
+  return threads;
+}
+
+unsigned AvailableProcessors() {
+  const DWORD count = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+  return count > 0 ? static_cast<unsigned>(count) : 1u;
+}
+
+ReportFile::~ReportFile() {
+  if (handle_ != kClosed && !standard_output_) {
+    CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  }
+}
+
+void ReportFile::UseStandardOutput() {
+  handle_ = reinterpret_cast<std::intptr_t>(HandleOf(StandardStream::kOutput));
+  standard_output_ = true;
+}
+
+int ReportFile::Open(const std::string& name) {
+  if (const int error = NameError(name); error != 0) {
+    return error;
+  }
+  const HANDLE file = CreateFileW(WidePath(name).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return LastErrorNumber();
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+  return 0;
+}
+
+std::optional<FileId> ReportFile::RegularId() const {
+  const HANDLE handle = reinterpret_cast<HANDLE>(handle_);
+  FileId id;
+  if (!IsOpen(handle) || GetFileType(handle) != FILE_TYPE_DISK || !IdOf(handle, id)) {
+    return std::nullopt;
+  }
+  return id;
+}
+
+bool ReportFile::HoldsProgram() const {
+  const HANDLE handle = reinterpret_cast<HANDLE>(handle_);
+  return IsOpen(handle) && toktxt::HoldsProgram(handle);
+}
+
+int ReportFile::Empty() {
+  const HANDLE handle = reinterpret_cast<HANDLE>(handle_);
+  if (!RegularId()) {
+    return 0;
+  }
+  LARGE_INTEGER start = {};
+  if (SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) == 0 || SetEndOfFile(handle) == 0) {
+    return LastErrorNumber();
+  }
+  return 0;
+}
+
+bool ReportFile::Write(std::string_view bytes) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(handle_);
+  if (standard_output_) {
+    return WriteStream(StandardStream::kOutput, bytes);
+  }
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    const DWORD size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    if (WriteFile(handle, bytes.data(), size, &written, nullptr) == 0 || written == 0) {
+      return false;
+    }
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
 std::vector<std::string> CommandWords(int, char**) {
   std::vector<std::string> words;
   int count = 0;

@@ -9,7 +9,11 @@ namespace {
 
 // Read by the handler under the lock, which needs no setup (a slim lock, statically initialized).
 SRWLOCK lock = SRWLOCK_INIT;
-std::wstring* removal = nullptr;  // the path of the temporary file, when one is named
+struct Removal {
+  bool armed = false;
+  std::wstring path;
+};
+Removal removals[kTemporaryFilesAtOnce];
 
 BOOL WINAPI EndRun(DWORD event) {
   switch (event) {
@@ -24,8 +28,10 @@ BOOL WINAPI EndRun(DWORD event) {
   }
   // The lock is kept until the process has gone, so the run cannot go on to a step meanwhile.
   AcquireSRWLockExclusive(&lock);
-  if (removal != nullptr) {
-    DeleteFileW(removal->c_str());
+  for (const Removal& removal : removals) {
+    if (removal.armed) {
+      DeleteFileW(removal.path.c_str());
+    }
   }
   ExitProcess(STATUS_CONTROL_C_EXIT);
 }
@@ -58,14 +64,21 @@ void HandleInterruptions() {
   SetConsoleCtrlHandler(EndRun, TRUE);
 }
 
-void RemoveOnInterruption(const std::wstring& path) {
-  static std::wstring held;
-  held = path;
-  removal = &held;
+int RemoveOnInterruption(const std::wstring& path) {
+  for (int slot = 0; slot < static_cast<int>(kTemporaryFilesAtOnce); ++slot) {
+    if (!removals[slot].armed) {
+      removals[slot].path = path;
+      removals[slot].armed = true;
+      return slot;
+    }
+  }
+  return -1;
 }
 
-void ForgetRemoveOnInterruption() {
-  removal = nullptr;
+void ForgetRemoveOnInterruption(int slot) {
+  if (slot >= 0) {
+    removals[slot].armed = false;
+  }
 }
 
 }  // namespace toktxt

@@ -6,11 +6,14 @@
 // it takes the lock that the steps of a temporary file hold (creating it and naming it for
 // removal, putting it under its name and forgetting it), removes the file named, and ends the
 // process with the status of an interrupted program (STATUS_CONTROL_C_EXIT). This is the only
-// process-wide state of the tool, and it holds one temporary file at a time.
+// process-wide state of the tool: up to kTemporaryFilesAtOnce temporary files at a time (the
+// outputs that the workers of a batch run write side by side).
 #ifndef TOKTXT_APP_PLATFORM_WIN32_INTERRUPTS_H_
 #define TOKTXT_APP_PLATFORM_WIN32_INTERRUPTS_H_
 
 #include <string>
+
+#include "app/platform/platform.h"
 
 namespace toktxt {
 
@@ -24,12 +27,12 @@ class InterruptionsHeld {
   ~InterruptionsHeld();
 };
 
-// Installs the handler; called once, first.
-void HandleInterruptions();
 // The file `path` (a wide path) is removed if an interruption ends the run. Called with the
-// lock held. Replaces an earlier registration.
-void RemoveOnInterruption(const std::wstring& path);
-void ForgetRemoveOnInterruption();
+// lock held. Returns the registration, for ForgetRemoveOnInterruption, or -1 when all
+// kTemporaryFilesAtOnce are taken (the file is then not removed).
+int RemoveOnInterruption(const std::wstring& path);
+// The file of registration `slot` (-1: none) is no longer removed. Called with the lock held.
+void ForgetRemoveOnInterruption(int slot);
 
 // Runs the handler for `event` on a thread of its own, as Windows does when the console sends
 // one; the process ends there. For the build made for the tests, where no console may be at

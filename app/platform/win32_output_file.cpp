@@ -111,6 +111,7 @@ class OutputFile::Native {
   void Write(std::string_view bytes);
   bool Close();
   void WriteWhole(std::string_view listing);
+  void Ready(std::string_view listing);
   bool KeepPart(std::string_view bytes);
   void Delete();
 
@@ -154,6 +155,8 @@ class OutputFile::Native {
   std::wstring temporary_name_;
   Handle temporary_;
   bool temporary_exists_ = false;
+  int removal_ = -1;            // its registration for removal on an interruption
+  bool holds_listing_ = false;  // the existing file holds the whole listing already (Ready)
 };
 
 OutputFile::Native::Native(const std::string& name, const ProgramFile& program, Kind kind)
@@ -242,6 +245,9 @@ void OutputFile::Native::OpenExisting(const ProgramFile& program, DWORD attribut
   }
   existed_ = true;
   target_ = Target::kUndecided;
+  // Not held open from here on: another run's replacement of the file (runs side by side, or
+  // the workers of a batch run) would be refused while a handle is on it.
+  output_.Close();
 }
 
 void OutputFile::Native::FindPlace() {
@@ -273,7 +279,7 @@ int OutputFile::Native::CreateTemporary() {
       temporary_name_ = candidate;
       temporary_exists_ = true;
       target_ = Target::kReplacement;
-      RemoveOnInterruption(temporary_name_);
+      removal_ = RemoveOnInterruption(temporary_name_);
       return 0;
     }
     const DWORD error = GetLastError();
@@ -285,20 +291,18 @@ int OutputFile::Native::CreateTemporary() {
 }
 
 bool OutputFile::Native::Holds(std::string_view bytes) const {
+  const Handle output(
+      CreateFileW(wide_name_.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
   LARGE_INTEGER size;
-  if (!output_.valid() || GetFileSizeEx(output_.get(), &size) == 0 ||
+  if (!output.valid() || GetFileSizeEx(output.get(), &size) == 0 ||
       static_cast<std::uint64_t>(size.QuadPart) != bytes.size()) {
-    return false;
-  }
-  LARGE_INTEGER start = {};
-  if (SetFilePointerEx(output_.get(), start, nullptr, FILE_BEGIN) == 0) {
     return false;
   }
   char part[16384];
   for (std::size_t at = 0; at < bytes.size();) {
     DWORD got = 0;
     const DWORD wanted = static_cast<DWORD>(std::min(sizeof part, bytes.size() - at));
-    if (ReadFile(output_.get(), part, wanted, &got, nullptr) == 0 || got == 0 ||
+    if (ReadFile(output.get(), part, wanted, &got, nullptr) == 0 || got == 0 ||
         std::memcmp(part, bytes.data() + at, got) != 0) {
       return false;
     }
@@ -314,7 +318,8 @@ void OutputFile::Native::RemoveTemporary() {
   temporary_.Close();
   const InterruptionsHeld held;
   DeleteFileW(temporary_name_.c_str());
-  ForgetRemoveOnInterruption();
+  ForgetRemoveOnInterruption(removal_);
+  removal_ = -1;
   temporary_exists_ = false;
 }
 
@@ -324,7 +329,8 @@ int OutputFile::Native::PutUnderFreeName() {
   {
     const InterruptionsHeld held;
     if (MoveFileExW(temporary_name_.c_str(), wide_name_.c_str(), MOVEFILE_WRITE_THROUGH) != 0) {
-      ForgetRemoveOnInterruption();
+      ForgetRemoveOnInterruption(removal_);
+      removal_ = -1;
       temporary_exists_ = false;
     } else {
       error = LastErrorNumber();
@@ -347,7 +353,8 @@ void OutputFile::Native::Replace() {
                      nullptr) != 0 ||
         MoveFileExW(temporary_name_.c_str(), wide_name_.c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
-      ForgetRemoveOnInterruption();
+      ForgetRemoveOnInterruption(removal_);
+      removal_ = -1;
       temporary_exists_ = false;
     } else {
       error = LastErrorNumber();
@@ -461,9 +468,23 @@ bool OutputFile::Native::Close() {
   return true;
 }
 
-void OutputFile::Native::WriteWhole(std::string_view listing) {
-  if (target_ == Target::kUndecided && Holds(listing)) {
+void OutputFile::Native::Ready(std::string_view listing) {
+  if (target_ != Target::kUndecided || holds_listing_) {
+    return;
+  }
+  if (Holds(listing)) {
     output_.Close();
+    holds_listing_ = true;
+    return;
+  }
+  if (const int error = CreateTemporary(); error != 0) {
+    FailOpening(error);
+  }
+}
+
+void OutputFile::Native::WriteWhole(std::string_view listing) {
+  Ready(listing);
+  if (holds_listing_) {
     return;
   }
   Write(listing);
@@ -504,6 +525,9 @@ bool OutputFile::Close() {
 }
 void OutputFile::WriteWhole(std::string_view listing) {
   native_->WriteWhole(listing);
+}
+void OutputFile::Ready(std::string_view listing) {
+  native_->Ready(listing);
 }
 bool OutputFile::KeepPart(std::string_view bytes) {
   return native_->KeepPart(bytes);

@@ -48,6 +48,12 @@ std::vector<Span> Annotate(std::span<const std::uint8_t> program, const Options&
 Conversion ConvertAnnotated(std::span<const std::uint8_t> program, const Options& options,
                             std::vector<Span>* spans);
 
+// The line numbers that the statements of the program refer to (GOTO 100, GOSUB, THEN, RESTORE,
+// ...) and that no line of it has, in ascending order, each once. Line 0 is never among them:
+// ON ERROR GOTO 0 and RESUME 0 name no line. A program that Convert refuses has none.
+std::vector<std::uint16_t> MissingLineReferences(std::span<const std::uint8_t> program,
+                                                 const Options& options);
+
 }  // namespace toktxt
 
 #endif  // TOKTXT_ANNOTATE_H_

@@ -1,0 +1,262 @@
+// The JSON report of the built tool (--json, --json=FILE): one object per file in the order of
+// the run and a closing summary, every line parsed and checked against the schema in the repo
+// (tests/check_json_report.py, with Python's json and jsonschema modules), and the lines compared
+// with the objects written out by hand.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "front/failure.h"
+#include "program_builder.h"
+#include "tool_runner.h"
+
+namespace toktxt {
+namespace {
+
+using testing::AsText;
+using testing::Keyword;
+using testing::LineReference;
+using testing::Lines;
+using testing::operator+;
+using testing::Program;
+using testing::Raw;
+using testing::RunResult;
+using testing::Text;
+
+// A program that refers to line 900, which it lacks.
+const std::string kMissing = AsText(Program()
+                                        .Line(10, Keyword("GOTO") + Text(" ") + LineReference(20))
+                                        .Line(20, Keyword("GOSUB") + Text(" ") + LineReference(900))
+                                        .Build());
+// A CR LF transfer shown in its line header, and an unknown token FD FF at position 6.
+const std::string kDamagedUnknown =
+    AsText(Program().Record(Raw({0x0D, 0x0A, 10, 0, 0xFD, 0xFF, 0})).Build());
+const std::string kProtected = AsText(testing::Protect(Program().Line(70, Keyword("END")).Build()));
+const std::string kQuickBasic = std::string("\xFC\x00\x01\x05\x00MAIN", 9);
+const std::string kText = "10 PRINT \"hi\"\r\n";
+
+// The object of a file, with the keys that the cases here leave at their plain values.
+struct Object {
+  std::string path;  // as JSON
+  std::string kind;
+  std::string outcome;
+  std::string output;    // as JSON
+  std::string messages;  // the JSON array
+  std::size_t bytes;
+  std::size_t lines = 0;
+  std::string flags = R"("damaged":false,"repaired":false,"deciphered":false)";
+  std::string unknown = R"("unknown_tokens":0,"first_unknown_position":null)";
+  std::string missing = "[]";
+  std::size_t after_end_mark = 0;
+
+  std::string Text() const {
+    return R"({"type":"file","path":)" + path + R"(,"kind":)" + kind + R"(,"outcome":")" + outcome +
+           R"(","output":)" + output + R"(,"messages":)" + messages + "," + flags + "," + unknown +
+           R"(,"missing_line_references":)" + missing + R"(,"lines":)" + std::to_string(lines) +
+           R"(,"bytes":)" + std::to_string(bytes) + R"(,"bytes_after_end_mark":)" +
+           std::to_string(after_end_mark) + "}\n";
+  }
+};
+
+std::string Summary(int converted, int damaged, int unknown, int passed_over, int not_converted,
+                    int deciphered = 0) {
+  return R"({"type":"summary","converted":)" + std::to_string(converted) +
+         R"(,"repaired":0,"deciphered":)" + std::to_string(deciphered) + R"(,"damaged":)" +
+         std::to_string(damaged) + R"(,"with_unknown_tokens":)" + std::to_string(unknown) +
+         R"(,"passed_over":)" + std::to_string(passed_over) + R"(,"not_converted":)" +
+         std::to_string(not_converted) + "}\n";
+}
+
+class JsonReport : public testing::ToolTest {
+ protected:
+  // Parses every line of `report` and checks it against the schema; skips where Python lacks
+  // the jsonschema module.
+  void CheckAgainstSchema(const std::string& report) {
+    const std::filesystem::path file = dir().string() + ".jsonl";
+    testing::WriteFile(file, report);
+    const std::string command =
+        "python3 '" + (testing::SourcePath() / "tests/check_json_report.py").string() + "' '" +
+        (testing::SourcePath() / "doc/toktxt-report.schema.json").string() + "' '" + file.string() +
+        "'";
+    const int status = std::system(command.c_str());
+    std::filesystem::remove(file);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) {
+      GTEST_SKIP() << "python3 without the jsonschema module (Debian: python3-jsonschema)";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
+  }
+
+  void MakeTree() {
+    std::filesystem::create_directories(dir() / "CD");
+    Input("CD/A.BAS", kMissing);
+    Input("CD/CAF\x82.BAS", testing::EndProgram(10));
+    Input("CD/P.BAS", kProtected);
+    Input("CD/QB.BAS", kQuickBasic);
+    Input("CD/README.BAS", kText);
+    Input("CD/W.BAS", kDamagedUnknown);
+  }
+};
+
+TEST_F(JsonReport, EveryFileOfAWalkInOrderThenTheSummary) {
+  MakeTree();
+  const std::vector<std::string> words = {"-r", "-d", "OUT", "CD"};
+  std::vector<std::string> with_json = words;
+  with_json.push_back("--json=report.jsonl");
+  const RunResult run = Run(with_json);
+  const std::string report = FileAt("report.jsonl").value_or("");
+  CheckAgainstSchema(report);
+
+  // "CAF\x82" is Q0FGgg== in base64; every name and message that holds it is written so.
+  const std::string expected =
+      Object{R"("CD/A.BAS")",
+             R"("program")",
+             "converted",
+             R"("OUT/A.ASC")",
+             R"(["CD/A.BAS converted into OUT/A.ASC"])",
+             kMissing.size(),
+             2,
+             Object{}.flags,
+             Object{}.unknown,
+             "[900]"}
+          .Text() +
+      Object{R"({"bytes":"Q0QvQ0FGgi5CQVM="})",
+             R"("program")",
+             "converted",
+             R"({"bytes":"T1VUL0NBRoIuQVND"})",
+             R"([{"bytes":"Q0QvQ0FGgi5CQVMgY29udmVydGVkIGludG8gT1VUL0NBRoIuQVND"}])",
+             testing::EndProgram(10).size(),
+             1}
+          .Text() +
+      Object{R"("CD/P.BAS")",
+             R"("protected")",
+             "not converted",
+             "null",
+             R"(["File is protected","Try again with the /P switch"])",
+             kProtected.size()}
+          .Text() +
+      Object{R"("CD/QB.BAS")",
+             R"("quickbasic")",
+             "not converted",
+             "null",
+             R"(["no Binary GWBasic file","A QuickBASIC program in its own binary form: save it )"
+             R"(as text in QuickBASIC, then read that"])",
+             kQuickBasic.size()}
+          .Text() +
+      Object{R"("CD/README.BAS")", R"("text")", "passed over", "null", "[]", kText.size()}.Text() +
+      Object{R"("CD/W.BAS")",
+             R"("program")",
+             "converted",
+             R"("OUT/W.ASC")",
+             R"(["CD/W.BAS converted into OUT/W.ASC","ATTENTION: File is corrupt",)"
+             R"("Try again with the /F switch",)"
+             R"("ATTENTION: Unknown keyword tokens left out: 1, first at position: 6"])",
+             kDamagedUnknown.size(),
+             1,
+             R"("damaged":true,"repaired":false,"deciphered":false)",
+             R"("unknown_tokens":1,"first_unknown_position":6)"}
+          .Text() +
+      Summary(3, 1, 1, 1, 2);
+  EXPECT_EQ(report, expected);
+  EXPECT_EQ(run.status, 1);
+
+  // The console is as without the report, and so are the listings.
+  std::filesystem::remove_all(dir() / "OUT");
+  const RunResult plain = Run(words);
+  EXPECT_EQ(run.out, plain.out);
+  EXPECT_EQ(run.err, plain.err);
+  EXPECT_EQ(plain.status, 1);
+}
+
+TEST_F(JsonReport, OnStandardOutputTheMessagesGoToStandardError) {
+  MakeTree();
+  const RunResult plain = Run({"-r", "-q", "-p", "CD"});
+  const RunResult run = Run({"-r", "-q", "-p", "CD", "--json"});
+  EXPECT_EQ(run.err, plain.out);
+  EXPECT_EQ(run.status, 1);
+  CheckAgainstSchema(run.out);
+  // One object a line: the six files, then the summary with the protected program deciphered.
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 7);
+  EXPECT_TRUE(run.out.ends_with(Summary(4, 1, 1, 1, 1, 1))) << run.out;
+  EXPECT_NE(run.out.find(R"("path":"CD/P.BAS","kind":"protected","outcome":"converted")"),
+            std::string::npos);
+}
+
+TEST_F(JsonReport, StandardOutputTakesNoListingAndNoProgram) {
+  Input("A.BAS", testing::EndProgram(10));
+  for (const std::vector<std::string>& words : {std::vector<std::string>{"--json", "A.BAS", "-"},
+                                                {"--json", "-"},
+                                                {"--json", "-o", "-", "A.BAS"},
+                                                {"/t", "--json", "-"}}) {
+    const RunResult run = Run(words);
+    EXPECT_EQ(run.out, "") << words[1];
+    EXPECT_EQ(run.err, Lines({"Standard output holds the JSON report"})) << words[1];
+    EXPECT_EQ(run.status, 1);
+  }
+  EXPECT_EQ(FileAt("A.ASC"), std::nullopt);
+
+  // --json=FILE leaves standard output to the listing.
+  const RunResult to_file = Run({"--json=r.jsonl", "A.BAS", "-"});
+  EXPECT_EQ(to_file.out, testing::EndListing(10));
+  EXPECT_EQ(to_file.err, Lines({"A.BAS converted into -"}));
+  EXPECT_EQ(FileAt("r.jsonl"),
+            (Object{R"("A.BAS")", R"("program")", "converted", R"("-")",
+                    R"(["A.BAS converted into -"])", testing::EndProgram(10).size(), 1}
+                 .Text() +
+             Summary(1, 0, 0, 0, 0)));
+}
+
+TEST_F(JsonReport, AReportFileThatHoldsAProgramIsRefused) {
+  Input("A.BAS", testing::EndProgram(10));
+  Input("OLD.BAS", testing::EndProgram(20));
+  const RunResult run = Run({"--json=OLD.BAS", "A.BAS"});
+  EXPECT_EQ(run.out, Lines({"Output file is a tokenized program"}));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(FileAt("A.ASC"), std::nullopt);
+
+  // An old report is replaced whole.
+  testing::WriteFile(dir() / "old.jsonl", std::string(5000, 'x'));
+  EXPECT_EQ(Run({"--json=old.jsonl", "A.BAS"}).status, 0);
+  EXPECT_EQ(FileAt("old.jsonl"),
+            (Object{R"("A.BAS")", R"("program")", "converted", R"("A.ASC")",
+                    R"(["A.BAS converted into A.ASC"])", testing::EndProgram(10).size(), 1}
+                 .Text() +
+             Summary(1, 0, 0, 0, 0)));
+  EXPECT_EQ(Run({"--json=NO/SUCH/r.jsonl", "A.BAS"}).out,
+            FailureReport("Path not found", Step::kOpenOutput));
+
+  // Nor an input of the run, nor standard output appended to a program.
+  Input("T.ASC", std::string("10 END\r\n"));
+  const RunResult text = Run({"/t", "T.ASC", "--json=T.ASC"});
+  EXPECT_EQ(text.out, Lines({"Output file is the input file"}));
+  EXPECT_EQ(text.status, 1);
+  const std::string appended =
+      "cd '" + dir().string() + "' && '" + testing::ToolPath() + "' --json A.BAS >> OLD.BAS 2> err";
+  EXPECT_NE(std::system(appended.c_str()), 0);
+  EXPECT_EQ(FileAt("err"), Lines({"Output file is a tokenized program"}));
+}
+
+TEST_F(JsonReport, TextsTokenizedWithTheBytesAfterTheEndOfFileMark) {
+  Input("A.ASC", std::string("10 END\r\n20 STOP\r\n\x1A"
+                             "junk\r\n\x1A\x1A",
+                             26));
+  Input("B.ASC", std::string("PRINT\r\n"));
+  const RunResult run = Run({"/t", "A.ASC", "B.ASC", "--json=r.jsonl", "-q"});
+  const std::string report = FileAt("r.jsonl").value_or("");
+  CheckAgainstSchema(report);
+  EXPECT_EQ(report,
+            (Object{R"("A.ASC")", R"("text")", "converted", R"("A.BAS")",
+                    R"(["A.ASC tokenized into A.BAS","Text after the end-of-file mark: 6 bytes )"
+                    R"(ignored"])",
+                    26, 2, Object{}.flags, Object{}.unknown, "[]", 6}
+                 .Text() +
+             Object{R"("B.ASC")", R"("text")", "not converted", "null",
+                    R"(["Direct statement in file","Line: 1"])", 7}
+                 .Text() +
+             Summary(1, 0, 0, 0, 1)));
+  EXPECT_EQ(run.status, 1);
+}
+
+}  // namespace
+}  // namespace toktxt

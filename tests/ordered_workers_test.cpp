@@ -1,0 +1,87 @@
+// Work done side by side, its results taken in the order it was added.
+#include "app/ordered_workers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace toktxt {
+namespace {
+
+TEST(OrderedWorkers, ResultsInTheOrderOfTheWorkWhateverItsLength) {
+  for (const unsigned threads : {0u, 1u, 3u, 8u}) {
+    OrderedWorkers<int> workers(threads);
+    // The earlier work takes longer, so that later work is done first where threads run it.
+    constexpr int kCount = 40;
+    for (int i = 0; i < kCount; ++i) {
+      workers.Add([i] {
+        std::this_thread::sleep_for(std::chrono::microseconds((kCount - i) * 50));
+        return i;
+      });
+    }
+    EXPECT_EQ(workers.size(), static_cast<std::size_t>(kCount));
+    for (int i = 0; i < kCount; ++i) {
+      EXPECT_EQ(workers.TakeOldest(), i) << threads << " threads";
+    }
+    EXPECT_EQ(workers.size(), 0u);
+  }
+}
+
+TEST(OrderedWorkers, WorkAtItsTurnRunsInTheTakerWhenTaken) {
+  OrderedWorkers<std::thread::id> workers(4);
+  std::atomic<int> taken = 0;
+  std::atomic<int> seen_at_turn = -1;
+  for (int i = 0; i < 6; ++i) {
+    if (i == 3) {
+      workers.Add(
+          [&] {
+            seen_at_turn = taken.load();
+            return std::this_thread::get_id();
+          },
+          true);
+    } else {
+      workers.Add([] { return std::this_thread::get_id(); });
+    }
+  }
+  for (int i = 0; i < 6; ++i) {
+    const std::thread::id ran_in = workers.TakeOldest();
+    if (i == 3) {
+      EXPECT_EQ(ran_in, std::this_thread::get_id());
+    } else {
+      EXPECT_NE(ran_in, std::this_thread::get_id());
+    }
+    ++taken;
+  }
+  EXPECT_EQ(seen_at_turn, 3);  // after the three results before it were taken, not ahead
+}
+
+TEST(OrderedWorkers, WithoutThreadsEveryWorkRunsWhenTaken) {
+  OrderedWorkers<int> workers(0);
+  int runs = 0;
+  workers.Add([&] { return ++runs; });
+  workers.Add([&] { return ++runs; });
+  EXPECT_EQ(runs, 0);
+  EXPECT_EQ(workers.TakeOldest(), 1);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(workers.TakeOldest(), 2);
+}
+
+TEST(OrderedWorkers, DroppedWithWorkLeftStopsItsThreads) {
+  std::atomic<int> runs = 0;
+  {
+    OrderedWorkers<int> workers(2);
+    for (int i = 0; i < 100; ++i) {
+      workers.Add([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return ++runs;
+      });
+    }
+    workers.TakeOldest();
+  }
+  EXPECT_LT(runs.load(), 100);
+}
+
+}  // namespace
+}  // namespace toktxt

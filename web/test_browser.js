@@ -1,0 +1,778 @@
+// The page driven in headless Chromium by playwright-core, as people use it: files, a folder and
+// ZIP files chosen and dropped, 2,000 files at once, the reader's tools, print, a narrow screen.
+// What it shows and saves is checked against the built tool's own output for the same files.
+//
+//   node web/test_browser.js PAGE_DIR CORPUS_DIR TOOL BROWSER WORK_DIR
+//
+// PAGE_DIR is the built page (web/build.sh); screenshots of each state go into it (shot-*.png),
+// with print.pdf. CORPUS_DIR may be absent: the checks that need real programs are skipped, with
+// a message. Prints "ok - ..." and "not ok - ..." lines, "# ..." figures, and exits 1 on a fault.
+'use strict';
+const fs = require('fs');
+const http = require('http');
+const path = require('path');
+const { execFileSync } = require('child_process');
+const { chromium } = require('playwright-core');
+
+const [pageDir, corpusDir, tool, browserPath, workDir] = process.argv.slice(2);
+let failures = 0;
+function check(ok, description, detail) {
+  console.log((ok ? 'ok - ' : 'not ok - ') + description + (ok || detail === undefined ? '' : ': ' + detail));
+  if (!ok) failures++;
+}
+const figure = (text) => console.log('# ' + text);
+
+// ---- The tool's own output for the files of the checks.
+
+// The tool run on `input` with `switches` in a folder of its own; the file it left (or null).
+let runs = 0;
+function toolOutput(input, name, switches) {
+  const dir = path.join(workDir, 'runs', String(++runs));
+  fs.mkdirSync(dir, { recursive: true });
+  fs.copyFileSync(input, path.join(dir, name));
+  try {
+    execFileSync(tool, [name, ...switches], { cwd: dir, stdio: 'ignore' });
+  } catch (error) {
+    // A refusal leaves no file; a cut program leaves its listing.
+  }
+  const left = fs.readdirSync(dir).filter((file) => file !== name);
+  return left.length === 0 ? null : fs.readFileSync(path.join(dir, left[0]));
+}
+const lf = (bytes) => bytes.toString('utf8').replace(/\r\n/g, '\n');
+
+const corpus = corpusDir && fs.existsSync(corpusDir) ?
+  fs.readdirSync(corpusDir).filter((name) => /\.bas$/i.test(name)).sort()
+    .map((name) => path.join(corpusDir, name)) : [];
+if (corpus.length === 0) figure('no corpus at ' + corpusDir + ': the checks of real programs are skipped');
+
+const made = path.join(workDir, 'made');
+fs.mkdirSync(made, { recursive: true });
+const put = (name, bytes) => {
+  const file = path.join(made, name);
+  fs.writeFileSync(file, bytes);
+  return file;
+};
+const sample = path.join(__dirname, '..', 'samples', 'DEMO.BAS');
+const programs = corpus.length > 0 ? corpus : [sample];
+const largest = programs.reduce((a, b) => (fs.statSync(a).size >= fs.statSync(b).size ? a : b));
+// A text listing named like a program (GAME.BAS holding text), as many archives hold them.
+const textListing = put('TEXTPROG.BAS', toolOutput(largest, 'P.BAS', ['/p']));
+// A protected program: the tool's /t /p of a listing.
+const protectedProgram = put('SECRET.BAS', toolOutput(textListing, 'S.ASC', ['/t', '/p']));
+// A program damaged by a text transfer: a CR before every LF byte.
+const damagedProgram = put('DAMAGED.BAS', Buffer.from(fs.readFileSync(sample).toString('latin1')
+  .replace(/\n/g, '\r\n'), 'latin1'));
+const lookalikes = {
+  'QB.BAS': [Buffer.from([0xFC, 1, 2, 3]), /QuickBASIC/],
+  'IMAGE.BAS': [Buffer.from([0xFD, 0, 0xB8, 0, 0, 0x10, 0]), /BSAVE/],
+  'GAME.EXE': [Buffer.from('MZ\x90\x00\x03\x00', 'latin1'), /"MZ"/],
+  'BROKEN.ZIP': [Buffer.from('PK\x03\x04\x14\x00', 'latin1'), /ZIP/],
+};
+for (const name of Object.keys(lookalikes)) put(name, lookalikes[name][0]);
+
+// The listing the reader shows of a program: the tool's /p /u.
+const shownListing = (file, extra) => lf(toolOutput(file, 'X.BAS', ['/p', '/u', ...(extra || [])]));
+// Of a text: the tool's /t, then the program's listing as GW-BASIC lists it (/p /l /u).
+function shownOfText(file) {
+  const program = put('tokenized-' + runs + '.BAS', toolOutput(file, 'T.ASC', ['/t']));
+  return { program: fs.readFileSync(program), text: lf(toolOutput(program, 'X.BAS', ['/p', '/l', '/u'])) };
+}
+
+// A folder tree of the corpus (for the folder chooser and a dropped ZIP): programs at three
+// depths, and a ZIP inside.
+const tree = path.join(workDir, 'tree');
+programs.forEach((file, i) => {
+  const folder = path.join(tree, 'PROGS', ['', 'GAMES', 'GAMES/OLD'][i % 3]);
+  fs.mkdirSync(folder, { recursive: true });
+  fs.copyFileSync(file, path.join(folder, path.basename(file)));
+});
+fs.writeFileSync(path.join(tree, 'PROGS', 'README.TXT'), 'not a program\r\n');
+const zipFile = path.join(workDir, 'PROGS.ZIP');
+const innerZip = path.join(tree, 'PROGS', 'INNER.ZIP');
+execFileSync('zip', ['-qj', innerZip, textListing]);
+execFileSync('zip', ['-qr', zipFile, 'PROGS'], { cwd: tree });
+const treePrograms = programs.length + 1;  // and the text inside INNER.ZIP
+
+// 2,000 files: the corpus copied under many names and folders, half of them as text listings
+// made by the tool.
+const many = path.join(workDir, 'many');
+const listings = programs.map((file) => toolOutput(file, 'P.BAS', ['/p']));
+for (let i = 0; i < 2000; i++) {
+  const which = Math.floor(i / 2) % programs.length;
+  const folder = path.join(many, 'SET' + String(i % 20).padStart(2, '0'), 'PART' + (i % 3));
+  fs.mkdirSync(folder, { recursive: true });
+  const stem = path.basename(programs[which], path.extname(programs[which])).slice(0, 4) + i;
+  if (i % 2 === 0) fs.copyFileSync(programs[which], path.join(folder, stem + '.BAS'));
+  else fs.writeFileSync(path.join(folder, stem + '.ASC'), listings[which]);
+}
+
+// ---- The page, from a local server and from the folder.
+
+const kTypes = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
+  '.wasm': 'application/wasm', '.txt': 'text/plain' };
+const server = http.createServer((request, response) => {
+  const name = decodeURIComponent(new URL(request.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
+  const file = name.startsWith('many/') ? path.join(workDir, name) : path.join(pageDir, path.basename(name));
+  if (!fs.existsSync(file)) {
+    response.writeHead(404);
+    response.end();
+    return;
+  }
+  const bytes = fs.readFileSync(file);
+  response.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
+    'Content-Length': bytes.length });
+  response.end(bytes);
+});
+
+async function main() {
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const base = 'http://127.0.0.1:' + server.address().port + '/';
+  const browser = await chromium.launch({ executablePath: browserPath, args: ['--disable-gpu',
+    '--no-first-run', '--disable-background-networking', '--disable-component-update',
+    '--disable-sync', '--disable-quic'] });
+  const shot = async (page, name) => {
+    await page.screenshot({ path: path.join(pageDir, 'shot-' + name + '.png') });
+    figure('screenshot ' + 'shot-' + name + '.png');
+  };
+  const newPage = async (width, height) => {
+    const context = await browser.newContext({ viewport: { width, height }, acceptDownloads: true });
+    const page = await context.newPage();
+    page.on('pageerror', (error) => check(false, 'no error on the page', error.message));
+    // The longest task of the main thread since the page began.
+    await page.addInitScript(() => {
+      window.longestTask = 0;
+      new PerformanceObserver((found) => {
+        for (const task of found.getEntries()) window.longestTask = Math.max(window.longestTask, task.duration);
+      }).observe({ type: 'longtask', buffered: true });
+    });
+    return page;
+  };
+  const loaded = (page) => page.evaluate(() => new Promise((resolve) =>
+    document.addEventListener('toktxt-loaded', () => resolve(), { once: true })));
+  const rowsText = (page) => page.$$eval('.file-row', (rows) => rows.map((row) =>
+    row.querySelector('.file-path').textContent + ' | ' + row.querySelector('.file-word').textContent));
+  // The listing once every line is drawn (the first ones come at once, the rest after).
+  const listingText = async (page) => {
+    await page.waitForSelector('#listing[data-complete]', { state: 'attached' });
+    return page.$eval('#listing', (element) => element.textContent);
+  };
+  const chooseRow = async (page, name) => {
+    await page.fill('#filter-name', name);
+    await page.click('.file-row');
+    await page.fill('#filter-name', '');
+  };
+  const download = async (page, selector) => {
+    const [saved] = await Promise.all([page.waitForEvent('download'), page.click(selector)]);
+    return { name: saved.suggestedFilename(), bytes: fs.readFileSync(await saved.path()) };
+  };
+
+  // Step 1: first load from the server; the files dropped while the module loads wait.
+  {
+    const page = await newPage(1280, 800);
+    const fetched = [];
+    page.on('response', async (response) => {
+      try {
+        fetched.push({ url: response.url(), size: (await response.body()).length });
+      } catch (error) { /* a redirect has no body */ }
+    });
+    let release;
+    const held = new Promise((resolve) => { release = resolve; });
+    await page.route(/toktxt(-simd)?\.wasm$/, async (route) => {
+      await held;
+      await route.continue();
+    });
+    await page.goto(base + 'index.html');
+    const statusWhileLoading = await page.textContent('#status');
+    await page.evaluate((bytes) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(bytes)], 'EARLY.BAS'));
+      document.getElementById('drop-zone').dispatchEvent(new DragEvent('drop',
+        { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, Array.from(fs.readFileSync(sample)));
+    const waiting = await page.textContent('#status');
+    check(/Loading the converter/.test(statusWhileLoading) && /1 file waits/.test(waiting),
+      'a file dropped while the converter loads waits', waiting);
+    const done = loaded(page);
+    release();
+    await done;
+    check((await rowsText(page)).join() === 'EARLY.BAS | Listed', 'the waiting file is taken',
+      (await rowsText(page)).join());
+    await page.waitForLoadState('networkidle');
+    const bytes = fetched.reduce((sum, entry) => sum + entry.size, 0);
+    figure('first load: ' + bytes + ' bytes in ' + fetched.length + ' files (' +
+      fetched.map((entry) => path.basename(entry.url) + ' ' + entry.size).join(', ') + ')');
+    check(bytes <= 400 * 1024, 'the first load is at most 400 KB', bytes + ' bytes');
+    const modules = fetched.filter((entry) => /\.wasm(\.js)?$/.test(entry.url));
+    check(modules.length === 1 && /\.wasm$/.test(modules[0].url),
+      'only the module that the browser validates is fetched, as a file', modules.map((m) => m.url).join());
+    await page.context().close();
+  }
+
+  // Step 2: from the folder (file://): the files people hold, chosen, without switches.
+  const page = await newPage(1280, 800);
+  await page.goto('file://' + path.join(pageDir, 'index.html'));
+  await page.evaluate(() => toktxt.ready);
+  // The time from the page's change event (the file handed to it) to the listing drawn.
+  await page.evaluate(() => document.addEventListener('change', () => {
+    window.handedAt = performance.now();
+    window.longestTask = 0;
+  }, { capture: true, once: true }));
+  let done = loaded(page);
+  await page.setInputFiles('#file-input', [largest]);
+  const listedAfter = await (await page.waitForFunction(() =>
+    document.querySelector('#listing .line-number') !== null && performance.now() - window.handedAt,
+    null, { polling: 'raf' })).jsonValue();
+  await listingText(page);
+  await page.waitForTimeout(100);  // a long task is reported once it ended
+  figure('choice to listing of ' + path.basename(largest) + ' (' + fs.statSync(largest).size +
+    ' bytes): ' + Math.round(listedAfter) + ' ms, every line drawn with the longest task ' +
+    Math.round(await page.evaluate(() => window.longestTask)) + ' ms');
+  await done;
+  check(await listingText(page) === shownListing(largest), 'the largest program is listed as the tool lists it');
+  await shot(page, 'listing');
+
+  done = loaded(page);
+  await page.setInputFiles('#file-input', [textListing, protectedProgram, damagedProgram,
+    ...Object.keys(lookalikes).map((name) => path.join(made, name))]);
+  await done;
+  const rows = await rowsText(page);
+  const wordOf = (name) => (rows.find((row) => row.startsWith(name + ' |')) || '').split(' | ')[1];
+  check(wordOf('TEXTPROG.BAS') === 'Tokenized', 'a text .BAS is tokenized', rows.join('; '));
+  check(wordOf('SECRET.BAS') === 'Deciphered', 'a protected program is deciphered', rows.join('; '));
+  check(wordOf('DAMAGED.BAS') === 'Damaged', 'a damaged program says so', rows.join('; '));
+  for (const name of Object.keys(lookalikes)) {
+    await chooseRow(page, name);
+    const said = await page.textContent('#explanation');
+    check(wordOf(name) === 'Not a program' && lookalikes[name][1].test(said),
+      'a sentence on what ' + name + ' looks like', wordOf(name) + ': ' + said);
+  }
+  await shot(page, 'not-a-program');
+
+  // The text: shown as the program made from it lists; saved as the tool's program, not
+  // protected, under a name that is not its own.
+  await chooseRow(page, 'TEXTPROG.BAS');
+  const fromText = shownOfText(textListing);
+  check(await listingText(page) === fromText.text, 'the text is shown as its program lists');
+  let saved = await download(page, '#download-one');
+  check(Buffer.compare(saved.bytes, fromText.program) === 0 && saved.bytes[0] === 0xFF,
+    'the program made from the text is the tool\'s, not protected', saved.name);
+  check(saved.name.toUpperCase() !== 'TEXTPROG.BAS', 'the program is not named like its input', saved.name);
+  await shot(page, 'tokenized');
+  await page.click('#options summary');
+  await page.check('#option-protect');
+  await chooseRow(page, 'TEXTPROG.BAS');
+  saved = await download(page, '#download-one');
+  check(Buffer.compare(saved.bytes, toolOutput(textListing, 'T.ASC', ['/t', '/p'])) === 0 &&
+    saved.bytes[0] === 0xFE, 'with Protect asked the program is protected, as the tool\'s /t /p');
+  await page.uncheck('#option-protect');
+  await page.click('#options summary');
+
+  await chooseRow(page, 'SECRET.BAS');
+  check(await listingText(page) === shownListing(protectedProgram), 'the protected program is deciphered for reading');
+  saved = await download(page, '#download-one');
+  check(Buffer.compare(saved.bytes, toolOutput(protectedProgram, 'X.BAS', ['/p'])) === 0,
+    'its listing saved is the tool\'s /p listing', saved.name);
+
+  // The options of saving: LF line ends, UTF-8 (/U); and Copy, the listing shown as text.
+  await page.click('#options summary');
+  await page.check('#line-end-lf');
+  await chooseRow(page, 'SECRET.BAS');
+  saved = await download(page, '#download-one');
+  const lfBytes = (bytes) => Buffer.from(bytes.toString('latin1').replace(/\r\n/g, '\n'), 'latin1');
+  check(Buffer.compare(saved.bytes, lfBytes(toolOutput(protectedProgram, 'X.BAS', ['/p']))) === 0,
+    'a listing saved with LF line ends');
+  await page.uncheck('#line-end-lf');
+  await page.check('#download-utf8');
+  saved = await download(page, '#download-one');
+  check(Buffer.compare(saved.bytes, toolOutput(protectedProgram, 'X.BAS', ['/p', '/u'])) === 0,
+    'a listing saved in UTF-8 is the tool\'s /p /u listing');
+  await page.uncheck('#download-utf8');
+  await page.click('#options summary');
+  await page.evaluate(() => {
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText: (text) => {
+      window.copied = text;
+      return Promise.resolve();
+    } } });
+  });
+  await page.click('#copy-listing');
+  check(await page.evaluate(() => window.copied) === shownListing(protectedProgram) &&
+    await page.textContent('#copy-status') === 'Listing copied.', 'Copy puts the listing shown on the clipboard');
+  // The line under the pointer is highlighted.
+  const plainLine = await page.$eval('#listing .line:nth-child(3)', (line) => getComputedStyle(line).backgroundColor);
+  await page.hover('#listing .line:nth-child(3)');
+  const hoveredLine = await page.$eval('#listing .line:nth-child(3)', (line) => getComputedStyle(line).backgroundColor);
+  check(plainLine !== hoveredLine, 'the line under the pointer is highlighted', plainLine + ' ' + hoveredLine);
+
+  await chooseRow(page, 'DAMAGED.BAS');
+  check(await page.$('#explanation #repair') !== null, 'the damaged program offers Repair in its message');
+  await shot(page, 'damaged');
+  await page.click('#repair');
+  check(await page.textContent('.file-row[aria-selected="true"] .file-word') === 'Repaired' &&
+    await listingText(page) === shownListing(damagedProgram, ['/f']),
+  'Repair converts it with /F in place', await page.textContent('#explanation'));
+  await shot(page, 'repaired');
+
+  // Every real program shown as the tool lists it, its parts from the library's spans.
+  if (corpus.length > 0) {
+    done = loaded(page);
+    await page.click('#clear');
+    await page.setInputFiles('#file-input', corpus);
+    await done;
+    let same = 0;
+    for (const file of corpus) {
+      await chooseRow(page, path.basename(file));
+      if (await listingText(page) === shownListing(file)) same++;
+      else check(false, 'listing of ' + path.basename(file));
+    }
+    check(same === corpus.length, 'every real program is shown as the tool lists it', same + ' of ' + corpus.length);
+  }
+
+  // The made-up files of every outcome: the tool's words shown, a sentence, the refused byte
+  // marked; a program's parts are the library's spans.
+  const kMade = {
+    'EMPTY.BAS': [Buffer.alloc(0), 'Not a program', /empty \(0 bytes\)/],
+    'CUT.BAS': [fs.readFileSync(sample).subarray(0, 100), 'Damaged', /cut short/],
+    'LONG.BAS': [Buffer.concat([Buffer.from([0xFF]), Buffer.alloc(70000)]), 'Not a program', /65,535 bytes/],
+    'REFUSED.BAS': [Buffer.from([0xFF, 0x09, 0x80, 0x0A, 0x00, 0x91, 0x20, 0x0D, 0, 0, 0]), 'Damaged', /At position \d+ .*marked/],
+    'UNKNOWN.BAS': [Buffer.from([0xFF, 0x01, 0x80, 0x0A, 0x00, 0x91, 0x20, 0xFD, 0x90, 0, 0, 0]), 'Listed', /tokens that GW-BASIC does not have/],
+    'MISSING.BAS': [Buffer.from([0xFF, 0x01, 0x80, 0x14, 0x00, 0x89, 0x20, 0x0E, 0x2C, 0x01, 0x3A, 0x8D,
+      0x20, 0x0E, 0x14, 0x00, 0x00, 0x01, 0x80, 0x1E, 0x00, 0x81, 0, 0, 0]), 'Listed', /does not have \(marked/],
+    'DIRECT.ASC': [Buffer.from('10 PRINT\r\nPRINT "NO NUMBER"\r\n'), 'Not a program', /Line 2 of the text does not begin with a line number/],
+    'NOTES.BAS': [Buffer.from('Notes on the games\r\n'), 'Not a program', /not a BASIC listing/],
+  };
+  done = loaded(page);
+  await page.click('#clear');
+  await page.setInputFiles('#file-input', Object.keys(kMade).map((name) => put(name, kMade[name][0])));
+  await done;
+  for (const name of Object.keys(kMade)) {
+    await chooseRow(page, name);
+    const file = path.join(made, name);
+    const word = await page.textContent('.file-row[aria-selected="true"] .file-word');
+    const said = await page.textContent('#explanation');
+    const report = await page.textContent('#report');
+    const dir = path.join(workDir, 'report-' + name);
+    fs.mkdirSync(dir, { recursive: true });
+    fs.copyFileSync(file, path.join(dir, name));
+    let toolWords;
+    try {
+      toolWords = execFileSync(tool, [name, ...(/\.ASC$/.test(name) ? ['/t'] : ['/p'])], { cwd: dir }).toString();
+    } catch (error) {
+      toolWords = error.stdout.toString() + error.stderr.toString();
+    }
+    toolWords = toolWords.split('\r\n').filter((line) => line.trim() !== '').join('\n');
+    check(word === kMade[name][1] && kMade[name][2].test(said), 'the word and sentence of ' + name, word + ': ' + said);
+    check(name === 'NOTES.BAS' || report === toolWords, 'the tool\'s words for ' + name, JSON.stringify(report) + ' but the tool printed ' + JSON.stringify(toolWords));
+    if (name === 'REFUSED.BAS') {
+      const position = Number(/Position: (\d+)/.exec(toolWords)[1]);
+      const mark = await page.$eval('#hex-view mark.refused', (element) => element.textContent).catch(() => null);
+      check(mark !== null && Number.parseInt(mark, 16) === kMade[name][0][position - 2], 'the refused byte is marked', mark);
+    }
+    if (name === 'MISSING.BAS') {
+      const marked = await page.$$eval('#listing .line-reference', (found) => found.map((element) => element.tagName + (element.classList.contains('missing') ? ' missing' : '')));
+      check(marked.join() === 'SPAN missing,A', 'a reference to a missing line stays marked, the other links', marked.join());
+    }
+  }
+  await chooseRow(page, 'MISSING.BAS');
+  await shot(page, 'missing-line');
+
+  // The parts of the largest program as the library tells them, and their contrast.
+  await page.click('#clear');
+  done = loaded(page);
+  await page.setInputFiles('#file-input', [largest]);
+  await done;
+  await listingText(page);
+  const partsOk = await page.evaluate(() => {
+    const entryBytes = null;
+    const leaves = [];
+    const walker = document.createTreeWalker(document.getElementById('listing'), NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node !== null; node = walker.nextNode()) {
+      const parent = node.parentElement;
+      const kind = parent.classList.contains('line') ? 'text' : parent.classList[parent.classList.length - 1];
+      const last = leaves[leaves.length - 1];
+      if (last !== undefined && last.kind === kind && kind === 'text') last.text += node.textContent;
+      else leaves.push({ kind, text: node.textContent });
+    }
+    return leaves;
+  });
+  const wantedParts = await page.evaluate(async () => {
+    const input = document.querySelector('#file-input').files[0];
+    const result = toktxt.convert(new Uint8Array(await input.arrayBuffer()), { decipher: true, codePage: 437, spans: true });
+    const decoder = new TextDecoder();
+    return result.spans.map((span) => ({ kind: span.kind,
+      text: decoder.decode(result.listing.subarray(span.offset, span.offset + span.length)).replace(/\r\n/g, '\n') }));
+  });
+  const mergedWanted = [];
+  for (const part of wantedParts) {
+    const last = mergedWanted[mergedWanted.length - 1];
+    if (last !== undefined && last.kind === 'text' && part.kind === 'text') last.text += part.text;
+    else mergedWanted.push(Object.assign({}, part));
+  }
+  const partAt = mergedWanted.findIndex((part, i) => partsOk[i] === undefined || partsOk[i].kind !== part.kind || partsOk[i].text !== part.text);
+  check(partAt === -1 && partsOk.length === mergedWanted.length, 'the listing\'s parts are the library\'s spans',
+    'part ' + partAt + ': ' + JSON.stringify(partsOk[partAt]) + ' for ' + JSON.stringify(mergedWanted[partAt]));
+  const contrastsOf = (target) => target.evaluate(() => {
+    const luminance = (color) => {
+      const [r, g, b] = color.match(/\d+(\.\d+)?/g).slice(0, 3).map((value) => {
+        const c = Number(value) / 255;
+        return c <= 0.03928 ? c / 12.92 : Math.pow((c + 0.055) / 1.055, 2.4);
+      });
+      return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    };
+    const listing = document.getElementById('listing');
+    const background = luminance(getComputedStyle(listing).backgroundColor);
+    const found = {};
+    for (const kind of ['line-number', 'keyword', 'line-reference', 'constant', 'string', 'data', 'comment']) {
+      const element = listing.querySelector('.' + kind);
+      if (element === null) continue;
+      const style = getComputedStyle(element);
+      const behind = style.backgroundColor === 'rgba(0, 0, 0, 0)' ? background : luminance(style.backgroundColor);
+      const ink = luminance(style.color);
+      found[kind] = (Math.max(ink, behind) + 0.05) / (Math.min(ink, behind) + 0.05);
+    }
+    return found;
+  });
+  const contrasts = await contrastsOf(page);
+  const low = Object.keys(contrasts).filter((kind) => contrasts[kind] < 4.5);
+  check(Object.keys(contrasts).length >= 5 && low.length === 0, 'every part has a contrast of 4.5:1 at least',
+    Object.keys(contrasts).map((kind) => kind + ' ' + contrasts[kind].toFixed(2)).join(', '));
+
+  // Step 3: the reader, on the largest program.
+  await page.click('#clear');
+  done = loaded(page);
+  await page.setInputFiles('#file-input', [largest, sample]);
+  await done;
+  await chooseRow(page, path.basename(largest));
+  const lineNumbers = await page.$$eval('#listing .line[data-line]', (lines) => lines.map((line) => Number(line.dataset.line)));
+  const middle = lineNumbers[Math.floor(lineNumbers.length / 2)];
+  await page.fill('#goto-line', String(middle));
+  await page.press('#goto-line', 'Enter');
+  const inView = () => page.evaluate(() => {
+    const line = document.querySelector('#listing .line.current');
+    if (line === null) return null;
+    const box = line.getBoundingClientRect();
+    const view = document.getElementById('listing').getBoundingClientRect();
+    return { line: Number(line.dataset.line), seen: box.top >= view.top && box.bottom <= view.bottom };
+  });
+  let current = await inView();
+  check(current !== null && current.line === middle && current.seen, 'go to line ' + middle, JSON.stringify(current));
+  check(decodeURI(await page.evaluate(() => location.hash)) === '#' + path.basename(largest) + ':' + middle,
+    'the address holds the file and the line', await page.evaluate(() => location.hash));
+  await shot(page, 'goto-line');
+  // A jump, Back and Forward.
+  const jump = await page.evaluate(() => {
+    const link = document.querySelector('#listing a.line-reference');
+    link.scrollIntoView({ block: 'center' });
+    return { from: Number(link.closest('.line').dataset.line), to: Number(link.dataset.target) };
+  });
+  await page.click('#listing a.line-reference >> nth=0');
+  current = await inView();
+  check(current !== null && current.line >= jump.to && current.seen, 'a reference jumps to its line', JSON.stringify(current));
+  const info = await page.textContent('#line-info');
+  check(/Jumped to from/.test(info) && info.includes(String(jump.from)),
+    '"jumped to from" names the line of the reference', info);
+  await shot(page, 'jump');
+  await page.goBack();
+  current = await inView();
+  check(current !== null && current.line === jump.from && current.seen &&
+    decodeURI(await page.evaluate(() => location.hash)).endsWith(':' + jump.from),
+  'Back after a jump returns to the line jumped from', JSON.stringify(current));
+  await page.goForward();
+  current = await inView();
+  check(current !== null && current.line >= jump.to, 'Forward goes to the jump again', JSON.stringify(current));
+  // Search.
+  const shownText = (await listingText(page)).toUpperCase();
+  const wanted = ['GOSUB', 'PRINT', 'GOTO'].find((word) => shownText.split(word).length > 2);
+  const count = shownText.split(wanted).length - 1;
+  await page.fill('#search-text', wanted);
+  await page.press('#search-text', 'Enter');
+  await page.press('#search-text', 'Enter');
+  const counted = await page.textContent('#search-count');
+  const highlighted = await page.evaluate(() => (CSS.highlights.get('search') || { size: 0 }).size);
+  check(counted === '2 of ' + count + ' matches' && highlighted === count,
+    'search highlights every match and goes to the next', counted + ', ' + highlighted + ' highlighted');
+  await page.click('#search-previous');
+  check(await page.textContent('#search-count') === '1 of ' + count + ' matches', 'search goes to the previous');
+  await shot(page, 'search');
+  // The variables and the lines that use them.
+  await page.click('#variables-panel summary');
+  // The panel is filled when it opens, after the click's event.
+  await page.waitForSelector('#variables dt', { timeout: 5000 }).catch(() => {});
+  const variables = await page.$$eval('#variables dt', (terms) => terms.map((term) => term.textContent));
+  check(variables.length > 0 && variables.every((name) => /^[A-Z][A-Z0-9.]*[%!#$]?(\(\))?$/.test(name)),
+    'the Variables panel lists the variables', variables.slice(0, 10).join(' '));
+  await shot(page, 'variables');
+  // Wrap and text size.
+  await page.check('#wrap');
+  const wraps = await page.$eval('#listing', (element) => element.scrollWidth <= element.clientWidth + 1);
+  check(wraps, 'with Wrap on the listing needs no horizontal scrolling');
+  await page.selectOption('#text-size', '1.4');
+  check(await page.$eval('#listing', (element) => getComputedStyle(element).fontSize) === '22.4px', 'text size');
+  await shot(page, 'wrap-large');
+  await page.uncheck('#wrap');
+  await page.selectOption('#text-size', '0.95');
+  // The listing fits the window: its bottom, and so its scroll bar, in sight.
+  const bottom = await page.$eval('#listing', (element) => element.getBoundingClientRect().bottom);
+  check(bottom <= 800, 'the listing ends inside the window at 1280x800', String(bottom));
+  // A new file opens at its top.
+  await page.$eval('#listing', (element) => { element.scrollTop = 5000; });
+  await chooseRow(page, 'DEMO.BAS');
+  check(await page.$eval('#listing', (element) => element.scrollTop) === 0, 'a new file opens at its top');
+  // The keyboard: the list is one stop, its arrows choose the file; the skip link leads to the
+  // listing, whose arrows choose a line and Enter follows its reference.
+  await page.focus('#file-list');
+  await page.keyboard.press('ArrowUp');
+  check(await page.textContent('#listing-heading') === path.basename(largest),
+    'the up arrow in the list chooses the file before', await page.textContent('#listing-heading'));
+  await page.keyboard.press('ArrowDown');
+  check(await page.textContent('#listing-heading') === 'DEMO.BAS', 'the down arrow the next one',
+    await page.textContent('#listing-heading'));
+  await page.click('h1');
+  await page.keyboard.press('Shift+Tab');
+  const firstStop = await page.evaluate(() => document.activeElement.className);
+  await page.keyboard.press('Enter');
+  check(firstStop === 'skip' && await page.evaluate(() => document.activeElement.id) === 'listing',
+    'the Tab stop before the heading is the skip link, which leads to the listing', firstStop);
+  const withLink = await page.evaluate(() => {
+    const lines = Array.from(document.querySelectorAll('#listing .line'));
+    return lines.findIndex((line) => line.querySelector('a[data-target]') !== null);
+  });
+  for (let i = 0; i <= withLink; i++) await page.keyboard.press('ArrowDown');
+  const keyLine = await page.evaluate(() => {
+    const line = document.querySelector('#listing .line.current');
+    return { line: Number(line.dataset.line), target: Number(line.querySelector('a[data-target]').dataset.target) };
+  });
+  await page.keyboard.press('Enter');
+  current = await inView();
+  check(current !== null && current.line >= keyLine.target && current.seen,
+    'Enter in the listing follows the reference of the line chosen', JSON.stringify([keyLine, current]));
+  await page.goBack();
+  current = await inView();
+  check(current !== null && current.line === keyLine.line, 'and Back returns to it', JSON.stringify(current));
+  // The listing is one stop of the Tab key.
+  check(await page.$$eval('#listing a', (links) => links.every((link) => link.tabIndex === -1)),
+    'references in the listing are no stops of the Tab key');
+
+  // Print: the whole listing, without the controls.
+  await chooseRow(page, path.basename(largest));
+  await listingText(page);
+  await page.emulateMedia({ media: 'print' });
+  const printed = await page.evaluate(() => ({
+    controls: ['programs', 'reader-tools', 'side'].every((id) => getComputedStyle(document.getElementById(id)).display === 'none'),
+    whole: document.getElementById('listing').scrollHeight <= document.getElementById('listing').clientHeight + 1,
+  }));
+  check(printed.controls && printed.whole, 'print shows the whole listing without the controls', JSON.stringify(printed));
+  const pdf = await page.pdf({ path: path.join(pageDir, 'print.pdf') });
+  const pages = (pdf.toString('latin1').match(/\/Type\s*\/Page[^s]/g) || []).length;
+  const lines = lineNumbers.length;
+  check(pages >= Math.floor(lines / 80), 'the printed listing runs over its pages', pages + ' pages for ' + lines + ' lines');
+  figure('print.pdf: ' + pages + ' pages');
+  await page.emulateMedia({ media: 'screen' });
+
+  // Step 4: a folder chosen, a ZIP dropped; Download all.
+  await page.click('#clear');
+  done = loaded(page);
+  await page.setInputFiles('#folder-input', path.join(tree, 'PROGS'));
+  await done;
+  let paths = (await page.evaluate(() => document.getElementById('status').textContent));
+  check(new RegExp('^' + treePrograms + ' files').test(paths), 'every .BAS inside the folder, at any depth, and in its ZIP', paths);
+  // A folder dropped for real (the browser's own drag of files, through the DevTools protocol):
+  // walked from a served page; from a page opened from a file, where Chromium reads no dropped
+  // folder, a sentence says what to do.
+  const dropPaths = async (target, paths) => {
+    const cdp = await target.context().newCDPSession(target);
+    const data = { items: [], files: paths, dragOperationsMask: 1 };
+    for (const type of ['dragEnter', 'dragOver', 'drop']) {
+      await cdp.send('Input.dispatchDragEvent', { type, x: 150, y: 250, data });
+    }
+  };
+  await page.click('#clear');
+  done = loaded(page);
+  await dropPaths(page, [path.join(tree, 'PROGS'), sample]);
+  await done;
+  paths = await page.textContent('#status');
+  check(/^1 file: 1 listed\. The folder PROGS could not be read here: choose it with "Choose a folder…" instead\.$/.test(paths),
+    'a folder dropped on a page opened from a file: the sentence says what to do', paths);
+  await shot(page, 'folder-from-file');
+  {
+    const servedDrop = await newPage(1280, 800);
+    await servedDrop.goto(base + 'index.html');
+    await servedDrop.evaluate(() => toktxt.ready);
+    const finished = loaded(servedDrop);
+    await dropPaths(servedDrop, [path.join(tree, 'PROGS'), sample]);
+    await finished;
+    const status = await servedDrop.textContent('#status');
+    await servedDrop.fill('#filter-name', 'GAMES/OLD/');
+    const deep = await rowsText(servedDrop);
+    check(new RegExp('^' + (treePrograms + 1) + ' files').test(status) &&
+      (programs.length < 3 || deep.length > 0) && deep.every((row) => row.startsWith('PROGS/GAMES/OLD/')),
+    'a dropped folder is walked at any depth, paths kept', status + ' ' + deep.slice(0, 2).join('; '));
+    await shot(servedDrop, 'folder-dropped');
+    await servedDrop.context().close();
+  }
+
+  await page.click('#clear');
+  done = loaded(page);
+  await page.evaluate((bytes) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(bytes)], 'PROGS.ZIP'));
+    document.getElementById('drop-zone').dispatchEvent(new DragEvent('drop',
+      { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, Array.from(fs.readFileSync(zipFile)));
+  await done;
+  paths = await page.evaluate(() => document.getElementById('status').textContent);
+  check(new RegExp('^' + treePrograms + ' files').test(paths), 'every .BAS of a dropped ZIP, and of the ZIP inside', paths);
+  await shot(page, 'zip');
+  saved = await download(page, '#download-all');
+  const zipped = path.join(workDir, 'saved.zip');
+  fs.writeFileSync(zipped, saved.bytes);
+  const members = execFileSync('unzip', ['-Z1', zipped]).toString().trim().split('\n');
+  const wantedMembers = programs.map((file, i) => 'PROGS.ZIP/PROGS/' + ['', 'GAMES/', 'GAMES/OLD/'][i % 3] +
+    path.basename(file).replace(/\.[^.]*$/, '') + '.ASC');
+  check(wantedMembers.every((name) => members.includes(name)) &&
+    members.includes('PROGS.ZIP/PROGS/INNER.ZIP/TEXTPROG-2.BAS'),
+  'Download all keeps the folder tree', members.slice(0, 5).join(' '));
+  const member = execFileSync('unzip', ['-p', zipped, wantedMembers[0]]);
+  check(Buffer.compare(member, toolOutput(programs[0], 'X.BAS', ['/p'])) === 0, 'a listing in the ZIP is the tool\'s');
+  execFileSync('unzip', ['-tq', zipped]);
+
+  // Step 5: 2,000 files at once, chosen as a folder (the time from the choice to the last row),
+  // then dropped: the time from the drop to the last row, and the longest task of the main
+  // thread from the drop on (the files are made in the page before it, from the local server).
+  await page.click('#clear');
+  done = loaded(page);
+  const start = Date.now();
+  await page.setInputFiles('#folder-input', many);
+  await done;
+  figure('2,000 files chosen as a folder: ' + (Date.now() - start) + ' ms to the last row');
+  let summary = await page.textContent('#status');
+  const tokenizable = listings.filter((listing) => toolOutput(put('L.ASC', listing), 'L.ASC', ['/t']) !== null).length;
+  const texts = Array.from({ length: 1000 }, (_, k) => Math.floor((2 * k + 1) / 2) % programs.length);
+  const tokenized = texts.filter((which) => toolOutput(put('L.ASC', listings[which]), 'L.ASC', ['/t']) !== null).length;
+  figure('texts the tool tokenizes: ' + tokenizable + ' of ' + listings.length + ' listings');
+  check(/^2,000 files/.test(summary) && summary.includes(tokenized.toLocaleString('en') + ' tokenized'),
+    'the 2,000 files chosen are listed, ' + tokenized + ' texts tokenized as the tool tokenizes them', summary);
+  await page.click('#clear');
+  const served = await newPage(1280, 800);
+  await served.goto(base + 'index.html');
+  await served.evaluate(() => toktxt.ready);
+  const manyPaths = [];
+  const walk = (folder) => fs.readdirSync(folder, { withFileTypes: true }).forEach((found) => {
+    const full = path.join(folder, found.name);
+    if (found.isDirectory()) walk(full);
+    else manyPaths.push(path.relative(many, full));
+  });
+  walk(many);
+  await served.evaluate(async (names) => {
+    window.manyFiles = [];
+    for (let at = 0; at < names.length; at += 50) {
+      window.manyFiles.push(...await Promise.all(names.slice(at, at + 50).map(async (name) =>
+        new File([await (await fetch('many/' + encodeURI(name))).arrayBuffer()], name.split('/').pop()))));
+    }
+  }, manyPaths);
+  done = loaded(served);
+  const timing = await served.evaluate(() => new Promise((resolve) => {
+    const transfer = new DataTransfer();
+    for (const file of window.manyFiles) transfer.items.add(file);
+    let longest = 0;
+    const observer = new PerformanceObserver((found) => {
+      for (const task of found.getEntries()) longest = Math.max(longest, task.duration);
+    });
+    document.addEventListener('toktxt-loaded', () => {
+      const took = performance.now() - dropped;
+      // The observer reports a task once it ended: a beat later.
+      setTimeout(() => {
+        observer.disconnect();
+        resolve({ took, longest });
+      }, 50);
+    }, { once: true });
+    const dropped = performance.now();
+    observer.observe({ type: 'longtask' });
+    document.getElementById('drop-zone').dispatchEvent(new DragEvent('drop',
+      { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }));
+  await done;
+  summary = await served.textContent('#status');
+  figure('2,000 files dropped: ' + Math.round(timing.took) + ' ms to the last row, the longest task ' +
+    'of the main thread ' + Math.round(timing.longest) + ' ms');
+  check(/^2,000 files/.test(summary), 'the 2,000 files dropped are listed', summary);
+  check(timing.took < 3000, 'the 2,000 files are listed in under 3 s', Math.round(timing.took) + ' ms');
+  check(timing.longest <= 100, 'no task of the main thread over 100 ms', Math.round(timing.longest) + ' ms');
+  await served.context().close();
+  done = loaded(page);
+  await page.setInputFiles('#folder-input', many);
+  await done;
+  const height = await page.evaluate(() => document.documentElement.scrollHeight);
+  const drawn = await page.$$eval('.file-row', (found) => found.length);
+  check(height <= 800 && drawn < 100, 'the list draws only the rows in sight', drawn + ' rows, page ' + height + ' px');
+  const allPaths = await page.evaluate(() => new Set(Array.from(document.querySelectorAll('.file-path'), (p) => p.textContent)).size);
+  check(allPaths === drawn, 'no name twice', allPaths + ' of ' + drawn);
+  await page.fill('#filter-name', 'SET03/PART1');
+  await page.selectOption('#filter-outcome', 'Tokenized');
+  const filtered = await rowsText(page);
+  check(filtered.length > 0 && filtered.every((row) => row.includes('SET03/PART1/') && row.endsWith('| Tokenized')),
+    'the filter by name and by outcome', filtered.slice(0, 3).join('; '));
+  await shot(page, 'many');
+  await page.fill('#filter-name', '');
+  await page.selectOption('#filter-outcome', '');
+
+  // Step 6: layout. No word broken: every button and row one line high.
+  const tall = await page.$$eval('button, .button, .file-row', (found) => found
+    .filter((element) => element.offsetParent !== null && element.getBoundingClientRect().height > 40)
+    .map((element) => element.textContent));
+  check(tall.length === 0, 'no button or row breaks its words', tall.join(', '));
+  await page.context().close();
+
+  // A narrow screen: the listing follows the row chosen; the Tab order follows what is seen.
+  const narrow = await newPage(390, 844);
+  await narrow.goto('file://' + path.join(pageDir, 'index.html'));
+  await narrow.evaluate(() => toktxt.ready);
+  done = loaded(narrow);
+  await narrow.setInputFiles('#file-input', programs.slice(0, 12));
+  await done;
+  await narrow.click('.file-row >> nth=' + Math.min(3, Math.min(12, programs.length) - 1));
+  const followed = await narrow.$eval('#listing-section', (element) => {
+    const box = element.getBoundingClientRect();
+    return box.top >= -1 && box.top < window.innerHeight;
+  });
+  check(followed, 'on a narrow screen the listing follows the row chosen');
+  await shot(narrow, 'narrow');
+  const order = await narrow.evaluate(async () => {
+    const stops = Array.from(document.querySelectorAll('a[href], button, input, select, summary, [tabindex="0"]'))
+      .filter((element) => element.tabIndex >= 0 && element.checkVisibility() &&
+        element.getBoundingClientRect().left >= 0);
+    const tops = stops.map((element) => element.getBoundingClientRect().top + window.scrollY);
+    return tops.every((top, i) => i === 0 || top >= tops[i - 1] - 40);
+  });
+  check(order, 'the Tab order follows the page from top to bottom');
+  const tallNarrow = await narrow.$$eval('button, .button, .file-row', (found) => found
+    .filter((element) => element.offsetParent !== null && element.getBoundingClientRect().height > 40)
+    .map((element) => element.textContent));
+  check(tallNarrow.length === 0, 'at 390 px no button or row breaks its words', tallNarrow.join(', '));
+  await narrow.context().close();
+
+  // The dark scheme.
+  const dark = await browser.newContext({ viewport: { width: 1280, height: 800 }, colorScheme: 'dark' });
+  const darkPage = await dark.newPage();
+  await darkPage.goto('file://' + path.join(pageDir, 'index.html'));
+  await darkPage.evaluate(() => toktxt.ready);
+  await darkPage.click('#try-sample');
+  await darkPage.waitForFunction(() => document.querySelector('#listing .line-number') !== null);
+  await shot(darkPage, 'dark');
+  const darkContrasts = await contrastsOf(darkPage);
+  const darkLow = Object.keys(darkContrasts).filter((kind) => darkContrasts[kind] < 4.5);
+  check(Object.keys(darkContrasts).length >= 5 && darkLow.length === 0,
+    'every part has a contrast of 4.5:1 at least in the dark scheme',
+    Object.keys(darkContrasts).map((kind) => kind + ' ' + darkContrasts[kind].toFixed(2)).join(', '));
+  await dark.close();
+
+  await browser.close();
+  server.close();
+  console.log('end of results');
+  process.exit(failures === 0 ? 0 : 1);
+}
+
+main().catch((error) => {
+  check(false, 'the browser test runs', String(error && error.stack || error));
+  console.log('end of results');
+  process.exit(1);
+});
