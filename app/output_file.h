@@ -40,9 +40,10 @@ struct ListingPlace {
 // Any other output (a terminal, a pipe, a device) is written directly; so is an existing file in
 // a folder that takes no new file, emptied only when the listing is written.
 //
-// Each temporary file is registered for removal by a signal (signal_cleanup.h). The objects are
-// independent, one per program of a run; an object is made, and settled with Ready, in the thread
-// that handles the signals, and may then write its listing in any other thread.
+// Each temporary file is registered for removal by a signal or a console event
+// (app/platform/posix_interrupts.h, win32_interrupts.h). The objects are independent, one per
+// program of a run; an object is made, and settled with Ready, in the thread that handles the
+// signals, and may then write its listing in any other thread.
 //
 // A new file (a program written by /T) is never put over any file: `kNewFileOnly` refuses a name
 // that exists ("File already exists"), writes through a temporary file in the same way, and puts
