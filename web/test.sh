@@ -30,6 +30,8 @@ web=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$web")
 out=$(cd "$1" && pwd)
 corpus=${2:-${TOKTXT_CORPUS_DIR:-$root/../shared/corpus}}
+# Made absolute, as the browser test runs from the page's folder.
+[ -d "$corpus" ] && corpus=$(cd "$corpus" && pwd)
 tool=${TOKTXT_BIN:-$root/build/toktxt}
 tool=$(cd "$(dirname "$tool")" && pwd)/$(basename "$tool")
 browser=${CHROMIUM:-$(command -v chromium || command -v chromium-browser || command -v google-chrome || true)}
