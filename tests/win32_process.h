@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -82,6 +83,10 @@ inline PROCESS_INFORMATION StartProcess(
   PROCESS_INFORMATION process = {};
   if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, flags, nullptr,
                      dir.wstring().c_str(), &startup, &process) == 0) {
+    // Said in the test's output, so that a run that could not start is told from one that ended
+    // from outside.
+    std::fprintf(stderr, "CreateProcessW of %s failed: error %lu\n", tool.c_str(),
+                 static_cast<unsigned long>(GetLastError()));
     process = {};
   }
   for (const HANDLE handle : {in, out, err}) {
@@ -104,7 +109,12 @@ inline int WaitForProcess(PROCESS_INFORMATION& process) {
   CloseHandle(process.hProcess);
   CloseHandle(process.hThread);
   process = {};
-  return code > 255 ? -1 : static_cast<int>(code);
+  if (code > 255) {
+    std::fprintf(stderr, "the process ended with status 0x%08lX\n",
+                 static_cast<unsigned long>(code));
+    return -1;
+  }
+  return static_cast<int>(code);
 }
 
 }  // namespace toktxt::testing
