@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +14,7 @@
 
 #include "app/platform/posix_descriptor.h"
 #include "app/platform/posix_interrupts.h"
+#include "app/temporary_name.h"
 #include "format/format.h"
 #include "front/failure.h"
 #include "front/report.h"
@@ -65,27 +65,13 @@ int WriteAll(int fd, std::string_view bytes, std::size_t& done) {
   return 0;
 }
 
-// Six letters or digits, different on every call and in every process.
-std::string UniqueSuffix() {
-  static std::atomic<std::uint64_t> counter = 0;  // the workers of a run make names side by side
+// The temporary name's suffix, from this process's id and the time.
+std::string TemporarySuffix() {
   timespec now = {};
   clock_gettime(CLOCK_REALTIME, &now);
-  std::uint64_t x = (static_cast<std::uint64_t>(getpid()) << 32) ^
-                    static_cast<std::uint64_t>(now.tv_nsec) ^
-                    (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
-                    ((counter.fetch_add(1) + 1) * 0x9E3779B97F4A7C15);
-  // splitmix64's finalizer spreads every input bit over the result.
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EB;
-  x ^= x >> 31;
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::string suffix;
-  for (int i = 0; i < 6; ++i) {
-    suffix += kLetters[x % 62];
-    x /= 62;
-  }
-  return suffix;
+  return UniqueSuffix(
+      static_cast<std::uint64_t>(getpid()),
+      static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 20));
 }
 
 // The folder part of `path` ("." for a bare name) and the name in it.
@@ -390,7 +376,7 @@ int OutputFile::Native::CreateTemporary() {
   stem.append(base_name_, 0, kLongestNameKept);
   stem += '.';
   for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
-    temporary_name_ = stem + UniqueSuffix();
+    temporary_name_ = stem + TemporarySuffix();
     // Created and named for removal with the ending signals held, so that no signal comes between;
     // in a worker, which never takes the signals, the handler waits for the registration.
     const EndingSignalsHeld held;

@@ -15,6 +15,7 @@
 #include "app/output_file.h"
 #include "app/platform/win32_interrupts.h"
 #include "app/platform/win32_text.h"
+#include "app/temporary_name.h"
 #include "format/format.h"
 #include "front/failure.h"
 #include "front/report.h"
@@ -65,25 +66,11 @@ int WriteAll(HANDLE file, std::string_view bytes, std::size_t& done) {
   return 0;
 }
 
-// Six letters or digits, different on every call and in every process.
-std::string UniqueSuffix() {
-  static std::uint64_t counter = 0;
+// The temporary name's suffix, from this process's id and the performance counter.
+std::string TemporarySuffix() {
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
-  std::uint64_t x = (static_cast<std::uint64_t>(GetCurrentProcessId()) << 32) ^
-                    static_cast<std::uint64_t>(now.QuadPart) ^ (++counter * 0x9E3779B97F4A7C15);
-  // splitmix64's finalizer spreads every input bit over the result.
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EB;
-  x ^= x >> 31;
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::string suffix;
-  for (int i = 0; i < 6; ++i) {
-    suffix += kLetters[x % 62];
-    x /= 62;
-  }
-  return suffix;
+  return UniqueSuffix(GetCurrentProcessId(), static_cast<std::uint64_t>(now.QuadPart));
 }
 
 // The last component of `path`.
@@ -268,7 +255,7 @@ int OutputFile::Native::CreateTemporary() {
   }
   const std::string stem = folder + "." + BaseName(name_).substr(0, kLongestNameKept) + ".";
   for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
-    const std::wstring candidate = WidePath(stem + UniqueSuffix());
+    const std::wstring candidate = WidePath(stem + TemporarySuffix());
     // Created and named for removal under the handler's lock, so that no interruption comes
     // between; others may remove it, so that the handler's removal works while it is open.
     const InterruptionsHeld held;
