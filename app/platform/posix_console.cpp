@@ -76,17 +76,8 @@ bool IsConsole(StandardStream stream) {
 
 bool WriteStream(StandardStream stream, std::string_view bytes) {
   const int fd = DescriptorOf(stream);
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
+  std::size_t done = 0;
+  return WriteAll(fd, bytes, done) == 0;
 }
 
 void ReadOneKey() {
@@ -177,17 +168,8 @@ int ReportFile::Empty() {
 }
 
 bool ReportFile::Write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(static_cast<int>(handle_), bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
+  std::size_t done = 0;
+  return WriteAll(static_cast<int>(handle_), bytes, done) == 0;
 }
 
 std::vector<std::string> CommandWords(int argc, char** argv) {

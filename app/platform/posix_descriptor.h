@@ -1,5 +1,5 @@
 // The POSIX side's own helpers: a descriptor closed on every way out, the identity of a file's
-// status, and the program test of an open descriptor.
+// status, writing all of some bytes, and the program test of an open descriptor.
 #ifndef TOKTXT_APP_PLATFORM_POSIX_DESCRIPTOR_H_
 #define TOKTXT_APP_PLATFORM_POSIX_DESCRIPTOR_H_
 
@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "app/platform/platform.h"
 
@@ -55,6 +57,27 @@ class FileDescriptor {
 
 inline FileId IdOf(const struct stat& status) {
   return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+// Writes all of `bytes`; returns 0, or the error number with what fitted written (`done` bytes).
+// A write that takes nothing would be tried forever: a device fault.
+inline int WriteAll(int fd, std::string_view bytes, std::size_t& done) {
+  done = 0;
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written < 0) {
+      return errno;
+    }
+    if (written == 0) {
+      return EIO;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+    done += static_cast<std::size_t>(written);
+  }
+  return 0;
 }
 
 // Whether the open descriptor `fd` is a regular file whose first byte is the kind byte of a

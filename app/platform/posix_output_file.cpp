@@ -44,27 +44,6 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   throw RunTimeFailure{std::string(FailureText(error, FileAction::kWriting)), Step::kWriteOutput};
 }
 
-// Writes all of `bytes`; returns 0, or the error number with what fitted written (`done` bytes).
-// A write that takes nothing would be tried forever: a device fault.
-int WriteAll(int fd, std::string_view bytes, std::size_t& done) {
-  done = 0;
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written < 0) {
-      return errno;
-    }
-    if (written == 0) {
-      return EIO;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-    done += static_cast<std::size_t>(written);
-  }
-  return 0;
-}
-
 // The temporary name's suffix, from this process's id and the time.
 std::string TemporarySuffix() {
   timespec now = {};
