@@ -18,19 +18,28 @@ void Console::UseStandardError() {
 void Console::AvoidFile(const FileId& file) {
   for (StreamFacts* stream : {&output_, &error_}) {
     if (stream->regular && stream->id == file) {
-      stream->holds_program = true;
+      stream->first = FirstByte::kProgram;
     }
   }
   ChooseStream();
 }
 
+namespace {
+
+// A stream that holds a program, or bytes that cannot be read back and may be one.
+bool MayHoldProgram(const StreamFacts& stream) {
+  return stream.first == FirstByte::kProgram || stream.first == FirstByte::kUnreadable;
+}
+
+}  // namespace
+
 void Console::ChooseStream() {
   silent_ = false;
-  if (!listing_on_standard_output_ && !output_.holds_program) {
+  if (!listing_on_standard_output_ && !MayHoldProgram(output_)) {
     stream_ = StandardStream::kOutput;
   } else {
     stream_ = StandardStream::kError;
-    silent_ = error_.holds_program;
+    silent_ = MayHoldProgram(error_);
   }
 }
 

@@ -58,14 +58,17 @@ void OpenListingAhead(PreparedInput& input) {
   }
 }
 
-void DecideListing(PreparedInput& input, WrittenListings& written, const SettlePlace& settle) {
+void DecideListing(PreparedInput& input, const RunSettings& settings, WrittenListings& written,
+                   const SettlePlace& settle) {
   const ProgramNames& names = input.names;
   FileRun& run = input.run;
   const Conversion& conversion = input.conversion;
   if (input.ahead) {
     std::unique_ptr<OutputFile> ahead = std::move(input.ahead);
     if (!settle(*ahead->place())) {
-      if (written.Holds(ahead->place())) {
+      if (ahead->place() == settings.report_place) {
+        run.report = ReportOutputRefused(kOutputIsReport);
+      } else if (written.Holds(ahead->place())) {
         run.report = ReportOutputRefused(kOutputIsAnotherListing);
       } else {
         input.output = std::move(ahead);
@@ -84,6 +87,10 @@ void DecideListing(PreparedInput& input, WrittenListings& written, const SettleP
   }
   if (listing->place()) {
     settle(*listing->place());
+  }
+  if (listing->place() && listing->place() == settings.report_place) {
+    run.report = ReportOutputRefused(kOutputIsReport);
+    return;
   }
   if (written.Holds(listing->place())) {
     run.report = ReportOutputRefused(kOutputIsAnotherListing);

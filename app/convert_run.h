@@ -25,7 +25,8 @@ void OpenListingAhead(PreparedInput& input);
 // no earlier listing of its place was in flight) and left in `input.output` for WriteInput. A
 // listing that another program of the run has written is not replaced
 // (`written`, asked after `settle`). Throws RunTimeFailure when a file step fails.
-void DecideListing(PreparedInput& input, WrittenListings& written, const SettlePlace& settle);
+void DecideListing(PreparedInput& input, const RunSettings& settings, WrittenListings& written,
+                   const SettlePlace& settle);
 
 }  // namespace toktxt
 

@@ -116,58 +116,51 @@ void RunBatch(const CommandLine& line, InputQueue& queue) {
   queue.Drain();
 }
 
-// The failure report of a file step that failed with `error`, on the console.
-void ShowFailure(Console& console, int error, Step step) {
-  ShowReport(console, "", ReportFailure({FailureText(error, FileAction::kCreating), step}), {});
-}
-
-// Whether `report`, a regular file, is one that the command line names as an input (or standard
-// input, when that is the input).
-bool IsInputFile(const ReportFile& report, const RunPlan& plan) {
-  const std::optional<FileId> output = report.RegularId();
+// Whether `name`, the JSON report's output ("-" for standard output), is a regular file that the
+// command line names as an input (or standard input, when that is the input).
+bool IsInputFile(const std::string& name, const RunPlan& plan) {
+  std::optional<FileId> output;
+  if (name == "-") {
+    const StreamFacts facts = InspectStream(StandardStream::kOutput);
+    if (facts.regular) {
+      output = facts.id;
+    }
+  } else {
+    output = RegularFileId(name);
+  }
   if (!output) {
     return false;
   }
   if (plan.standard_input && StreamId(StandardStream::kInput) == output) {
     return true;
   }
-  return std::any_of(plan.input_files.begin(), plan.input_files.end(), [&](std::string_view name) {
-    return RegularFileId(std::string(name)) == output;
+  return std::any_of(plan.input_files.begin(), plan.input_files.end(), [&](std::string_view input) {
+    return RegularFileId(std::string(input)) == output;
   });
 }
 
-// Opens the JSON report in `report`: standard output (--json), or the file of --json=FILE,
-// opened and emptied. Never a program, nor an input of the run, which it would destroy. Returns
-// false, with the refusal or failure on the console, when it may not be written.
-bool OpenJsonReport(const CommandLine& line, const RunPlan& plan, Console& console,
-                    ReportFile& report) {
-  const bool standard_output = JsonOnStandardOutput(line);
-  if (standard_output) {
-    report.UseStandardOutput();
-  } else if (IsReservedName(*line.json)) {
-    console.Line(kReservedNameText);
-    return false;
-  } else if (const int error = report.Open(*line.json); error != 0) {
-    ShowFailure(console, error, Step::kOpenOutput);
-    return false;
+// Opens the JSON report: standard output (--json), or the file of --json=FILE, which is written
+// as a listing is (app/output_file.h) and put in place whole at the end of the run. Never a
+// program, nor an input of the run, which it would destroy. Null, with the refusal or failure on
+// the console, when it may not be written.
+std::unique_ptr<OutputFile> OpenJsonReport(const CommandLine& line, const RunPlan& plan,
+                                           Console& console) {
+  const std::string name = JsonOnStandardOutput(line) ? std::string("-") : *line.json;
+  if (IsInputFile(name, plan)) {
+    console.Line(kOutputIsInput);
+    return nullptr;
   }
-  std::optional<std::string_view> refusal;
-  if (report.HoldsProgram()) {
-    refusal = kOutputIsProgram;
-  } else if (IsInputFile(report, plan)) {
-    refusal = kOutputIsInput;
-  }
-  if (refusal) {
-    console.Line(*refusal);
-    return false;
-  }
-  if (!standard_output) {
-    if (const int error = report.Empty(); error != 0) {
-      ShowFailure(console, error, Step::kWriteOutput);
-      return false;
+  try {
+    auto report = std::make_unique<OutputFile>(name, ProgramFile{}, OutputFile::Kind::kReport);
+    if (const std::optional<std::string_view> refusal = report->refusal()) {
+      console.Line(*refusal);
+      return nullptr;
     }
+    return report;
+  } catch (const RunTimeFailure& failure) {
+    ShowReport(console, "", ReportFailure(failure), {});
+    return nullptr;
   }
-  return true;
 }
 
 ExitStatus Run(int argc, char** argv) {
@@ -198,14 +191,16 @@ ExitStatus Run(int argc, char** argv) {
   }
   RunMaps maps;
   RunSettings settings = SettingsOf(line, plan.batch, interactive, maps);
-  ReportFile json;
+  std::unique_ptr<OutputFile> json;
   if (line.json) {
-    if (!OpenJsonReport(line, plan, console, json)) {
+    json = OpenJsonReport(line, plan, console);
+    if (!json) {
       return ExitStatus::kFailure;
     }
     settings.json_report = true;
+    settings.report_place = json->place();
   }
-  RunLog log(line.json ? &json : nullptr, line.tokenize);
+  RunLog log(json.get(), line.json.value_or(""), line.tokenize);
   if (plan.batch) {
     InputQueue queue(line.jobs.value_or(AvailableProcessors()), settings, console, log);
     RunBatch(line, queue);

@@ -6,6 +6,7 @@
 
 #include "app/convert_run.h"
 #include "app/tokenize_run.h"
+#include "front/report.h"
 
 namespace toktxt {
 namespace {
@@ -107,7 +108,7 @@ void DecideInput(PreparedInput& input, const RunSettings& settings, WrittenListi
     if (settings.tokenize) {
       TokenizeFile(input.names, settings, input.run);
     } else if (!input.settled) {
-      DecideListing(input, written, settle);
+      DecideListing(input, settings, written, settle);
     }
   } catch (const RunTimeFailure& failure) {
     input.run.report = ReportFailure(failure);
@@ -120,8 +121,11 @@ void WriteInput(PreparedInput& input) {
     return;
   }
   try {
-    input.output->WriteWhole(input.conversion.listing);  // as it is when it holds it already
-    input.written_whole = true;
+    // As it is when it holds it already; refused when a file took its place meanwhile.
+    input.written_whole = input.output->WriteWhole(input.conversion.listing);
+    if (!input.written_whole) {
+      input.run.report = ReportOutputRefused(FileExistsReport(input.names.output));
+    }
   } catch (const RunTimeFailure& failure) {
     input.run.report = ReportFailure(failure);
   }

@@ -34,6 +34,8 @@ struct RunSettings {
   // The run writes a JSON report: each input's record is filled in whole (the line references
   // its program lacks, which take a decoding of their own).
   bool json_report = false;
+  // Where the JSON report goes, which no listing takes.
+  std::optional<ListingPlace> report_place;
 };
 
 // What one input's run came to, and the file that was read, which no message may go into (none

@@ -1,8 +1,11 @@
 #include "app/run_log.h"
 
 #include <string>
+#include <utility>
 
+#include "app/program_run.h"
 #include "front/json_report.h"
+#include "front/report.h"
 
 namespace toktxt {
 
@@ -17,16 +20,38 @@ void RunLog::Close(Console& console, bool summary_line) {
     console.Line(summary_.Line(texts_));
   }
   WriteJson(JsonSummaryObject(summary_));
+  if (json_ == nullptr) {
+    return;
+  }
+  if (!json_failed_) {
+    try {
+      if (!json_->Close()) {
+        json_failed_ = true;
+        console.Line(FileExistsReport(json_name_));
+      }
+    } catch (const RunTimeFailure& failure) {
+      json_failed_ = true;
+      json_failure_ = failure;
+    }
+  }
+  if (json_failure_) {
+    ShowReport(console, "", ReportFailure(*json_failure_), {});
+  }
 }
 
 void RunLog::WriteJson(std::string_view object) {
-  if (json_ == nullptr) {
+  if (json_ == nullptr || json_failed_) {
     return;
   }
   std::string line(object);
   line += '\n';
-  if (!json_->Write(line)) {
-    json_failed_ = true;  // a full disk (a reader gone away has ended the run with SIGPIPE)
+  try {
+    json_->Write(line);
+  } catch (const RunTimeFailure& failure) {
+    // A full disk, a device fault: nothing of the report is kept, and the run fails (a reader
+    // of standard output gone away has ended the run with SIGPIPE).
+    json_failed_ = true;
+    json_failure_ = failure;
   }
 }
 

@@ -3,35 +3,44 @@
 #ifndef TOKTXT_APP_RUN_LOG_H_
 #define TOKTXT_APP_RUN_LOG_H_
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/console.h"
-#include "app/platform/platform.h"
+#include "app/output_file.h"
 #include "front/exit_status.h"
+#include "front/failure.h"
 #include "front/file_report.h"
 
 namespace toktxt {
 
 class RunLog {
  public:
-  // `json` is the file the JSON report goes to, or null for none; it outlives the log. With
-  // `texts` (/T) the summary line counts texts.
-  RunLog(ReportFile* json, bool texts) : json_(json), texts_(texts) {}
+  // `json` is the output the JSON report goes to (standard output, or the file `json_name`,
+  // put in place whole by Close), or null for none; it outlives the log. With `texts` (/T) the
+  // summary line counts texts.
+  RunLog(OutputFile* json, std::string json_name, bool texts)
+      : json_(json), json_name_(std::move(json_name)), texts_(texts) {}
 
   // An input finished, in the order of the run.
   void Add(const FileRecord& record);
   // A JSON report that could not be written whole fails the run.
   ExitStatus status() const { return json_failed_ ? ExitStatus::kFailure : status_.status(); }
-  // The end of the run: the summary line on the console (with `summary_line`), and the closing
-  // object of the JSON report.
+  // The end of the run: the summary line on the console (with `summary_line`), the closing
+  // object of the JSON report and the report put in place; a report that could not be written
+  // whole is reported on the console then.
   void Close(Console& console, bool summary_line);
 
  private:
   void WriteJson(std::string_view object);
 
-  ReportFile* json_;
+  OutputFile* json_;
+  std::string json_name_;
   bool texts_;
   bool json_failed_ = false;
+  // Why the report could not be written: a failure report, or a file that took its place.
+  std::optional<RunTimeFailure> json_failure_;
   RunStatus status_;
   RunSummary summary_;
 };

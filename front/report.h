@@ -19,6 +19,7 @@ inline constexpr std::string_view kOutputIsProgram = "Output file is a tokenized
 inline constexpr std::string_view kOutputIsAnotherListing =
     "Output file is the listing of another program";
 inline constexpr std::string_view kOutputIsTerminal = "Output is a terminal";
+inline constexpr std::string_view kOutputIsReport = "Output file is the JSON report";
 inline constexpr std::string_view kFileExists = "File already exists";
 
 // The refusal of a protected program or of a file that is no tokenized program; empty for any
@@ -40,7 +41,8 @@ std::vector<std::string> ClosingReport(std::string_view input_name, std::string_
 std::vector<std::string> TokenizedReport(std::string_view input_name, std::string_view output_name,
                                          const Tokenization& tokenization);
 
-// Why a program was not written: a file has its name ("File already exists: GAME.BAS").
+// Why an output was not put in place: a file has its name, or took the place of the file that
+// was checked ("File already exists: GAME.BAS").
 std::string FileExistsReport(std::string_view output_name);
 
 // Why a text was not tokenized ("Syntax error"), and its text line ("Line: 3"); empty for a

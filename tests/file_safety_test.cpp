@@ -137,10 +137,10 @@ class FileSafety : public testing::ToolTest {
   }
 
   // Starts `runs` runs of the tool, run i with the arguments `args(i)`, that wait for the end of
-  // a pipe and so all begin at once; each must end with exit status 0. `round` names the round
-  // in a failure.
+  // a pipe and so all begin at once; each must end with exit status 0, or 1 with `may_lose` (a
+  // run whose name another run's file took meanwhile). `round` names the round in a failure.
   template <typename Args>
-  void RunAllAtOnce(int runs, Args args, int round) const {
+  void RunAllAtOnce(int runs, Args args, int round, bool may_lose = false) const {
     int start[2];
     ASSERT_EQ(pipe(start), 0);
     std::vector<pid_t> pids;
@@ -157,7 +157,8 @@ class FileSafety : public testing::ToolTest {
     for (const pid_t pid : pids) {
       int status = 0;
       ASSERT_EQ(waitpid(pid, &status, 0), pid);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      EXPECT_TRUE(WIFEXITED(status) &&
+                  (WEXITSTATUS(status) == 0 || (may_lose && WEXITSTATUS(status) == 1)))
           << "round " << round << ": status " << status;
     }
   }
@@ -738,6 +739,8 @@ TEST_F(FileSafety, TheReleasedToolReadsNoEnvironmentVariable) {
   EXPECT_EQ(FileAt("GAME.ASC"), listing);
 }
 
+// Runs side by side on one listing name leave one whole listing, either program's: a run whose
+// checked old listing another run replaced meanwhile replaces nothing ("File already exists").
 TEST_F(FileSafety, RunsSideBySideLeaveOneWholeListing) {
   std::string first;
   std::string second;
@@ -752,7 +755,7 @@ TEST_F(FileSafety, RunsSideBySideLeaveOneWholeListing) {
         [](int run) {
           return std::vector<std::string>{run % 2 == 0 ? "A.BAS" : "B.BAS", "OUT.ASC"};
         },
-        round);
+        round, true);
     const std::optional<std::string> listing = FileAt("OUT.ASC");
     ASSERT_TRUE(listing.has_value());
     EXPECT_TRUE(*listing == first || *listing == second)

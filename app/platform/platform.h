@@ -1,9 +1,10 @@
 // The system beneath the tool: what app/ asks of files, names, the console streams, folders and
 // the process, in one interface. Each system implements it in files of its own, chosen by the
-// build: posix_*.cpp (Linux and other POSIX systems) and win32_*.cpp (Windows). OutputFile
-// (app/output_file.h), the atomic replacement of a file, has one implementation for each system
-// too. Names are UTF-8 throughout; errors are the error numbers of <cerrno>, which Windows' own
-// errors are turned into, so that front/failure.h words them the same way everywhere.
+// build: posix_*.cpp (Linux and other POSIX systems) and win32_*.cpp (Windows). The rules of
+// writing an output (app/output_file.h) are the tool's own, written once over OutputSystem's
+// steps, which each system implements (posix_output_file.cpp, win32_output_file.cpp). Names are
+// UTF-8 throughout; errors are the error numbers of <cerrno>, which Windows' own errors are turned
+// into, so that front/failure.h words them the same way everywhere.
 #ifndef TOKTXT_APP_PLATFORM_PLATFORM_H_
 #define TOKTXT_APP_PLATFORM_PLATFORM_H_
 
@@ -95,26 +96,136 @@ class InputFile {
 // a tokenized or protected program.
 bool BeginsAsProgram(const std::string& name);
 
+// ---- Output files: the system's steps, which app/output_file.cpp puts together
+
+// What the first byte of a regular file tells of it.
+enum class FirstByte {
+  kNone,        // not a regular file, or an empty one
+  kProgram,     // the kind byte of a tokenized or protected program
+  kOther,       // any other byte
+  kUnreadable,  // the file holds bytes that cannot be read (open for writing only): it may be
+                // a program
+};
+
+// A file that output is written to (an existing output, or a temporary file), closed when the
+// object goes.
+class WritableFile {
+ public:
+  WritableFile() = default;
+  WritableFile(const WritableFile&) = delete;
+  WritableFile& operator=(const WritableFile&) = delete;
+  ~WritableFile() { Close(); }
+
+  bool is_open() const { return handle_ != kClosed; }
+  // Writes all of `bytes`: 0, or the error number with `done` bytes written.
+  int Write(std::string_view bytes, std::size_t& done);
+  // Reads up to `bytes.size()` bytes at `offset`; returns how many (0 at the end), or -1.
+  std::ptrdiff_t ReadAt(std::uint64_t offset, std::span<char> bytes);
+  // Cuts the file to `size` bytes: 0, or the error number.
+  int Truncate(std::uint64_t size);
+  // Closes the file: 0, or the error of a write that the system refused only now.
+  int Close();
+
+ private:
+  friend class OutputSystem;
+  static constexpr std::intptr_t kClosed = -1;
+  std::intptr_t handle_ = kClosed;  // a descriptor, or a HANDLE
+};
+
+// What an existing output is, looked at through the file opened.
+struct ExistingOutput {
+  FileId id;
+  bool regular = false;    // a regular file; else a device, a pipe or a terminal
+  std::uint64_t size = 0;  // of a regular file, when looked at
+  FirstByte first = FirstByte::kNone;
+  // The error of opening it for writing, when it could be opened for reading only; else 0.
+  int write_error = 0;
+  // The file was made by the open: the missing file that a symbolic link names.
+  bool created = false;
+};
+
+// The steps of one output in its folder: the existing output opened and looked at, a temporary
+// file made beside it and registered for removal by an interruption, and the temporary file put
+// under the output's name, never over a file other than the one looked at.
+class OutputSystem {
+ public:
+  OutputSystem() = default;
+  OutputSystem(const OutputSystem&) = delete;
+  OutputSystem& operator=(const OutputSystem&) = delete;
+  // The temporary file, if any is left, goes.
+  ~OutputSystem();
+
+  // Opens the output `name` as it is, without making or emptying it (but for the missing file
+  // that a symbolic link names, made as a plain open makes it): a regular file for reading (and
+  // for writing where allowed), anything else for writing only. ENOENT when nothing has the
+  // name; the error number of another failure; 0.
+  int OpenExisting(const std::string& name, WritableFile& file, ExistingOutput& facts);
+  // Opens the folder that the output `name` goes into (behind a symbolic link at the name, the
+  // folder of the file it names), and keeps the output's name in it. 0, or the error number.
+  int OpenFolder(const std::string& name, bool behind_link);
+  // The folder's identity and the output's name in it, as the system compares names.
+  FileId folder_id() const { return folder_id_; }
+  const std::string& name_in_folder() const { return name_in_folder_; }
+
+  // Makes a new, empty temporary file in the folder; with `like_existing`, with the permission
+  // bits (and, where it may, the owner) of the existing output that OpenExisting opened. 0, or
+  // the error number.
+  int CreateTemporary(WritableFile& file, bool like_existing);
+  bool has_temporary() const { return temporary_exists_; }
+  // The temporary file, closed, under the output's name while no file has it: 0, EEXIST when
+  // a file has the name (the temporary file stays), or the error number.
+  int PutUnderFreeName();
+  // The temporary file, closed, in place of `replaced`, the file that the name led to when it
+  // was looked at: 0; EEXIST when the name now leads to another file or to none, which is
+  // then left as it is (the temporary file stays); or the error number.
+  int PutInPlaceOf(const FileId& replaced);
+  // The temporary file goes, if there is one.
+  void RemoveTemporary();
+  // Whether the output's name leads to `file` now; and the name removed (the file that this run
+  // made behind a link) when it does.
+  bool NameLeadsTo(const FileId& file) const;
+  void RemoveNameOf(const FileId& file);
+
+ private:
+  std::intptr_t folder_ = -1;  // a descriptor of the folder; unused on Windows
+  FileId folder_id_;
+  std::string folder_path_;  // the folder's path, on Windows
+  std::string name_in_folder_;
+  std::string temporary_name_;
+  bool temporary_exists_ = false;
+  int removal_ = -1;  // the registration of the temporary file for removal by an interruption
+  // What the existing output was opened as: its permission bits, owner and group on POSIX.
+  std::uint32_t mode_ = 0;
+  std::uint32_t owner_ = 0;
+  std::uint32_t group_ = 0;
+};
+
+// Whether a folder's answer to a new file, `error`, means that it takes no new file at all
+// (access refused, a file system mounted read-only), where writing an existing file in place
+// is all that is left; any other error (no descriptor left, a full disk, a device fault) is a
+// failure.
+bool RefusesNewFiles(int error);
+
 // ---- The standard streams
 
 enum class StandardStream { kInput, kOutput, kError };
 
 // What a standard stream is, looked at once.
 struct StreamFacts {
-  bool regular = false;        // a regular file
-  bool holds_program = false;  // a regular file whose first byte is a program's kind byte
-  FileId id;                   // of a regular file
+  bool regular = false;                // a regular file
+  FirstByte first = FirstByte::kNone;  // of a regular file
+  FileId id;                           // of a regular file
 };
 StreamFacts InspectStream(StandardStream stream);
 // The identity of whatever the stream is (a file, a pipe, a device), when it has one.
 std::optional<FileId> StreamId(StandardStream stream);
 // Whether the stream is an interactive console (a terminal; on Windows a real console window).
 bool IsConsole(StandardStream stream);
-// Writes all of `bytes` to standard output or standard error. False when the stream took no
-// more (full, or a pipe without a reader): nowhere left to report to. A stream that the process
+// Writes all of `bytes` to standard output or standard error. Returns 0, or the error number
+// when the stream took no more (full, a device fault). A stream that the process
 // was started without takes everything, as the null device does (on POSIX PrepareProcess opens
 // the null device on it).
-bool WriteStream(StandardStream stream, std::string_view bytes);
+int WriteStream(StandardStream stream, std::string_view bytes);
 // The key wait on the console of standard input: a short pause, keys typed ahead thrown away,
 // one key read without echo, the console's settings restored afterwards (also when the run is
 // interrupted meanwhile, which then ends as the interruption does).
@@ -144,37 +255,6 @@ class OpenFolder {
   virtual FileId id() const = 0;
   // Closes the folder, which is then not read again; its identity stays.
   virtual void Close() = 0;
-};
-
-// ---- The JSON report
-
-// The file the JSON report goes to, written a line at a time: standard output, or a file opened
-// for writing (made when missing, emptied only by Empty). Closed when the object goes, but for
-// standard output.
-class ReportFile {
- public:
-  ReportFile() = default;
-  ReportFile(const ReportFile&) = delete;
-  ReportFile& operator=(const ReportFile&) = delete;
-  ~ReportFile();
-
-  void UseStandardOutput();
-  // Returns 0, or the error number.
-  int Open(const std::string& name);
-  // The identity of the open file when it is a regular file, and whether it holds a program
-  // (its first byte is a program's kind byte).
-  std::optional<FileId> RegularId() const;
-  bool HoldsProgram() const;
-  // Empties a regular file; returns 0, or the error number.
-  int Empty();
-  // Writes all of `bytes`, in one write where the system takes it whole, so that a reader sees
-  // whole lines. False when the file took no more.
-  bool Write(std::string_view bytes);
-
- private:
-  static constexpr std::intptr_t kClosed = -1;
-  std::intptr_t handle_ = kClosed;  // a descriptor, or a HANDLE
-  bool standard_output_ = false;
 };
 
 // ---- The process

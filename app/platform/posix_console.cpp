@@ -56,7 +56,7 @@ StreamFacts InspectStream(StandardStream stream) {
   struct stat status;
   if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
     facts.regular = true;
-    facts.holds_program = HoldsProgram(fd);
+    facts.first = FirstByteOf(fd);
     facts.id = IdOf(status);
   }
   return facts;
@@ -74,10 +74,10 @@ bool IsConsole(StandardStream stream) {
   return isatty(DescriptorOf(stream)) != 0;
 }
 
-bool WriteStream(StandardStream stream, std::string_view bytes) {
+int WriteStream(StandardStream stream, std::string_view bytes) {
   const int fd = DescriptorOf(stream);
   std::size_t done = 0;
-  return WriteAll(fd, bytes, done) == 0;
+  return WriteAll(fd, bytes, done);
 }
 
 void ReadOneKey() {
@@ -129,47 +129,6 @@ unsigned AvailableProcessors() {
   }
   const int count = CPU_COUNT(&set);
   return count > 0 ? static_cast<unsigned>(count) : 1u;
-}
-
-ReportFile::~ReportFile() {
-  if (handle_ != kClosed && !standard_output_) {
-    close(static_cast<int>(handle_));
-  }
-}
-
-void ReportFile::UseStandardOutput() {
-  handle_ = STDOUT_FILENO;
-  standard_output_ = true;
-}
-
-int ReportFile::Open(const std::string& name) {
-  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) {
-    return errno;
-  }
-  handle_ = fd;
-  return 0;
-}
-
-std::optional<FileId> ReportFile::RegularId() const {
-  struct stat status;
-  if (fstat(static_cast<int>(handle_), &status) != 0 || !S_ISREG(status.st_mode)) {
-    return std::nullopt;
-  }
-  return IdOf(status);
-}
-
-bool ReportFile::HoldsProgram() const {
-  return toktxt::HoldsProgram(static_cast<int>(handle_));
-}
-
-int ReportFile::Empty() {
-  return RegularId() && ftruncate(static_cast<int>(handle_), 0) != 0 ? errno : 0;
-}
-
-bool ReportFile::Write(std::string_view bytes) {
-  std::size_t done = 0;
-  return WriteAll(static_cast<int>(handle_), bytes, done) == 0;
 }
 
 std::vector<std::string> CommandWords(int argc, char** argv) {

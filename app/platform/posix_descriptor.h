@@ -1,5 +1,5 @@
 // The POSIX side's own helpers: a descriptor closed on every way out, the identity of a file's
-// status, writing all of some bytes, and the program test of an open descriptor.
+// status, writing all of some bytes, and the first byte of an open descriptor.
 #ifndef TOKTXT_APP_PLATFORM_POSIX_DESCRIPTOR_H_
 #define TOKTXT_APP_PLATFORM_POSIX_DESCRIPTOR_H_
 
@@ -80,10 +80,10 @@ inline int WriteAll(int fd, std::string_view bytes, std::size_t& done) {
   return 0;
 }
 
-// Whether the open descriptor `fd` is a regular file whose first byte is the kind byte of a
-// tokenized or protected program. A descriptor open for writing only (a shell's ">>") is read
-// through /proc/self/fd when that is there; a file that cannot be read counts as none.
-bool HoldsProgram(int fd);
+// What the first byte of the open descriptor `fd` tells, when it is a regular file that holds
+// bytes. A descriptor open for writing only (a shell's ">>") is read through /proc/self/fd when
+// that is there; else its file is unreadable, and may be a program.
+FirstByte FirstByteOf(int fd);
 
 }  // namespace toktxt
 

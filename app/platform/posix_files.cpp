@@ -117,28 +117,4 @@ bool BeginsAsProgram(const std::string& name) {
          read(file.get(), &first, 1) == 1 && format::IsProgramKind(first);
 }
 
-bool HoldsProgram(int fd) {
-  struct stat status;
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size == 0) {
-    return false;
-  }
-  std::uint8_t first = 0;
-  ssize_t got;
-  while ((got = pread(fd, &first, 1, 0)) < 0 && errno == EINTR) {
-  }
-  if (got < 0 && errno == EBADF) {
-    // Open for writing only: the same file opened anew for reading.
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    const FileDescriptor reader(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    struct stat reopened;
-    if (reader.get() < 0 || fstat(reader.get(), &reopened) != 0 ||
-        reopened.st_dev != status.st_dev || reopened.st_ino != status.st_ino) {
-      return false;
-    }
-    while ((got = pread(reader.get(), &first, 1, 0)) < 0 && errno == EINTR) {
-    }
-  }
-  return got == 1 && format::IsProgramKind(first);
-}
-
 }  // namespace toktxt

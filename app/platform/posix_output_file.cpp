@@ -1,48 +1,45 @@
-#include "app/output_file.h"
-
+// An output's steps on POSIX (OutputSystem, app/platform/platform.h): the output opened as it is
+// and looked at through its descriptor; the temporary file made in the output's folder, opened
+// as a descriptor so that a folder renamed meanwhile still gets it; a free name taken with
+// renameat2(RENAME_NOREPLACE) (or linkat where the file system cannot), and an existing file
+// replaced with renameat2(RENAME_EXCHANGE): the file that the exchange took off the name is
+// checked to be the one looked at, and exchanged back when it is not.
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
 
+#include "app/platform/platform.h"
 #include "app/platform/posix_descriptor.h"
 #include "app/platform/posix_interrupts.h"
 #include "app/temporary_name.h"
 #include "format/format.h"
-#include "front/failure.h"
-#include "front/report.h"
 
 namespace toktxt {
 namespace {
 
 #ifdef TOKTXT_TEST_HOOKS
-// Only in the build made for the tests: the run stops itself (SIGSTOP) with the whole listing in
-// the temporary file, just before the rename, so that a test can end it there with a signal.
-constexpr char kStopBeforeRename[] = "TOKTXT_TEST_STOP_BEFORE_RENAME";
+// Only in the build made for the tests: the run stops itself (SIGSTOP) with the whole output in
+// the temporary file, just before it is put under its name, so that a test can end it there with
+// a signal or change the name meanwhile.
+void StopBeforePutInPlace() {
+  if (std::getenv("TOKTXT_TEST_STOP_BEFORE_RENAME") != nullptr) {
+    raise(SIGSTOP);
+  }
+}
+#else
+void StopBeforePutInPlace() {}
 #endif
 
 // The temporary name keeps this much of the output's name, so that it stays a valid name.
 constexpr std::size_t kLongestNameKept = 200;
 constexpr int kTemporaryNameTries = 100;
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-[[noreturn]] void FailOpening(int error) {
-  throw RunTimeFailure{std::string(FailureText(error, FileAction::kCreating)), Step::kOpenOutput};
-}
-
-[[noreturn]] void FailWriting(int error) {
-  throw RunTimeFailure{std::string(FailureText(error, FileAction::kWriting)), Step::kWriteOutput};
-}
 
 // The temporary name's suffix, from this process's id and the time.
 std::string TemporarySuffix() {
@@ -53,573 +50,301 @@ std::string TemporarySuffix() {
       static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 20));
 }
 
-// The folder part of `path` ("." for a bare name) and the name in it.
-void SplitPath(const std::string& path, std::string& folder, std::string& name) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) {
-    folder = ".";
-    name = path;
-  } else {
-    folder = slash == 0 ? "/" : path.substr(0, slash);
-    name = path.substr(slash + 1);
-  }
+int Descriptor(std::intptr_t handle) {
+  return static_cast<int>(handle);
+}
+
+// Whether `name` in the folder `folder` is the file `file`, as a name (a link is not followed).
+bool NameIs(int folder, const char* name, const FileId& file) {
+  struct stat now;
+  return fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && IdOf(now) == file;
 }
 
 }  // namespace
 
-// The output on POSIX: the output opened as it is and checked through its descriptor, the
-// temporary file made in the output's folder (opened as a descriptor, so that a folder renamed
-// meanwhile still gets it), and renameat / renameat2 (RENAME_NOREPLACE) to put it in place.
-class OutputFile::Native {
- public:
-  Native(const std::string& name, const ProgramFile& program, Kind kind);
-  Native(const Native&) = delete;
-  Native& operator=(const Native&) = delete;
-  ~Native();
-
-  void Write(std::string_view bytes);
-  bool Close();
-  void WriteWhole(std::string_view listing);
-  void Ready(std::string_view listing);
-  bool KeepPart(std::string_view bytes);
-  void Delete();
-
-  std::optional<std::string_view> refusal_;
-  std::optional<ListingPlace> place_;
-
- private:
-  enum class Target {
-    kRefused,
-    kStandardOutput,
-    kDirect,       // written through the descriptor of the opened output
-    kReplacement,  // written to the temporary file, renamed onto the output name at the end
-    kUndecided,    // an existing file: kReplacement or kDirect, chosen at the first write
-  };
-
-  void OpenOutput(const ProgramFile& program);
-  // The checks of the opened output: not the program itself, nor another program; `unwritable`,
-  // the error of an output that could be opened for reading only, fails once they pass.
-  void CheckOpened(const ProgramFile& program, int unwritable);
-  // The folder and the name of the replacement. For an existing file, the rest is left to
-  // ChooseTarget at the first write; else the temporary file is made at once.
-  void PrepareReplacement();
-  // Chooses the temporary file, or writing in place when the folder takes no new file.
-  void ChooseTarget();
-  // Whether the opened output, a regular file, holds exactly `bytes`.
-  bool Holds(std::string_view bytes) const;
-  int CreateTemporary();
-  bool NameStillOpened() const;
-  // Whether a file of the output's name was there before the run.
-  bool ReplacesAFile() const;
-  // After a failed write: what was written stays where it may (as KeepPart says). Returns
-  // whether it stayed.
-  bool KeepWhatWasWritten();
-  // The closed temporary file under the output name, unless a file took that name meanwhile;
-  // else it goes. Returns 0 when it was put there, EEXIST when the name was taken, or the error
-  // that stopped the rename.
-  int PutUnderFreeName();
-  // A listing cut by a failed write ends at its last whole line, so what is kept reads as a
-  // listing.
-  void CutAtLastLine();
-  void RemoveTemporary();
-  void Rename();
-
-  std::string name_;
-  Kind kind_;
-  Target target_ = Target::kDirect;
-  // The bytes written so far, and how many of them end with the last LF written.
-  std::uint64_t written_ = 0;
-  std::uint64_t whole_lines_ = 0;
-  // The output as opened and checked; none when it did not exist.
-  FileDescriptor output_{-1};
-  struct stat opened_ = {};
-  bool created_ = false;  // the output was created by the open (the file of a dangling link)
-  bool emptied_ = false;  // a regular file written directly has lost its old contents
-  // The replacement: the output's folder, the output's name in it, the temporary file.
-  FileDescriptor folder_{-1};
-  std::string base_name_;
-  std::string temporary_name_;
-  FileDescriptor temporary_{-1};
-  bool temporary_exists_ = false;
-  int removal_ = -1;            // its registration for removal on a signal
-  bool holds_listing_ = false;  // the existing file holds the whole listing already (Ready)
-};
-
-OutputFile::Native::Native(const std::string& name, const ProgramFile& program, Kind kind)
-    : name_(name), kind_(kind) {
-  if (kind == Kind::kNewFileOnly && name != "-") {
-    // Nothing of the name is opened: the file goes to a temporary file in the output's folder,
-    // whatever takes the name meanwhile.
-    struct stat existing;
-    if (lstat(name.c_str(), &existing) == 0) {
-      target_ = Target::kRefused;
-      refusal_ = kFileExists;
-      return;
+FirstByte FirstByteOf(int fd) {
+  struct stat status;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size == 0) {
+    return FirstByte::kNone;
+  }
+  std::uint8_t first = 0;
+  ssize_t got;
+  while ((got = pread(fd, &first, 1, 0)) < 0 && errno == EINTR) {
+  }
+  if (got < 0 && errno == EBADF) {
+    // Open for writing only: the same file opened anew for reading, where /proc lets it be.
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    const FileDescriptor reader(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat reopened;
+    if (reader.get() < 0 || fstat(reader.get(), &reopened) != 0 || IdOf(reopened) != IdOf(status)) {
+      return FirstByte::kUnreadable;
     }
-    PrepareReplacement();
-    return;
-  }
-  if (name == "-") {
-    target_ = Target::kStandardOutput;
-    struct stat standard_output;
-    if (fstat(STDOUT_FILENO, &standard_output) == 0 && S_ISREG(standard_output.st_mode) &&
-        IdOf(standard_output) == program.id) {
-      target_ = Target::kRefused;
-      refusal_ = kOutputIsInput;
-    } else if (HoldsProgram(STDOUT_FILENO)) {
-      target_ = Target::kRefused;
-      refusal_ = kOutputIsProgram;
+    while ((got = pread(reader.get(), &first, 1, 0)) < 0 && errno == EINTR) {
     }
-    return;
   }
-  OpenOutput(program);
-  if (target_ == Target::kRefused) {
-    output_.Close();
-    return;
+  if (got != 1) {
+    // A file that holds bytes and gives none back (emptied meanwhile, or a device fault).
+    return got == 0 ? FirstByte::kNone : FirstByte::kUnreadable;
   }
-  if (output_.get() < 0 || S_ISREG(opened_.st_mode)) {
-    PrepareReplacement();
+  return format::IsProgramKind(first) ? FirstByte::kProgram : FirstByte::kOther;
+}
+
+bool RefusesNewFiles(int error) {
+  return error == EACCES || error == EPERM || error == EROFS;
+}
+
+// ---- WritableFile
+
+int WritableFile::Write(std::string_view bytes, std::size_t& done) {
+  return WriteAll(Descriptor(handle_), bytes, done);
+}
+
+std::ptrdiff_t WritableFile::ReadAt(std::uint64_t offset, std::span<char> bytes) {
+  for (;;) {
+    const ssize_t got =
+        pread(Descriptor(handle_), bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (got >= 0 || errno != EINTR) {
+      return got;
+    }
   }
 }
 
-OutputFile::Native::~Native() {
+int WritableFile::Truncate(std::uint64_t size) {
+  return ftruncate(Descriptor(handle_), static_cast<off_t>(size)) == 0 ? 0 : errno;
+}
+
+int WritableFile::Close() {
+  if (handle_ == kClosed) {
+    return 0;
+  }
+  FileDescriptor file(Descriptor(handle_));
+  handle_ = kClosed;
+  return file.Close();
+}
+
+// ---- OutputSystem
+
+OutputSystem::~OutputSystem() {
   RemoveTemporary();
+  if (folder_ >= 0) {
+    close(static_cast<int>(folder_));
+  }
 }
 
-void OutputFile::Native::OpenOutput(const ProgramFile& program) {
-  // Step 1: open the output as it is. A regular file is opened for reading too, for the first
-  // byte; a device or a pipe for writing only, as a writer, so that a pipe waits for its reader.
-  // A file that cannot be written is still opened for reading: a program is refused as such.
+int OutputSystem::OpenExisting(const std::string& name, WritableFile& file, ExistingOutput& facts) {
+  // A regular file is opened for reading too, for its first byte; a device or a pipe for writing
+  // only, as a writer, so that a pipe waits for its reader. A file that cannot be written is
+  // still opened for reading: a program is refused as such. A file that may only be written is
+  // opened so, and then cannot show its first byte.
   struct stat named;
-  const bool regular_or_missing = stat(name_.c_str(), &named) != 0 || S_ISREG(named.st_mode);
+  const bool regular_or_missing = stat(name.c_str(), &named) != 0 || S_ISREG(named.st_mode);
   const int flags = O_CLOEXEC | O_NOCTTY;
-  output_.Reset(open(name_.c_str(), (regular_or_missing ? O_RDWR : O_WRONLY) | flags));
-  if (output_.get() < 0 && errno == EACCES && regular_or_missing) {
-    output_.Reset(open(name_.c_str(), O_WRONLY | flags));
+  FileDescriptor output(open(name.c_str(), (regular_or_missing ? O_RDWR : O_WRONLY) | flags));
+  if (output.get() < 0 && errno == EACCES && regular_or_missing) {
+    output.Reset(open(name.c_str(), O_WRONLY | flags));
   }
-  int unwritable = 0;
-  if (output_.get() < 0 && (errno == EACCES || errno == EROFS) && regular_or_missing) {
-    unwritable = errno;
-    output_.Reset(open(name_.c_str(), O_RDONLY | O_NONBLOCK | flags));
-    if (output_.get() < 0) {
-      FailOpening(unwritable);
+  if (output.get() < 0 && (errno == EACCES || errno == EROFS) && regular_or_missing) {
+    facts.write_error = errno;
+    output.Reset(open(name.c_str(), O_RDONLY | O_NONBLOCK | flags));
+    if (output.get() < 0) {
+      return facts.write_error;
     }
   }
-  if (output_.get() < 0) {
+  if (output.get() < 0) {
     const int error = errno;
     struct stat link;
-    if (error != ENOENT) {
-      FailOpening(error);
+    if (error != ENOENT || lstat(name.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+      return error;  // ENOENT: nothing has the name
     }
-    if (lstat(name_.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
-      return;  // a missing output: the listing gets the name at the end
+    // A link to a missing file: the file it names is made, as a plain open would make it.
+    output.Reset(open(name.c_str(), O_RDWR | O_CREAT | flags, 0666));
+    if (output.get() < 0) {
+      return errno;
     }
-    // A link to a missing file: the file it names is created, as it would be by a plain open.
-    output_.Reset(open(name_.c_str(), O_RDWR | O_CREAT | flags, 0666));
-    if (output_.get() < 0) {
-      FailOpening(errno);
-    }
-    created_ = true;
+    facts.created = true;
   }
-  CheckOpened(program, unwritable);
+  struct stat status;
+  if (fstat(output.get(), &status) != 0) {
+    return errno;
+  }
+  facts.id = IdOf(status);
+  facts.regular = S_ISREG(status.st_mode);
+  facts.size = facts.regular ? static_cast<std::uint64_t>(status.st_size) : 0;
+  facts.first = facts.regular ? FirstByteOf(output.get()) : FirstByte::kNone;
+  mode_ = status.st_mode & 07777;
+  owner_ = status.st_uid;
+  group_ = status.st_gid;
+  file.Close();
+  file.handle_ = output.Release();
+  return 0;
 }
 
-void OutputFile::Native::CheckOpened(const ProgramFile& program, int unwritable) {
-  // Step 2: the checks, on the open file.
-  if (fstat(output_.get(), &opened_) != 0) {
-    FailOpening(errno);
-  }
-  if (IdOf(opened_) == program.id) {
-    target_ = Target::kRefused;
-    refusal_ = kOutputIsInput;
-    return;
-  }
-  if (S_ISREG(opened_.st_mode) && opened_.st_size > 0) {
-    // A file that is open for writing only cannot show its first byte (a user other than root
-    // can open a write-only file in no other way): it is refused as unreadable, since it may
-    // well be a program.
-    if ((fcntl(output_.get(), F_GETFL) & O_ACCMODE) == O_WRONLY) {
-      FailOpening(EACCES);
-    }
-    std::uint8_t first = 0;
-    ssize_t got;
-    while ((got = pread(output_.get(), &first, 1, 0)) < 0 && errno == EINTR) {
-    }
-    if (got < 0) {
-      FailOpening(errno);
-    }
-    if (got == 1 && format::IsProgramKind(first)) {
-      target_ = Target::kRefused;
-      refusal_ = kOutputIsProgram;
-      return;
+int OutputSystem::OpenFolder(const std::string& name, bool behind_link) {
+  std::string path = name;
+  if (behind_link) {
+    char target;
+    if (readlink(name.c_str(), &target, 1) >= 0) {
+      const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(name.c_str(), nullptr),
+                                                                 &std::free);
+      if (resolved != nullptr) {
+        path = resolved.get();
+      }
     }
   }
-  if (unwritable != 0) {
-    FailOpening(unwritable);
-  }
-}
-
-void OutputFile::Native::PrepareReplacement() {
-  // Step 3: the folder and the name to replace. Behind a symbolic link they are the ones of the
-  // file it leads to, so the link stays and the file it names gets the listing.
-  std::string path = name_;
-  if (output_.get() >= 0) {
-    const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(name_.c_str(), nullptr),
-                                                               &std::free);
-    if (resolved != nullptr) {
-      path = resolved.get();
-    }
-  }
-  std::string folder;
-  SplitPath(path, folder, base_name_);
-  if (base_name_.empty()) {
-    FailOpening(EISDIR);
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  name_in_folder_ = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name_in_folder_.empty()) {
+    return EISDIR;
   }
 #ifdef O_PATH
-  folder_.Reset(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const int fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 #else
-  folder_.Reset(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 #endif
-  struct stat folder_status;
-  if (folder_.get() >= 0 && fstat(folder_.get(), &folder_status) == 0) {
-    place_ = ListingPlace{IdOf(folder_status), base_name_};
+  if (fd < 0) {
+    return errno;
   }
-
-  if (folder_.get() < 0) {
-    // A folder that cannot be opened takes no new file: an existing file is written in place.
-    if (output_.get() < 0) {
-      FailOpening(errno);
-    }
-    target_ = Target::kDirect;
-    return;
+  folder_ = fd;
+  struct stat status;
+  if (fstat(fd, &status) != 0) {
+    return errno;
   }
-  // An existing file may hold the listing already, which then needs no temporary file.
-  target_ = Target::kUndecided;
-  if (!ReplacesAFile()) {
-    ChooseTarget();
-  }
+  folder_id_ = IdOf(status);
+  return 0;
 }
 
-void OutputFile::Native::ChooseTarget() {
-  // Step 4: the temporary file, or, for an existing file that cannot be replaced (a folder that
-  // takes no new file, a name that no longer leads to the opened file), writing in place.
-  int error = output_.get() >= 0 && !NameStillOpened() ? ENOENT : 0;
-  if (error == 0) {
-    error = CreateTemporary();
-  }
-  if (error == 0) {
-    target_ = Target::kReplacement;
-    if (output_.get() >= 0) {
-      if (fchown(temporary_.get(), opened_.st_uid, opened_.st_gid) != 0) {
-        // Only root may keep another user's ownership; the listing then belongs to the user.
-      }
-      fchmod(temporary_.get(), opened_.st_mode & 0777);
-    }
-    return;
-  }
-  if (output_.get() < 0) {
-    FailOpening(error);
-  }
-  target_ = Target::kDirect;  // emptied by the first write
-}
-
-bool OutputFile::Native::Holds(std::string_view bytes) const {
-  struct stat now;
-  if (fstat(output_.get(), &now) != 0 || !S_ISREG(now.st_mode) ||
-      static_cast<std::uintmax_t>(now.st_size) != bytes.size()) {
-    return false;
-  }
-  char part[16384];
-  for (std::size_t at = 0; at < bytes.size();) {
-    const ssize_t got = pread(output_.get(), part, std::min(sizeof part, bytes.size() - at),
-                              static_cast<off_t>(at));
-    if (got < 0 && errno == EINTR) {
-      continue;
-    }
-    if (got <= 0 || std::memcmp(part, bytes.data() + at, static_cast<std::size_t>(got)) != 0) {
-      return false;
-    }
-    at += static_cast<std::size_t>(got);
-  }
-  return true;
-}
-
-bool OutputFile::Native::NameStillOpened() const {
-  struct stat now;
-  return fstatat(folder_.get(), base_name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-         SameFile(now, opened_);
-}
-
-int OutputFile::Native::CreateTemporary() {
+int OutputSystem::CreateTemporary(WritableFile& file, bool like_existing) {
   std::string stem(1, '.');
-  stem.append(base_name_, 0, kLongestNameKept);
+  stem.append(name_in_folder_, 0, kLongestNameKept);
   stem += '.';
+  const int folder = static_cast<int>(folder_);
   for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
-    temporary_name_ = stem + TemporarySuffix();
-    // Created and named for removal with the ending signals held, so that no signal comes between;
+    std::string name = stem + TemporarySuffix();
+    // Made and named for removal with the ending signals held, so that no signal comes between;
     // in a worker, which never takes the signals, the handler waits for the registration.
     const EndingSignalsHeld held;
     const CreationUnderWay creation;
-    temporary_.Reset(openat(folder_.get(), temporary_name_.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
-    if (temporary_.get() >= 0) {
-      temporary_exists_ = true;
-      removal_ = RemoveOnSignal(folder_.get(), temporary_name_.c_str());
-      return 0;
-    }
-    if (errno != EEXIST) {
+    const int fd = openat(folder, name.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) {
+        continue;
+      }
       return errno;
     }
+    temporary_name_ = std::move(name);
+    temporary_exists_ = true;
+    removal_ = RemoveOnSignal(folder, temporary_name_.c_str());
+    file.Close();
+    file.handle_ = fd;
+    if (like_existing) {
+      if (fchown(fd, owner_, group_) != 0) {
+        // Only root may keep another user's ownership; the listing then belongs to the user.
+      }
+      fchmod(fd, static_cast<mode_t>(mode_ & 0777));
+    }
+    return 0;
   }
   return EEXIST;
 }
 
-void OutputFile::Native::RemoveTemporary() {
+int OutputSystem::PutUnderFreeName() {
+  StopBeforePutInPlace();
+  const int folder = static_cast<int>(folder_);
+  const char* from = temporary_name_.c_str();
+  const char* to = name_in_folder_.c_str();
+  const EndingSignalsHeld held;
+  int error = renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0 ? 0 : errno;
+  if (error == EINVAL || error == ENOSYS) {
+    // A file system that cannot rename without replacing: a second link, which fails as well
+    // when the name is taken, then the temporary name goes.
+    error = linkat(folder, from, folder, to, 0) == 0 ? 0 : errno;
+    if (error == 0) {
+      unlinkat(folder, from, 0);
+    }
+  }
+  if (error == 0) {
+    ForgetRemoveOnSignal(removal_);
+    removal_ = -1;
+    temporary_exists_ = false;
+  }
+  return error;
+}
+
+int OutputSystem::PutInPlaceOf(const FileId& replaced) {
+  StopBeforePutInPlace();
+  const int folder = static_cast<int>(folder_);
+  const char* temporary = temporary_name_.c_str();
+  const char* name = name_in_folder_.c_str();
+  int error = 0;
+  {
+    // The temporary name holds the file taken off the name for a moment: no signal may remove
+    // it meanwhile, nor may the handler run while a worker holds it there.
+    const EndingSignalsHeld held;
+    const CreationUnderWay creation;
+    if (renameat2(folder, temporary, folder, name, RENAME_EXCHANGE) == 0) {
+      if (NameIs(folder, temporary, replaced)) {
+        unlinkat(folder, temporary, 0);  // the old file, now under the temporary name
+        ForgetRemoveOnSignal(removal_);
+        removal_ = -1;
+        temporary_exists_ = false;
+        return 0;
+      }
+      // Another file had taken the name: it goes back, and the listing with it.
+      if (renameat2(folder, temporary, folder, name, RENAME_EXCHANGE) != 0) {
+        // It stays under the temporary name, which is then no longer removed.
+        ForgetRemoveOnSignal(removal_);
+        removal_ = -1;
+        temporary_exists_ = false;
+      }
+      return EEXIST;
+    }
+    error = errno;
+    if (error == EINVAL || error == ENOSYS) {
+      // A file system that cannot exchange: the name checked just before the rename.
+      struct stat now;
+      if (fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (IdOf(now) != replaced) {
+          return EEXIST;
+        }
+        if (renameat(folder, temporary, folder, name) != 0) {
+          return errno;
+        }
+        ForgetRemoveOnSignal(removal_);
+        removal_ = -1;
+        temporary_exists_ = false;
+        return 0;
+      }
+      error = errno;
+    }
+  }
+  if (error == ENOENT) {
+    return PutUnderFreeName();  // the old file went meanwhile: the name is free
+  }
+  return error;
+}
+
+void OutputSystem::RemoveTemporary() {
   if (!temporary_exists_) {
     return;
   }
-  temporary_.Close();
   const EndingSignalsHeld held;
-  unlinkat(folder_.get(), temporary_name_.c_str(), 0);
+  unlinkat(static_cast<int>(folder_), temporary_name_.c_str(), 0);
   ForgetRemoveOnSignal(removal_);
   removal_ = -1;
   temporary_exists_ = false;
 }
 
-bool OutputFile::Native::ReplacesAFile() const {
-  return output_.get() >= 0 && S_ISREG(opened_.st_mode) && !created_;
+bool OutputSystem::NameLeadsTo(const FileId& file) const {
+  return folder_ >= 0 && NameIs(static_cast<int>(folder_), name_in_folder_.c_str(), file);
 }
 
-void OutputFile::Native::Rename() {
-#ifdef TOKTXT_TEST_HOOKS
-  if (std::getenv(kStopBeforeRename) != nullptr) {
-    raise(SIGSTOP);
+void OutputSystem::RemoveNameOf(const FileId& file) {
+  if (NameLeadsTo(file)) {
+    unlinkat(static_cast<int>(folder_), name_in_folder_.c_str(), 0);
   }
-#endif
-  int error = 0;
-  {
-    const EndingSignalsHeld held;
-    if (renameat(folder_.get(), temporary_name_.c_str(), folder_.get(), base_name_.c_str()) == 0) {
-      ForgetRemoveOnSignal(removal_);
-      removal_ = -1;
-      temporary_exists_ = false;
-    } else {
-      error = errno;
-    }
-  }
-  if (error != 0) {
-    RemoveTemporary();
-    FailWriting(error);
-  }
-}
-
-int OutputFile::Native::PutUnderFreeName() {
-#ifdef TOKTXT_TEST_HOOKS
-  if (kind_ == Kind::kNewFileOnly && std::getenv(kStopBeforeRename) != nullptr) {
-    raise(SIGSTOP);
-  }
-#endif
-  int error = 0;
-  {
-    const EndingSignalsHeld held;
-    const int folder = folder_.get();
-    const char* from = temporary_name_.c_str();
-    const char* to = base_name_.c_str();
-    if (created_) {
-      // The name leads to the empty file that this run created: replaced.
-      error = renameat(folder, from, folder, to) == 0 ? 0 : errno;
-    } else if (renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0) {
-      error = 0;
-    } else if (errno == EINVAL || errno == ENOSYS) {
-      // A file system that cannot rename without replacing: a second link, which fails as well
-      // when the name is taken, then the temporary name goes.
-      error = linkat(folder, from, folder, to, 0) == 0 ? 0 : errno;
-      if (error == 0) {
-        unlinkat(folder, from, 0);
-      }
-    } else {
-      error = errno;
-    }
-    if (error == 0) {
-      ForgetRemoveOnSignal(removal_);
-      removal_ = -1;
-      temporary_exists_ = false;
-    }
-  }
-  RemoveTemporary();  // a temporary file that found no free name, if any
-  return error;
-}
-
-void OutputFile::Native::CutAtLastLine() {
-  const int fd = target_ == Target::kReplacement ? temporary_.get() : output_.get();
-  if (fd >= 0 && whole_lines_ < written_ && ftruncate(fd, static_cast<off_t>(whole_lines_)) != 0) {
-    // A file that cannot be cut keeps what was written.
-  }
-}
-
-bool OutputFile::Native::KeepWhatWasWritten() {
-  switch (target_) {
-    case Target::kRefused:
-    case Target::kUndecided:  // nothing written
-      return false;
-    case Target::kStandardOutput:
-      return true;
-    case Target::kDirect:
-      output_.Close();
-      return true;
-    case Target::kReplacement:
-      if (kind_ == Kind::kNewFileOnly || ReplacesAFile() || !temporary_exists_) {
-        RemoveTemporary();
-        return false;
-      }
-      temporary_.Close();
-      return PutUnderFreeName() == 0;
-  }
-  return false;
-}
-
-void OutputFile::Native::Write(std::string_view bytes) {
-  if (target_ == Target::kUndecided) {
-    ChooseTarget();
-  }
-  int fd = STDOUT_FILENO;
-  if (target_ == Target::kDirect) {
-    fd = output_.get();
-    if (!emptied_ && S_ISREG(opened_.st_mode)) {
-      if (ftruncate(fd, 0) != 0) {
-        FailOpening(errno);
-      }
-      emptied_ = true;
-    }
-  } else if (target_ == Target::kReplacement) {
-    fd = temporary_.get();
-  } else if (target_ == Target::kRefused) {
-    return;
-  }
-  std::size_t done = 0;
-  const int error = WriteAll(fd, bytes, done);
-  const std::size_t last_line_end = bytes.substr(0, done).find_last_of('\n');
-  if (last_line_end != std::string_view::npos) {
-    whole_lines_ = written_ + last_line_end + 1;
-  }
-  written_ += done;
-  if (error != 0) {
-    CutAtLastLine();
-    KeepWhatWasWritten();
-    FailWriting(error);
-  }
-}
-
-bool OutputFile::Native::Close() {
-  if (target_ == Target::kUndecided) {
-    ChooseTarget();  // an empty listing, never written
-  }
-  switch (target_) {
-    case Target::kRefused:
-    case Target::kStandardOutput:
-    case Target::kUndecided:
-      return true;
-    case Target::kDirect:
-      if (output_.get() >= 0) {
-        if (const int error = output_.Close(); error != 0) {
-          FailWriting(error);
-        }
-      }
-      return true;
-    case Target::kReplacement:
-      if (!temporary_exists_) {
-        return true;
-      }
-      // A failed close (a write refused late) leaves a listing that may not be whole.
-      if (const int error = temporary_.Close(); error != 0) {
-        KeepWhatWasWritten();
-        FailWriting(error);
-      }
-      if (kind_ == Kind::kNewFileOnly) {
-        const int error = PutUnderFreeName();
-        if (error == EEXIST) {
-          return false;
-        }
-        if (error != 0) {
-          FailWriting(error);
-        }
-        return true;
-      }
-      Rename();
-      output_.Close();
-      return true;
-  }
-  return true;
-}
-
-void OutputFile::Native::Ready(std::string_view listing) {
-  if (target_ != Target::kUndecided || holds_listing_) {
-    return;
-  }
-  if (Holds(listing)) {
-    output_.Close();
-    holds_listing_ = true;
-    return;
-  }
-  ChooseTarget();
-}
-
-void OutputFile::Native::WriteWhole(std::string_view listing) {
-  Ready(listing);
-  if (holds_listing_) {
-    return;
-  }
-  Write(listing);
-  Close();
-}
-
-bool OutputFile::Native::KeepPart(std::string_view bytes) {
-  if (target_ == Target::kRefused || ReplacesAFile()) {
-    RemoveTemporary();
-    return false;
-  }
-  Write(bytes);
-  return KeepWhatWasWritten();
-}
-
-void OutputFile::Native::Delete() {
-  if (target_ == Target::kRefused || target_ == Target::kStandardOutput) {
-    return;
-  }
-  RemoveTemporary();
-  output_.Close();
-  if (created_ && folder_.get() >= 0 && NameStillOpened()) {
-    // The file that this run created behind a dangling link goes again.
-    unlinkat(folder_.get(), base_name_.c_str(), 0);
-  }
-}
-
-OutputFile::OutputFile(const std::string& name, const ProgramFile& program, Kind kind)
-    : native_(std::make_unique<Native>(name, program, kind)) {}
-OutputFile::~OutputFile() = default;
-std::optional<std::string_view> OutputFile::refusal() const {
-  return native_->refusal_;
-}
-const std::optional<ListingPlace>& OutputFile::place() const {
-  return native_->place_;
-}
-void OutputFile::Write(std::string_view bytes) {
-  native_->Write(bytes);
-}
-bool OutputFile::Close() {
-  return native_->Close();
-}
-void OutputFile::WriteWhole(std::string_view listing) {
-  native_->WriteWhole(listing);
-}
-void OutputFile::Ready(std::string_view listing) {
-  native_->Ready(listing);
-}
-bool OutputFile::KeepPart(std::string_view bytes) {
-  return native_->KeepPart(bytes);
-}
-void OutputFile::Delete() {
-  native_->Delete();
 }
 
 }  // namespace toktxt
