@@ -289,11 +289,32 @@ TEST_F(EndToEnd, RefusedTokenLeavesNoListing) {
 }
 
 TEST_F(EndToEnd, EndOfInputKeepsTheLinesBefore) {
-  Input("T.BAS", Program().Line(10, Keyword("END")).Line(20, Keyword("PRINT")).WithoutEndMark());
-  const RunResult run = Run({"T.BAS"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, FailureReport("Illegal function call", Step::kDecode));
-  EXPECT_EQ(FileAt("T.ASC"), "10 END\r\n20 PRINT\r\n");
+  // A program that ends after a whole line, and one that ends inside its last line: only whole
+  // lines are kept, in a file and on standard output.
+  Bytes cut = Program()
+                  .Line(10, Keyword("END"))
+                  .Line(20, Keyword("PRINT") + Text(" \" ENTER: Panel hei"))
+                  .WithoutEndMark();
+  cut.pop_back();  // the line's terminator
+  const struct {
+    Bytes program;
+    std::string kept;
+  } cases[] = {
+      {Program().Line(10, Keyword("END")).Line(20, Keyword("PRINT")).WithoutEndMark(),
+       "10 END\r\n20 PRINT\r\n"},
+      {cut, "10 END\r\n"},
+  };
+  for (const auto& c : cases) {
+    Input("T.BAS", c.program);
+    const RunResult run = Run({"T.BAS"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, FailureReport("Illegal function call", Step::kDecode));
+    EXPECT_EQ(FileAt("T.ASC"), c.kept);
+    const RunResult piped = Run({"T.BAS", "-"});
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_EQ(piped.out, c.kept);
+    std::filesystem::remove(dir() / "T.ASC");
+  }
 }
 
 // An input that cannot be read, and what /t makes of the same input: a text is opened and read

@@ -673,6 +673,202 @@ TEST_F(FileSafety, StreamsThatAreTheProgramAreNotWritten) {
   }
 }
 
+// Without /proc (a chroot, a container that mounts none) a stream open for writing only cannot
+// show its first byte: a program appended to is never written, whatever the run writes. Run in a
+// mount namespace of its own with an empty /proc; where none can be had, the test is skipped.
+TEST_F(FileSafety, AStreamThatCannotBeReadBackIsNeverWritten) {
+  Input("A.BAS", SmallProgram());
+  Input("B.BAS", SmallProgram());
+  Input("X.ASC", std::string(kListing));
+  for (const char* name : {"Q.BAS", "R.BAS", "S.BAS", "U.BAS"}) {
+    Input(name, SmallProgram());
+  }
+  const std::string script =
+      "mount -t tmpfs toktxt-test /proc || exit 77; "
+      "$T A.BAS B.BAS >> Q.BAS 2> report-q; echo $? > status-q; "
+      "$T A.BAS - >> R.BAS 2> report-r; echo $? > status-r; "
+      "$T /t X.ASC - >> S.BAS 2> report-s; echo $? > status-s; "
+      "$T A.BAS B.BAS --json >> U.BAS 2> report-u; echo $? > status-u";
+  const int status = Shell(
+      "if unshare -rm true 2> /dev/null; then U='unshare -rm'; elif unshare -m true 2> /dev/null; "
+      "then U='unshare -m'; else exit 77; fi; export T; $U sh -c '" +
+      script + "' 2> /dev/null");
+  if (status == 77) {
+    GTEST_SKIP() << "no /proc of its own could be mounted in a mount namespace";
+  }
+  ASSERT_EQ(status, 0);
+  const std::string refused = FailureReport("Path/File access error", Step::kOpenOutput);
+  // The messages take standard error; the listing, the program and the report are refused.
+  EXPECT_EQ(FileAt("status-q"), "0\n");
+  EXPECT_EQ(FileAt("report-q"),
+            Lines({"A.BAS converted into A.ASC", "B.BAS converted into B.ASC",
+                   "2 programs converted, 0 text files passed over, 0 files not converted"}));
+  EXPECT_EQ(FileAt("status-r"), "1\n");
+  EXPECT_EQ(FileAt("report-r"), refused);
+  EXPECT_EQ(FileAt("status-s"), "1\n");
+  EXPECT_EQ(FileAt("report-s"), refused);
+  EXPECT_EQ(FileAt("status-u"), "1\n");
+  EXPECT_EQ(FileAt("report-u"), refused);
+  // The fixture checks that Q.BAS, R.BAS, S.BAS and U.BAS are unchanged.
+}
+
+// A file put under a listing's name while the listing waits to be put in place (a program moved
+// there) is never replaced: the run says so for that listing, and fails. The hooked tool stops
+// itself before each listing is put in place; the test then moves a program onto the name that
+// the temporary file is for, with an old listing there, with none, and at -j 8.
+TEST_F(FileSafety, AFileThatTakesTheNameBeforeThePutInPlaceStays) {
+  const Bytes program = SmallProgram();
+  const std::string moved(program.begin(), program.end());
+  const struct {
+    std::vector<std::string> args;
+    bool old_listings;
+  } cases[] = {
+      {{"GAME.BAS"}, true},
+      {{"GAME.BAS"}, false},
+      {{"-j", "8", "-r", "-d", "OUT", "SRC"}, true},
+      {{"-j", "8", "-r", "-d", "OUT", "SRC"}, false},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(dir() / "SRC");
+    std::filesystem::remove_all(dir() / "OUT");
+    std::filesystem::remove(dir() / "GAME.ASC");
+    const bool batch = c.args.size() > 1;
+    std::filesystem::path folder = dir();
+    std::vector<std::string> listings = {"GAME.ASC"};
+    if (batch) {
+      std::filesystem::create_directories(dir() / "SRC");
+      std::filesystem::create_directories(dir() / "OUT");
+      folder = dir() / "OUT";
+      listings.clear();
+      for (int i = 0; i < 12; ++i) {
+        const std::string stem = "P" + std::to_string(10 + i);
+        testing::WriteFile(dir() / "SRC" / (stem + ".BAS"), moved);
+        listings.push_back(stem + ".ASC");
+      }
+    } else {
+      Input("GAME.BAS", program);
+    }
+    if (c.old_listings) {
+      for (const std::string& name : listings) {
+        testing::WriteFile(folder / name, "old listing");
+      }
+    }
+    const pid_t pid = Start(
+        c.args, [] { setenv(kStopBeforeRename, "1", 1); }, testing::HookedToolPath());
+    ASSERT_GT(pid, 0);
+    // At every stop, each temporary file's name gets a program; every second one a program of
+    // its own moved there, and a hard link to the tool's input is ignored.
+    std::map<std::string, std::string> placed;  // name: the program put there
+    int status = 0;
+    for (int stop = 0;; ++stop) {
+      ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+      if (!WIFSTOPPED(status)) {
+        break;
+      }
+      for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string temporary = entry.path().filename().string();
+        if (!temporary.starts_with(".") || stop % 2 != 0) {
+          continue;
+        }
+        const std::string name = temporary.substr(1, temporary.rfind('.') - 1);
+        if (placed.contains(name)) {
+          continue;
+        }
+        const std::string mine = moved + std::to_string(stop);
+        testing::WriteFile(folder / "moving", mine);
+        std::filesystem::rename(folder / "moving", folder / name);
+        placed[name] = mine;
+      }
+      kill(pid, SIGCONT);
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), placed.empty() ? 0 : 1);
+    EXPECT_FALSE(placed.empty());
+    for (const std::string& name : listings) {
+      const std::optional<std::string> now = FileAt((batch ? "OUT/" : "") + name);
+      if (placed.contains(name)) {
+        EXPECT_EQ(now, placed[name]) << name << ": the program moved there is gone";
+      } else {
+        EXPECT_EQ(now, kListing) << name;
+      }
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+    }
+  }
+}
+
+// The messages of the runs above: the refusal names the listing.
+TEST_F(FileSafety, AFileThatTakesTheNameIsReported) {
+  Input("GAME.BAS", SmallProgram());
+  testing::WriteFile(dir() / "GAME.ASC", "old listing");
+  const std::string out = (dir() / "out").string();
+  const pid_t pid = Start(
+      {"GAME.BAS"},
+      [&out] {
+        setenv(kStopBeforeRename, "1", 1);
+        const int file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(file, 1);
+      },
+      testing::HookedToolPath());
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  testing::WriteFile(dir() / "moving", "another file");
+  std::filesystem::rename(dir() / "moving", dir() / "GAME.ASC");
+  kill(pid, SIGCONT);
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(FileAt("out"), Lines({"File already exists: GAME.ASC"}));
+  EXPECT_EQ(FileAt("GAME.ASC"), "another file");
+  EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+}
+
+// A temporary file that cannot be made for a reason other than a folder that takes no new file
+// (no descriptor left, no inode left) is a failure: the old listing stays byte for byte.
+TEST_F(FileSafety, NoTemporaryFileIsNoReasonToWriteInPlace) {
+  std::string listing;
+  Input("G.BAS", LongProgram(300, 'G', listing));
+  const std::string old = "old listing\r\n";
+  testing::WriteFile(dir() / "G.ASC", old);
+  // Five descriptors: the standard streams, the output and its folder; none for the temporary
+  // file.
+  const std::string out = (dir() / "out").string();
+  const pid_t pid = Start({"G.BAS"}, [&out] {
+    const int file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(file, 1);
+    for (int fd = 3; fd < 1024; ++fd) {
+      close(fd);  // whatever the test's own runner left open
+    }
+    const rlimit five = {5, 5};
+    setrlimit(RLIMIT_NOFILE, &five);
+  });
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(FileAt("out"), FailureReport("Too many files", Step::kOpenOutput));
+  EXPECT_EQ(FileAt("G.ASC"), old);
+  EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+
+  // A file system out of inodes.
+  std::filesystem::create_directory(dir() / "fs");
+  const std::string script =
+      "mount -t tmpfs -o nr_inodes=16 toktxt-test fs || exit 77; cp G.BAS G.ASC fs/ && "
+      "for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16; do touch fs/f$i 2>/dev/null; done; "
+      "$T fs/G.BAS > out-inodes; echo $? > status-inodes; cp fs/G.ASC after-inodes";
+  const int shell = Shell(
+      "if unshare -rm true 2> /dev/null; then U='unshare -rm'; elif unshare -m true 2> /dev/null; "
+      "then U='unshare -m'; else exit 77; fi; export T; $U sh -c '" +
+      script + "' 2> /dev/null");
+  if (shell == 77) {
+    GTEST_SKIP() << "no tmpfs could be mounted in a mount namespace (unshare -rm or -m)";
+  }
+  EXPECT_EQ(FileAt("status-inodes"), "1\n");
+  EXPECT_EQ(FileAt("out-inodes"), FailureReport("Too many files", Step::kOpenOutput));
+  EXPECT_EQ(FileAt("after-inodes"), old);
+}
+
 TEST_F(FileSafety, ASignalBeforeTheRenameLeavesTheOldListing) {
   std::string listing;
   Input("GAME.BAS", LongProgram(500, 'G', listing));

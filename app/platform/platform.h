@@ -189,7 +189,7 @@ class OutputSystem {
  private:
   std::intptr_t folder_ = -1;  // a descriptor of the folder; unused on Windows
   FileId folder_id_;
-  std::string folder_path_;  // the folder's path, on Windows
+  std::string path_;  // the output's path as given, on Windows
   std::string name_in_folder_;
   std::string temporary_name_;
   bool temporary_exists_ = false;

@@ -84,7 +84,7 @@ StreamFacts InspectStream(StandardStream stream) {
   StreamFacts facts;
   if (IsOpen(handle) && GetFileType(handle) == FILE_TYPE_DISK && IdOf(handle, facts.id)) {
     facts.regular = true;
-    facts.holds_program = HoldsProgram(handle);
+    facts.first = FirstByteOf(handle);
   }
   return facts;
 }
@@ -102,28 +102,33 @@ bool IsConsole(StandardStream stream) {
   return IsConsoleHandle(HandleOf(stream));
 }
 
-bool WriteStream(StandardStream stream, std::string_view bytes) {
+int WriteStream(StandardStream stream, std::string_view bytes) {
   const HANDLE handle = HandleOf(stream);
   if (!IsOpen(handle)) {
-    return true;  // a stream the process was started without takes everything, as NUL would
+    return 0;  // a stream the process was started without takes everything, as NUL would
   }
   if (IsConsoleHandle(handle)) {
     // A console window shows UTF-16, whatever its code page: the UTF-8 of names and messages
     // is shown as the characters it stands for.
     const std::wstring wide = Wide(bytes);
     DWORD written = 0;
-    return WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) !=
-           0;
+    return WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written,
+                         nullptr) != 0
+               ? 0
+               : LastErrorNumber();
   }
   while (!bytes.empty()) {
     DWORD written = 0;
     const DWORD size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-    if (WriteFile(handle, bytes.data(), size, &written, nullptr) == 0 || written == 0) {
-      return false;
+    if (WriteFile(handle, bytes.data(), size, &written, nullptr) == 0) {
+      return LastErrorNumber();
+    }
+    if (written == 0) {
+      return EIO;
     }
     bytes.remove_prefix(written);
   }
-  return true;
+  return 0;
 }
 
 void ReadOneKey() {
@@ -170,73 +175,6 @@ std::vector<std::thread> StartQuietThreads(unsigned count, const std::function<v
 unsigned AvailableProcessors() {
   const DWORD count = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
   return count > 0 ? static_cast<unsigned>(count) : 1u;
-}
-
-ReportFile::~ReportFile() {
-  if (handle_ != kClosed && !standard_output_) {
-    CloseHandle(reinterpret_cast<HANDLE>(handle_));
-  }
-}
-
-void ReportFile::UseStandardOutput() {
-  handle_ = reinterpret_cast<std::intptr_t>(HandleOf(StandardStream::kOutput));
-  standard_output_ = true;
-}
-
-int ReportFile::Open(const std::string& name) {
-  if (const int error = NameError(name); error != 0) {
-    return error;
-  }
-  const HANDLE file = CreateFileW(WidePath(name).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    return LastErrorNumber();
-  }
-  handle_ = reinterpret_cast<std::intptr_t>(file);
-  return 0;
-}
-
-std::optional<FileId> ReportFile::RegularId() const {
-  const HANDLE handle = reinterpret_cast<HANDLE>(handle_);
-  FileId id;
-  if (!IsOpen(handle) || GetFileType(handle) != FILE_TYPE_DISK || !IdOf(handle, id)) {
-    return std::nullopt;
-  }
-  return id;
-}
-
-bool ReportFile::HoldsProgram() const {
-  const HANDLE handle = reinterpret_cast<HANDLE>(handle_);
-  return IsOpen(handle) && toktxt::HoldsProgram(handle);
-}
-
-int ReportFile::Empty() {
-  const HANDLE handle = reinterpret_cast<HANDLE>(handle_);
-  if (!RegularId()) {
-    return 0;
-  }
-  LARGE_INTEGER start = {};
-  if (SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) == 0 || SetEndOfFile(handle) == 0) {
-    return LastErrorNumber();
-  }
-  return 0;
-}
-
-bool ReportFile::Write(std::string_view bytes) {
-  const HANDLE handle = reinterpret_cast<HANDLE>(handle_);
-  if (standard_output_) {
-    return WriteStream(StandardStream::kOutput, bytes);
-  }
-  while (!bytes.empty()) {
-    DWORD written = 0;
-    const DWORD size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-    if (WriteFile(handle, bytes.data(), size, &written, nullptr) == 0 || written == 0) {
-      return false;
-    }
-    bytes.remove_prefix(written);
-  }
-  return true;
 }
 
 std::vector<std::string> CommandWords(int, char**) {

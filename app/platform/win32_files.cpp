@@ -144,20 +144,27 @@ bool IdOf(HANDLE handle, FileId& id) {
   return true;
 }
 
-bool HoldsProgram(HANDLE handle) {
-  if (GetFileType(handle) != FILE_TYPE_DISK) {
-    return false;
+FirstByte FirstByteOf(HANDLE handle) {
+  LARGE_INTEGER size;
+  if (GetFileType(handle) != FILE_TYPE_DISK || GetFileSizeEx(handle, &size) == 0 ||
+      size.QuadPart == 0) {
+    return FirstByte::kNone;
   }
   // The first byte, read at offset 0 without moving the handle's own position (a handle of its
   // own, opened anew for reading, when this one may only write).
   Handle reader(ReOpenFile(handle, GENERIC_READ, kShareAll, 0));
   if (!reader.valid()) {
-    return false;
+    return FirstByte::kUnreadable;
   }
   std::uint8_t first = 0;
   DWORD got = 0;
-  return ReadFile(reader.get(), &first, 1, &got, nullptr) != 0 && got == 1 &&
-         format::IsProgramKind(first);
+  if (ReadFile(reader.get(), &first, 1, &got, nullptr) == 0) {
+    return FirstByte::kUnreadable;
+  }
+  if (got != 1) {
+    return FirstByte::kNone;
+  }
+  return format::IsProgramKind(first) ? FirstByte::kProgram : FirstByte::kOther;
 }
 
 std::string_view PathSeparators() {

@@ -66,9 +66,9 @@ class Handle {
   HANDLE handle_;
 };
 
-// Whether the open handle is a disk file whose first byte is the kind byte of a tokenized or
-// protected program. A handle open for writing only is opened anew for reading (ReOpenFile).
-bool HoldsProgram(HANDLE handle);
+// What the first byte of the open handle tells, when it is a disk file that holds bytes. A
+// handle open for writing only is opened anew for reading (ReOpenFile).
+FirstByte FirstByteOf(HANDLE handle);
 
 }  // namespace toktxt
 
