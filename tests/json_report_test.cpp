@@ -237,6 +237,26 @@ TEST_F(JsonReport, AReportFileThatHoldsAProgramIsRefused) {
   EXPECT_EQ(FileAt("err"), Lines({"Output file is a tokenized program"}));
 }
 
+// The report file is an output of the run: no listing takes its name, an old report stays whole
+// until the new one is, and a report that cannot be written fails the run with a message.
+TEST_F(JsonReport, TheReportIsAnOutputOfTheRun) {
+  Input("A.BAS", testing::EndProgram(10));
+  Input("B.BAS", testing::EndProgram(20));
+  const RunResult run = Run({"A.BAS", "B.BAS", "--json=A.ASC"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, Lines({"A.BAS: Output file is the JSON report", "B.BAS converted into B.ASC",
+                            "1 program converted, 0 text files passed over, 1 file not converted"}));
+  const std::optional<std::string> report = FileAt("A.ASC");
+  ASSERT_TRUE(report.has_value());
+  EXPECT_TRUE(report->starts_with(R"({"type":"file","path":"A.BAS")")) << *report;
+  EXPECT_NE(report->find(R"("type":"summary")"), std::string::npos) << *report;
+  CheckAgainstSchema(*report);
+
+  const RunResult full = Run({"A.BAS", "B.BAS", "--json=/dev/full"});
+  EXPECT_EQ(full.status, 1);
+  EXPECT_TRUE(full.out.ends_with(FailureReport("Disk full", Step::kWriteOutput))) << full.out;
+}
+
 TEST_F(JsonReport, TextsTokenizedWithTheBytesAfterTheEndOfFileMark) {
   Input("A.ASC", std::string("10 END\r\n20 STOP\r\n\x1A"
                              "junk\r\n\x1A\x1A",
