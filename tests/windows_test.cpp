@@ -505,5 +505,45 @@ TEST_F(WindowsRun, CtrlBreakBeforeTheRenameLeavesTheOldListing) {
   EXPECT_EQ(At("GAME.ASC"), EndListing(10));
 }
 
+// A file put under a listing's name while the listing waits to be put there (a program moved
+// there) stays, with an old listing under the name and without one: the run says so and fails.
+// The build made for the tests waits before it puts the listing in place while a flag file is
+// there.
+TEST_F(WindowsRun, AFileThatTakesTheNameBeforeThePutInPlaceStays) {
+  Put("GAME.BAS", EndProgram(10));
+  for (const bool old : {true, false}) {
+    std::filesystem::remove(dir() / "GAME.ASC");
+    if (old) {
+      Put("GAME.ASC", "old listing\r\n");
+    }
+    Put("WAIT", "");
+    SetEnvironmentVariableW(L"TOKTXT_TEST_WAIT_BEFORE_RENAME", (dir() / "WAIT").wstring().c_str());
+    const std::filesystem::path out = dir().parent_path() / (dir().filename().string() + ".out");
+    PROCESS_INFORMATION run = testing::StartProcess(testing::HookedToolPath(), {"GAME.BAS"}, dir(),
+                                                    "/dev/null", out.string(), {});
+    SetEnvironmentVariableW(L"TOKTXT_TEST_WAIT_BEFORE_RENAME", nullptr);
+    // Once the temporary file is there, the program moved onto the listing's name.
+    bool made = false;
+    for (int wait = 0; wait < 1000 && !made; ++wait) {
+      for (const std::string& name : Utf8Files()) {
+        made = made || name.starts_with(".GAME.ASC.");
+      }
+      Sleep(10);
+    }
+    EXPECT_TRUE(made) << "no temporary file";
+    const std::string program = EndProgram(20);
+    Put("MOVING", program);
+    ASSERT_NE(MoveFileExW(PathOf("MOVING").c_str(), PathOf("GAME.ASC").c_str(),
+                          MOVEFILE_REPLACE_EXISTING),
+              0);
+    std::filesystem::remove(dir() / "WAIT");
+    EXPECT_EQ(testing::WaitForProcess(run), 1) << (old ? "with" : "without") << " an old listing";
+    EXPECT_EQ(testing::ReadFile(out), Lines({"File already exists: GAME.ASC"}));
+    std::filesystem::remove(out);
+    EXPECT_EQ(At("GAME.ASC"), program);
+    EXPECT_EQ(Utf8Files(), (std::vector<std::string>{"GAME.ASC", "GAME.BAS"}));
+  }
+}
+
 }  // namespace
 }  // namespace toktxt

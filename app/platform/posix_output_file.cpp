@@ -294,10 +294,13 @@ int OutputSystem::PutInPlaceOf(const FileId& replaced) {
       }
       // Another file had taken the name: it goes back, and the listing with it.
       if (renameat2(folder, temporary, folder, name, RENAME_EXCHANGE) != 0) {
-        // It stays under the temporary name, which is then no longer removed.
+        // It stays under the temporary name, whole, which is then no longer removed; the run
+        // fails.
+        const int failed = errno;
         ForgetRemoveOnSignal(removal_);
         removal_ = -1;
         temporary_exists_ = false;
+        return failed;
       }
       return EEXIST;
     }

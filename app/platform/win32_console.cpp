@@ -112,8 +112,8 @@ int WriteStream(StandardStream stream, std::string_view bytes) {
     // is shown as the characters it stands for.
     const std::wstring wide = Wide(bytes);
     DWORD written = 0;
-    return WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written,
-                         nullptr) != 0
+    return WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) !=
+                   0
                ? 0
                : LastErrorNumber();
   }

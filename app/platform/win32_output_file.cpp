@@ -28,11 +28,20 @@ constexpr std::size_t kLongestNameKept = 200;
 constexpr int kTemporaryNameTries = 100;
 
 #ifdef TOKTXT_TEST_HOOKS
-// Only in the build made for the tests: the run is ended by Ctrl-Break with the whole output in
-// the temporary file, just before it is put under its name.
+// Only in the build made for the tests, just before an output is put under its name, with the
+// whole output in the temporary file: the run is ended by Ctrl-Break; or it waits (up to 20 s)
+// while the file that TOKTXT_TEST_WAIT_BEFORE_RENAME names exists, so that a test can change the
+// name meanwhile.
 void BreakBeforeRename() {
   if (GetEnvironmentVariableW(L"TOKTXT_TEST_BREAK_BEFORE_RENAME", nullptr, 0) != 0) {
     InterruptAsTheConsoleWould(CTRL_BREAK_EVENT);
+  }
+  wchar_t flag[MAX_PATH];
+  const DWORD length = GetEnvironmentVariableW(L"TOKTXT_TEST_WAIT_BEFORE_RENAME", flag, MAX_PATH);
+  for (int wait = 0; length > 0 && length < MAX_PATH && wait < 2000 &&
+                     GetFileAttributesW(flag) != INVALID_FILE_ATTRIBUTES;
+       ++wait) {
+    Sleep(10);
   }
 }
 #else
@@ -138,8 +147,7 @@ OutputSystem::~OutputSystem() {
   RemoveTemporary();
 }
 
-int OutputSystem::OpenExisting(const std::string& name, WritableFile& file,
-                               ExistingOutput& facts) {
+int OutputSystem::OpenExisting(const std::string& name, WritableFile& file, ExistingOutput& facts) {
   if (const int error = NameError(name); error != 0) {
     return error;
   }
@@ -152,15 +160,15 @@ int OutputSystem::OpenExisting(const std::string& name, WritableFile& file,
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return EISDIR;
   }
-  Handle output(CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0,
-                            nullptr));
+  Handle output(
+      CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
   if (!output.valid()) {
     return LastErrorNumber();  // held open by a program that lets no one read it: EBUSY
   }
   if (GetFileType(output.get()) != FILE_TYPE_DISK) {
     // A device or a pipe: written directly, opened anew for writing.
-    output.Reset(CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, 0,
-                             nullptr));
+    output.Reset(
+        CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!output.valid()) {
       return LastErrorNumber();
     }
@@ -201,9 +209,8 @@ int OutputSystem::OpenFolder(const std::string& name, bool) {
   if (base.empty()) {
     return EISDIR;
   }
-  const Handle folder(CreateFileW(WidePath(FolderOf(name)).c_str(), FILE_READ_ATTRIBUTES,
-                                  kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                  nullptr));
+  const Handle folder(CreateFileW(WidePath(FolderOf(name)).c_str(), FILE_READ_ATTRIBUTES, kShareAll,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!folder.valid() || !IdOf(folder.get(), folder_id_)) {
     return LastErrorNumber();
   }
@@ -226,9 +233,8 @@ int OutputSystem::CreateTemporary(WritableFile& file, bool) {
     // between; others may remove it, so that the handler's removal works while it is open.
     const InterruptionsHeld held;
     const HANDLE made =
-        CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
-                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (made != INVALID_HANDLE_VALUE) {
       temporary_name_ = candidate;
       temporary_exists_ = true;
@@ -278,10 +284,12 @@ int OutputSystem::PutInPlaceOf(const FileId& replaced) {
         DeleteFileW(backup.c_str());
         return 0;
       }
-      // Another file had taken the name: it goes back, in place of the listing.
-      ReplaceFileW(name.c_str(), backup.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                   nullptr);
-      return EEXIST;
+      // Another file had taken the name: it goes back, in place of the listing. Where it cannot,
+      // it stays under the backup name, whole, and the run fails.
+      return MoveFileExW(backup.c_str(), name.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0
+                 ? EEXIST
+                 : LastErrorNumber();
     }
     const DWORD failure = GetLastError();
     if (failure == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
