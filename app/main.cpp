@@ -96,7 +96,7 @@ void QueueFolder(const CommandLine& line, const std::string& name, WalkedFolders
       by_level.back() = {found.folder, std::make_shared<WrittenListings>()};
     }
     queue.Add(FoundProgram(line, found.path, found.relative),
-              alone ? by_level.back().second : written);
+              alone ? by_level.back().second : written, found.depth);  // a folder open a level
   }
 }
 
@@ -207,7 +207,8 @@ ExitStatus Run(int argc, char** argv) {
   }
   RunLog log(line.json ? &json : nullptr, line.tokenize);
   if (plan.batch) {
-    InputQueue queue(line.jobs.value_or(AvailableProcessors()), settings, console, log);
+    InputQueue queue(line.jobs.value_or(AvailableProcessors()), settings, console, log,
+                     line.json ? json.RegularId() : std::nullopt);
     RunBatch(line, queue);
   } else {
     WrittenListings written;

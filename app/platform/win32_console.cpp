@@ -172,6 +172,11 @@ unsigned AvailableProcessors() {
   return count > 0 ? static_cast<unsigned>(count) : 1u;
 }
 
+std::size_t OpenFilesLimit() {
+  // A process may hold about 16 million handles; a run holds a few hundred at most.
+  return std::size_t{1} << 24;
+}
+
 ReportFile::~ReportFile() {
   if (handle_ != kClosed && !standard_output_) {
     CloseHandle(reinterpret_cast<HANDLE>(handle_));
