@@ -13,10 +13,20 @@
 
 namespace toktxt {
 
-void ReadAndConvert(PreparedInput& input, const RunSettings& settings) {
+void ReadAndConvert(PreparedInput& input, const RunSettings& settings,
+                    const std::optional<FileId>& report_file) {
   const ProgramNames& names = input.names;
   FileRun& run = input.run;
-  input.program = LoadProgram({names.input, names.standard_input});
+  OpenedInput opened = OpenInput({names.input, names.standard_input});
+  if (report_file && opened.file.id() == *report_file) {
+    // An output of the run: what it holds is the run's doing, never a program of it.
+    input.program = IdentityOf(opened);
+    run.file = input.program.id;
+    run.report = ReportOutputRefused(kInputIsReport);
+    input.settled = true;
+    return;
+  }
+  input.program = LoadProgram(opened);
   const ProgramFile& program = input.program;
   run.file = program.id;
   run.record.kind = program.kind;
@@ -51,6 +61,7 @@ void OpenListingAhead(PreparedInput& input) {
     auto listing = std::make_unique<OutputFile>(names.output, input.program);
     if (!listing->refusal() && listing->place()) {
       listing->Ready(input.conversion.listing);
+      input.output_file = RegularFileId(names.output);
       input.ahead = std::move(listing);
     }
   } catch (const RunTimeFailure&) {
@@ -70,12 +81,14 @@ void DecideListing(PreparedInput& input, const RunSettings& settings, WrittenLis
         run.report = ReportOutputRefused(kOutputIsReport);
       } else if (written.Holds(ahead->place())) {
         run.report = ReportOutputRefused(kOutputIsAnotherListing);
+        input.output_file.reset();
       } else {
         input.output = std::move(ahead);
       }
       return;
     }
     // An earlier listing of this place was in flight: the output is opened again, after it.
+    input.output_file.reset();
   }
   if (names.make_folders) {
     MakeFolders(names.output);
@@ -95,6 +108,9 @@ void DecideListing(PreparedInput& input, const RunSettings& settings, WrittenLis
   if (written.Holds(listing->place())) {
     run.report = ReportOutputRefused(kOutputIsAnotherListing);
     return;
+  }
+  if (listing->place()) {
+    input.output_file = RegularFileId(names.output);
   }
   switch (run.report.output) {
     case OutputFate::kDeleted:

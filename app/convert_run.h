@@ -3,15 +3,19 @@
 #ifndef TOKTXT_APP_CONVERT_RUN_H_
 #define TOKTXT_APP_CONVERT_RUN_H_
 
+#include <optional>
+
+#include "app/platform/platform.h"
 #include "app/program_run.h"
 #include "app/written_listings.h"
 
 namespace toktxt {
 
 // Reads the program and converts it: fills in the report, the record and the conversion of
-// `input`, and the identity of the program as soon as it is read. Changes no file; throws
-// RunTimeFailure when reading fails.
-void ReadAndConvert(PreparedInput& input, const RunSettings& settings);
+// `input`, and the identity of the program as soon as it is opened. The file `report_file` is
+// refused once opened, without a read. Changes no file; throws RunTimeFailure when reading fails.
+void ReadAndConvert(PreparedInput& input, const RunSettings& settings,
+                    const std::optional<FileId>& report_file);
 
 // Opens the output of a whole listing and makes it ready (OutputFile::Ready), into `input.ahead`,
 // ahead of the input's turn, after making the output's folders (-d) as its turn would: only where

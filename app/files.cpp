@@ -116,12 +116,19 @@ OpenedInput OpenInput(const InputName& input) {
 }
 
 ProgramFile IdentityOf(const OpenedInput& input) {
-  return {{}, input.file.id()};
+  ProgramFile program;
+  program.id = input.file.id();
+  program.regular = input.file.regular();
+  return program;
 }
 
 ProgramFile LoadProgram(const InputName& input) {
   OpenedInput opened = OpenInput(input);
   return ReadProgram(opened);
+}
+
+ProgramFile LoadProgram(OpenedInput& input) {
+  return ReadProgram(input);
 }
 
 bool EndsInAnyCase(std::string_view name, std::string_view extension) {

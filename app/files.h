@@ -24,6 +24,7 @@ struct ProgramFile {
   FileKind kind = FileKind::kOther;
   FileLook look = FileLook::kUnknown;
   std::uint64_t size = 0;
+  bool regular = false;  // a regular file, which a name leads to (not a pipe or a device)
 };
 
 // Where an input is read from: the file `name`, or standard input.
@@ -47,6 +48,8 @@ OpenedInput OpenInput(const InputName& input);
 // so the header test refuses it, and the rest is read only as far as needed to tell whether it
 // is text; a longer program is a failure.
 ProgramFile LoadProgram(const InputName& input);
+// The same, of the input that OpenInput opened.
+ProgramFile LoadProgram(OpenedInput& input);
 // The identity of the opened input, without its bytes.
 ProgramFile IdentityOf(const OpenedInput& input);
 

@@ -96,7 +96,7 @@ void QueueFolder(const CommandLine& line, const std::string& name, WalkedFolders
       by_level.back() = {found.folder, std::make_shared<WrittenListings>()};
     }
     queue.Add(FoundProgram(line, found.path, found.relative),
-              alone ? by_level.back().second : written);
+              alone ? by_level.back().second : written, found.depth);  // a folder open a level
   }
 }
 
@@ -202,7 +202,8 @@ ExitStatus Run(int argc, char** argv) {
   }
   RunLog log(json.get(), line.json.value_or(""), line.tokenize);
   if (plan.batch) {
-    InputQueue queue(line.jobs.value_or(AvailableProcessors()), settings, console, log);
+    InputQueue queue(line.jobs.value_or(AvailableProcessors()), settings, console, log,
+                     json ? json->checked_file() : std::nullopt);
     RunBatch(line, queue);
   } else {
     WrittenListings written;

@@ -45,7 +45,8 @@ class OrderedWorkers {
   }
 
   // Adds `work` behind all the work added before. Work `at_its_turn` is never done ahead: it runs
-  // in the caller of TakeOldest when it is taken (work whose input earlier work may change).
+  // in the caller of TakeOldest when it is taken (work that must not run ahead of its turn, such
+  // as the read of standard input).
   void Add(std::function<Result()> work, bool at_its_turn = false) {
     auto slot = std::make_unique<Slot>();
     slot->work = std::move(work);

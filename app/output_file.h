@@ -72,6 +72,10 @@ class OutputFile {
   std::optional<std::string_view> refusal() const { return refusal_; }
   // The folder and the name that the listing gets; none for standard output and devices.
   const std::optional<ListingPlace>& place() const { return place_; }
+  // The regular file that the name led to when it was checked, which the listing replaces.
+  std::optional<FileId> checked_file() const {
+    return existing_ && existing_->regular ? std::optional<FileId>(existing_->id) : std::nullopt;
+  }
 
   // Throws RunTimeFailure when a write fails, after keeping what may be kept (step 4).
   void Write(std::string_view bytes);

@@ -68,7 +68,8 @@ void ShowReport(Console& console, std::string_view input, const ProgramReport& r
   messages.Lines(lines);
 }
 
-PreparedInput PrepareInput(ProgramNames names, const RunSettings& settings, bool ahead) {
+PreparedInput PrepareInput(ProgramNames names, const RunSettings& settings, bool ahead,
+                           const std::optional<FileId>& report_file) {
   PreparedInput input;
   input.names = std::move(names);
   input.run.record.path = input.names.input;
@@ -76,7 +77,7 @@ PreparedInput PrepareInput(ProgramNames names, const RunSettings& settings, bool
     return input;  // a text is read as it is tokenized, at its turn
   }
   try {
-    ReadAndConvert(input, settings);
+    ReadAndConvert(input, settings, report_file);
     if (ahead) {
       OpenListingAhead(input);
     }
@@ -101,9 +102,6 @@ PreparedInput WalkFailure(std::string path, int error) {
 
 void DecideInput(PreparedInput& input, const RunSettings& settings, WrittenListings& written,
                  const SettlePlace& settle) {
-  if (input.failed) {
-    input = PrepareInput(std::move(input.names), settings);  // at its turn, as -j 1 reads it
-  }
   try {
     if (settings.tokenize) {
       TokenizeFile(input.names, settings, input.run);

@@ -58,8 +58,8 @@ struct PreparedInput {
   ProgramFile program;    // its identity; the bytes are dropped once converted
   Conversion conversion;  // the listing to be written
   bool settled = false;   // the report is settled: nothing is left to write
-  // The file could not be opened: it is tried again at its turn, when earlier inputs of the run
-  // may have made the folders it lies in.
+  // The file could not be opened; read ahead of its turn, it is tried again at its turn, when
+  // earlier inputs of the run may have made it, or the folders it lies in.
   bool failed = false;
   // The output of a whole listing opened and made ready ahead of its turn (OpenListingAhead),
   // taken at its turn unless an earlier listing of the run had its place still in flight.
@@ -67,12 +67,20 @@ struct PreparedInput {
   // The output decided, for WriteInput to write the whole listing into; and whether it did.
   std::unique_ptr<OutputFile> output;
   bool written_whole = false;
+  // The regular file that the output's name led to once the output was opened and not refused:
+  // the file that the listing replaces or is written into (or that the opening made behind a
+  // dangling link). An input of the run read before the output was written may have read it
+  // as it was before.
+  std::optional<FileId> output_file;
 };
 
 // Reads and converts a program; a text (/T) is left whole for DecideInput. With `ahead` (a worker
 // of a batch run, ahead of the input's turn), the output of a whole listing is opened and made
-// ready too, where nothing that the run's order could see depends on it. Never throws.
-PreparedInput PrepareInput(ProgramNames names, const RunSettings& settings, bool ahead = false);
+// ready too, where nothing that the run's order could see depends on it. The file `report_file`
+// (the run's JSON report) is not read: it is refused ("Input file is the JSON report"). Never
+// throws.
+PreparedInput PrepareInput(ProgramNames names, const RunSettings& settings, bool ahead = false,
+                           const std::optional<FileId>& report_file = std::nullopt);
 // A folder that the walk could not read, for ShowInput to report in its place.
 PreparedInput WalkFailure(std::string path, int error);
 

@@ -29,7 +29,8 @@ enum class ReportCode {
   kTooLong,        // a program longer than a program can be: the failure of the read
   kTokenized,      // a text made into its program
   kStopped,        // a text that stopped the tokenizer at one of its lines
-  kOutputRefused,  // the output may not be written (front/report.h: "File already exists", ...)
+  kOutputRefused,  // the output may not be written (front/report.h: "File already exists", ...),
+                   // or the input may not be read ("Input file is the JSON report")
   kFailure,        // a file step failed (the failure report)
 };
 
@@ -93,7 +94,8 @@ ProgramReport ReportConversion(const Conversion& conversion, const ReportContext
 // The report of a tokenization; `protect` said the program is written protected (/P).
 ProgramReport ReportTokenization(const Tokenization& tokenization, const ReportContext& context,
                                  bool protect);
-// The report of an output that may not be written: `text` one of the refusals of front/report.h.
+// The report of an output that may not be written, or of an input that may not be read: `text`
+// one of the refusals of front/report.h.
 ProgramReport ReportOutputRefused(std::string_view text);
 // The report of a file step that failed.
 ProgramReport ReportFailure(const RunTimeFailure& failure);

@@ -21,6 +21,9 @@ inline constexpr std::string_view kOutputIsAnotherListing =
 inline constexpr std::string_view kOutputIsTerminal = "Output is a terminal";
 inline constexpr std::string_view kOutputIsReport = "Output file is the JSON report";
 inline constexpr std::string_view kFileExists = "File already exists";
+// Why an input of a batch run is not read: it is the file the run's JSON report goes to (a link
+// to it, or found by -r), an output of the run. It ends that input's run as the refusals above.
+inline constexpr std::string_view kInputIsReport = "Input file is the JSON report";
 
 // The refusal of a protected program or of a file that is no tokenized program; empty for any
 // other outcome.

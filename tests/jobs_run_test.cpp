@@ -1,8 +1,11 @@
 // Batch runs with -j: the console bytes, the JSON report, the exit status and every file left in
-// the tree are those of -j 1, over assembled programs of every outcome and over a tree of the
-// real programs; and an interrupt leaves every listing old or whole new, and no temporary file.
+// the tree are those of -j 1, over assembled programs of every outcome, over a tree of the real
+// programs, over inputs that an earlier program of the run changes (links, names of listings, the
+// JSON report), and under a low limit of open files; and an interrupt leaves every listing old or
+// whole new, and no temporary file.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,10 +13,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/platform/platform.h"
 #include "program_builder.h"
 #include "tool_runner.h"
 
@@ -30,7 +35,9 @@ using testing::Raw;
 using testing::RunResult;
 using testing::Text;
 
-using Tree = std::map<std::string, std::string>;  // path: contents; a folder's ends in "/"
+// Path: contents; a folder's path ends in "/", a symbolic link's contents are "-> " and its
+// target.
+using Tree = std::map<std::string, std::string>;
 
 // A program of `lines` lines, each a PRINT of a string and a GOTO.
 std::string LongProgram(unsigned lines, unsigned seed) {
@@ -88,8 +95,12 @@ class JobsRun : public testing::ToolTest {
     Tree tree;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir())) {
       const std::string path = entry.path().lexically_relative(dir()).string();
-      tree[entry.is_directory() ? path + "/" : path] =
-          entry.is_directory() ? "" : testing::ReadFile(entry.path());
+      if (entry.is_symlink()) {
+        tree[path] = "-> " + std::filesystem::read_symlink(entry.path()).string();
+      } else {
+        tree[entry.is_directory() ? path + "/" : path] =
+            entry.is_directory() ? "" : testing::ReadFile(entry.path());
+      }
     }
     return tree;
   }
@@ -214,6 +225,239 @@ TEST_F(JobsRun, AnInterruptLeavesEveryListingOldOrWholeNew) {
     }
   }
   EXPECT_TRUE(interrupted) << "every run ended before its signal";
+}
+
+// Inputs that an earlier program of the run changes, or that are the run's JSON report: what -j
+// reads ahead of their turn must give way to what -j 1 reads at their turn. Each case makes its
+// files and links, and its run at -j 8 (three times, as workers race differently) must leave the
+// console bytes, the status and the files of -j 1; the line named is -j 1's report of the input.
+struct Link {
+  std::string path;
+  std::string target;  // relative to the link's folder for a symbolic link, to the test's else
+  bool hard = false;
+};
+
+struct ChangedInput {
+  const char* name;
+  Tree files;
+  std::vector<Link> links;
+  std::vector<std::string> words;
+  std::string line;  // a line of -j 1's console
+  // Run as another user (nobody), with F/ closed to new files and F/A.ASC open to writes, so
+  // that the listing of F/A.BAS is written into F/A.ASC in place.
+  bool written_in_place = false;
+};
+
+void PrintTo(const ChangedInput& c, std::ostream* out) {
+  *out << c.name;
+}
+
+// Programs P0.BAS to P{count - 1}.BAS, and their names on the command line.
+Tree Programs(unsigned count) {
+  Tree tree;
+  for (unsigned i = 0; i < count; ++i) {
+    tree["P" + std::to_string(i) + ".BAS"] = LongProgram(3 + i % 7, i);
+  }
+  return tree;
+}
+std::vector<std::string> ProgramNames(unsigned count) {
+  std::vector<std::string> names;
+  for (unsigned i = 0; i < count; ++i) {
+    names.push_back("P" + std::to_string(i) + ".BAS");
+  }
+  return names;
+}
+
+Tree With(Tree tree, const Tree& more) {
+  tree.insert(more.begin(), more.end());
+  return tree;
+}
+std::vector<std::string> With(std::vector<std::string> words,
+                              const std::vector<std::string>& more) {
+  words.insert(words.end(), more.begin(), more.end());
+  return words;
+}
+
+const std::string kTextRefusal = "no Binary GWBasic file";
+const std::string kEmptyFailure = "Illegal function call";
+
+std::vector<ChangedInput> ChangedInputs() {
+  const std::string program = EndProgram(10);
+  return {
+      // An empty A.ASC, replaced by the listing of A.BAS before L.BAS, a link to it, is read.
+      {"SymbolicLinkToAnEarlierListing",
+       {{"A.BAS", program}, {"A.ASC", ""}, {"B.BAS", EndProgram(20)}},
+       {{"L.BAS", "A.ASC"}},
+       {"A.BAS", "L.BAS", "B.BAS"},
+       "L.BAS: " + kTextRefusal},
+      {"SymbolicLinkBehindOtherPrograms",
+       With(Programs(10), {{"A.BAS", program}, {"A.ASC", ""}}),
+       {{"L.BAS", "A.ASC"}},
+       With(With({"A.BAS"}, ProgramNames(10)), {"L.BAS"}),
+       "L.BAS: " + kTextRefusal},
+      // The link leads nowhere until the listing of A.BAS is made.
+      {"DanglingLinkToAnEarlierListing",
+       With(Programs(20), {{"A.BAS", program}}),
+       {{"L.BAS", "A.ASC"}},
+       With(ProgramNames(20), {"A.BAS", "L.BAS"}),
+       "L.BAS: " + kTextRefusal},
+      {"LinkIntoTheFolderThatAnEarlierProgramMakes",
+       With(Programs(10), {{"A.BAS", program}, {"IN/", ""}}),
+       {{"IN/L.BAS", "../OUT/A.ASC"}},
+       With(With({"-d", "OUT", "A.BAS"}, ProgramNames(10)), {"IN/L.BAS"}),
+       "IN/L.BAS: " + kTextRefusal},
+      // The listing replaces A.ASC by a new file: the hard link keeps the old, empty one.
+      {"HardLinkToAReplacedListing",
+       With(Programs(10), {{"A.BAS", program}, {"A.ASC", ""}}),
+       {{"L.BAS", "A.ASC", true}},
+       With(With({"A.BAS"}, ProgramNames(10)), {"L.BAS"}),
+       "L.BAS: " + kEmptyFailure},
+      // The listing goes into the file that L.BAS is a name of.
+      {"HardLinkToAListingWrittenInPlace",
+       With(Programs(10), {{"F/A.BAS", program}, {"F/A.ASC", ""}}),
+       {{"L.BAS", "F/A.ASC", true}},
+       With(With({"F/A.BAS"}, ProgramNames(10)), {"L.BAS"}),
+       "L.BAS: " + kTextRefusal,
+       true},
+      // Inputs named as the listings of earlier programs, there before the run or not.
+      {"NameOfAnEarlierListing",
+       With(Programs(10), {{"A.BAS", program}, {"A.ASC", ""}}),
+       {},
+       With(With({"A.BAS"}, ProgramNames(10)), {"A.ASC"}),
+       "A.ASC: " + kTextRefusal},
+      {"NameOfAnEarlierNewListing",
+       With(Programs(10), {{"A.BAS", program}}),
+       {},
+       With(With({"-d", "OUT", "A.BAS"}, ProgramNames(10)), {"OUT/A.ASC"}),
+       "OUT/A.ASC: " + kTextRefusal},
+      // The JSON report is an output of the run: never read as an input.
+      {"ReportFoundByTheWalk",
+       {{"T/A.BAS", program}, {"T/B.BAS", EndProgram(20)}, {"T/R.BAS", "an old report\n"}},
+       {},
+       {"-r", "T", "--json=T/R.BAS"},
+       "T/R.BAS: Input file is the JSON report"},
+      {"HardLinkToTheReportFoundByTheWalk",
+       {{"T/A.BAS", program}, {"T/Z.BAS", EndProgram(20)}, {"R.JSONL", "an old report\n"}},
+       {{"T/H.BAS", "R.JSONL", true}},
+       {"-r", "T", "--json=R.JSONL"},
+       "T/H.BAS: Input file is the JSON report"},
+      {"SymbolicLinkToTheReportNamed",
+       With(Programs(3), {{"R.JSONL", ""}}),
+       {{"L.BAS", "R.JSONL"}},
+       With(ProgramNames(3), {"L.BAS", "--json=R.JSONL"}),
+       "Output file is the input file"},
+  };
+}
+
+class InputsChangedByTheRun : public JobsRun, public ::testing::WithParamInterface<ChangedInput> {
+ protected:
+  Outcome RunCase(const std::string& jobs) {
+    const ChangedInput& c = GetParam();
+    Make(c.files);
+    for (const Link& link : c.links) {
+      if (link.hard) {
+        std::filesystem::create_hard_link(dir() / link.target, dir() / link.path);
+      } else {
+        std::filesystem::create_symlink(link.target, dir() / link.path);
+      }
+    }
+    if (c.written_in_place) {
+      std::filesystem::permissions(dir() / "F", std::filesystem::perms::owner_all |
+                                                    std::filesystem::perms::group_read |
+                                                    std::filesystem::perms::group_exec |
+                                                    std::filesystem::perms::others_read |
+                                                    std::filesystem::perms::others_exec);
+      std::filesystem::permissions(
+          dir() / "F/A.ASC",
+          std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+              std::filesystem::perms::group_read | std::filesystem::perms::group_write |
+              std::filesystem::perms::others_read | std::filesystem::perms::others_write);
+    }
+    std::vector<std::string> words = c.words;
+    words.insert(words.begin(), {"-j", jobs});
+    Outcome outcome{Run(words), Contents()};
+    return outcome;
+  }
+};
+
+TEST_P(InputsChangedByTheRun, AreReadAsWithOneJob) {
+  const ChangedInput& c = GetParam();
+  if (c.written_in_place && (geteuid() != 0 || !RunAs(65534, 65534))) {
+    GTEST_SKIP() << "needs root, to run the tool as a user whom a folder takes no new file from";
+  }
+  const Outcome one = RunCase("1");
+  ASSERT_GE(one.run.status, 0);
+  EXPECT_NE(one.run.out.find(c.line), std::string::npos) << one.run.out;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const Outcome many = RunCase("8");
+    EXPECT_EQ(many.run.out, one.run.out);
+    EXPECT_EQ(many.run.err, one.run.err);
+    EXPECT_EQ(many.run.status, one.run.status);
+    EXPECT_EQ(many.files, one.files);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InputsChangedByTheRun, ::testing::ValuesIn(ChangedInputs()),
+                         [](const ::testing::TestParamInfo<ChangedInput>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// The inputs in flight never take more files than the limit of open files leaves: under a low
+// limit (the shell's ulimit -n, soft and hard), -j 64 over 1,000 programs with old listings, in
+// folders two levels deep and with the JSON report open, gives every line and file of -j 1.
+TEST_F(JobsRun, ManyJobsUnderALowLimitOfOpenFiles) {
+  Tree tree;
+  for (unsigned i = 0; i < 1000; ++i) {
+    const std::string name = "T/F" + std::to_string(i % 10) + "/S/P" + std::to_string(i);
+    tree[name + ".BAS"] = LongProgram(1 + i % 5, i);
+    tree[name + ".ASC"] = "old\r\n";
+  }
+  const std::vector<std::string> words = {"-r", "T", "--json=report.jsonl"};
+  const Outcome one = RunOn(tree, words, "1");
+  ASSERT_EQ(one.run.status, 0) << one.run.out;
+  for (const auto& [path, bytes] : one.files) {
+    EXPECT_NE(bytes, "old\r\n") << path << " kept its old listing";
+  }
+  for (const int limit : {64, 256}) {
+    SCOPED_TRACE("ulimit -n " + std::to_string(limit));
+    Make(tree);
+    const std::string out = dir().string() + ".limited.out";
+    const std::string err = dir().string() + ".limited.err";
+    std::string command = "cd '" + dir().string() + "' && ulimit -n " + std::to_string(limit) +
+                          " && exec '" + testing::ToolPath() + "' -j 64";
+    for (const std::string& word : words) {
+      command += " '" + word + "'";
+    }
+    command += " > '" + out + "' 2> '" + err + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), one.run.status);
+    EXPECT_EQ(testing::ReadFile(out), one.run.out);
+    EXPECT_EQ(testing::ReadFile(err), one.run.err);
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    EXPECT_TRUE(Contents() == one.files);
+  }
+}
+
+// PrepareProcess raises the soft limit of open files to the hard limit, which OpenFilesLimit
+// then tells; a limit already at its hard limit stays.
+TEST(OpenFilesLimit, IsRaisedToTheHardLimit) {
+  rlimit before;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  if (before.rlim_max == RLIM_INFINITY || before.rlim_max < 64) {
+    GTEST_SKIP() << "a hard limit of open files of " << before.rlim_max;
+  }
+  const rlimit low = {32, before.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  ASSERT_EQ(OpenFilesLimit(), 32u);
+  PrepareProcess();
+  EXPECT_EQ(OpenFilesLimit(), before.rlim_max);
+  rlimit after;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &after), 0);
+  EXPECT_EQ(after.rlim_cur, before.rlim_max);
+  setrlimit(RLIMIT_NOFILE, &before);
 }
 
 }  // namespace

@@ -261,8 +261,9 @@ class OpenFolder {
 
 // Readies the process before anything else: standard streams that are closed are opened on the
 // null device, so that no file opened later is taken for one; the interruptions that end a run
-// are handled (app/platform/*_interrupts.*); on Windows the standard streams are put in binary
-// mode, so that no CR is added before a LF.
+// are handled (app/platform/*_interrupts.*); on POSIX the limit of open files is raised as far as
+// the system lets the process raise it (OpenFilesLimit); on Windows the standard streams are put
+// in binary mode, so that no CR is added before a LF.
 void PrepareProcess();
 // Installs the handler of the interruptions that end a run (signals; on Windows the console's
 // control events) now, before threads that make temporary files start; PrepareProcess does it on
@@ -276,6 +277,10 @@ inline constexpr unsigned kTemporaryFilesAtOnce = 256;
 std::vector<std::thread> StartQuietThreads(unsigned count, const std::function<void()>& serve);
 // The processors the process may run on, at least 1.
 unsigned AvailableProcessors();
+// How many files (descriptors, handles, folders) the process may hold open at once: on POSIX the
+// soft limit of RLIMIT_NOFILE (ulimit -n), which PrepareProcess raises to the hard limit where it
+// may; on Windows, whose handles have no such limit, a number larger than any run holds.
+std::size_t OpenFilesLimit();
 
 // The words of the command line after the program's name, as UTF-8. On Windows they come from
 // the UTF-16 command line, split as the C runtime splits it, and a word with * or ? that names

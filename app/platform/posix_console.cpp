@@ -2,12 +2,15 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <ctime>
+#include <limits>
 
 #include "app/platform/platform.h"
 #include "app/platform/posix_descriptor.h"
@@ -45,6 +48,26 @@ void OpenClosedStandardStreams() {
       dup2(opened, fd);
       close(opened);
     }
+  }
+}
+
+// Raises the soft limit of open files to the hard limit, as far as the system takes it: a batch
+// run holds files for each input in flight and a folder for each level of the walk, and the soft
+// limit (often 1,024 beside a hard limit of many thousands) is meant to be raised by a process
+// that needs more. The tool uses no select(), whose sets stop at 1,024 descriptors. A limit that
+// cannot be raised stays as it is, and the run takes what it allows (OpenFilesLimit).
+void RaiseOpenFilesLimit() {
+  rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max) {
+    return;
+  }
+  // No system takes an infinite soft limit of open files: Linux takes up to fs.nr_open, 2^20
+  // unless changed.
+  constexpr rlim_t kMostWanted = rlim_t{1} << 20;
+  const rlim_t wanted = limit.rlim_max == RLIM_INFINITY ? kMostWanted : limit.rlim_max;
+  if (wanted > limit.rlim_cur) {
+    limit.rlim_cur = wanted;
+    setrlimit(RLIMIT_NOFILE, &limit);  // refused: the soft limit stays
   }
 }
 
@@ -106,6 +129,7 @@ void PrepareProcess() {
   // undone as any failed write is, instead of ending the run with the temporary file left behind.
   signal(SIGXFSZ, SIG_IGN);
   OpenClosedStandardStreams();
+  RaiseOpenFilesLimit();
 }
 
 void HandleInterruptions() {
@@ -119,6 +143,15 @@ std::vector<std::thread> StartQuietThreads(unsigned count, const std::function<v
     threads.emplace_back(serve);
   }
   return threads;
+}
+
+std::size_t OpenFilesLimit() {
+  rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+      limit.rlim_cur >= std::numeric_limits<std::size_t>::max()) {
+    return std::numeric_limits<std::size_t>::max();
+  }
+  return static_cast<std::size_t>(limit.rlim_cur);
 }
 
 unsigned AvailableProcessors() {

@@ -177,6 +177,11 @@ unsigned AvailableProcessors() {
   return count > 0 ? static_cast<unsigned>(count) : 1u;
 }
 
+std::size_t OpenFilesLimit() {
+  // A process may hold about 16 million handles; a run holds a few hundred at most.
+  return std::size_t{1} << 24;
+}
+
 std::vector<std::string> CommandWords(int, char**) {
   std::vector<std::string> words;
   int count = 0;
