@@ -560,8 +560,12 @@ class FaultInjection : public testing::ToolTest {
     RecordProperty("failure_points", static_cast<int>(points.size()));
     // A call that never came (a run of -j 4 may make a call fewer) fails nothing.
     EXPECT_GE(made * 10, points.size() * 9) << scenario.name << ": most calls were never failed";
-    std::printf("%s: %zu failure points tried (%zu calls failed), %zu broke a promise\n",
-                scenario.name.c_str(), points.size(), made, groups.size());
+    std::string calls;
+    for (const auto& [entry, count] : counting.shim.calls) {
+      calls += (calls.empty() ? "" : ", ") + entry + " " + std::to_string(count);
+    }
+    std::printf("%s: %zu failure points tried (%zu calls failed), %zu broke a promise; calls: %s\n",
+                scenario.name.c_str(), points.size(), made, groups.size(), calls.c_str());
   }
 
   std::map<std::string, std::string> held_after_;  // the old listings' files after a run
