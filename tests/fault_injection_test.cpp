@@ -1,11 +1,13 @@
 // Every call that a run makes to the C library's file entries, failed in turn: a listing run with
 // and without an old listing, a batch with -j into a new folder, /t, a batch with --json over an
-// old report. After each failed call the run has ended normally; every program is as it was;
-// every old listing holds its old bytes (in its own file: it was not rewritten in place) or the
-// name holds the whole new listing; a listing where none was is absent, whole, or its whole lines
-// so far; no temporary file is left; the report is whole or absent or the old one; and a run
-// either did all that the run without a failure did (exit 0, the same files) or says what went
-// wrong and exits 1.
+// old report, programs cut short or refused, and runs on a file system without RENAME_NOREPLACE.
+// After each failed call the run has ended normally; every program is as it was; every old
+// listing holds its old bytes (in its own file too: it was not rewritten in place, but where a new
+// file could not be made for EACCES or EROFS) or the name holds the whole new listing; a listing
+// where none was is absent, whole, or its whole lines so far; no temporary file is left; the
+// report is whole or absent or the old one; and a run either did all that the run without a
+// failure did (its exit status, the same files) or says what went wrong and exits 1. Then a
+// program moved onto a listing's name while the listing waits for its rename.
 //
 // The tool runs with tests/fault_shim.c preloaded (LD_PRELOAD), set in its environment only: a
 // counting run tells how many calls of each entry a run makes, then each call is failed in turn
@@ -33,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "front/failure.h"
 #include "program_builder.h"
 #include "tool_runner.h"
 
@@ -576,6 +579,46 @@ std::string Game() {
 }
 std::string GameListing() {
   return ListingOf(30, 0);
+}
+
+// The shim itself: it passes every call on as it is, fails the call it is told to with the
+// error it is told, cuts a read short, and refuses a rule it cannot read.
+TEST_F(FaultInjection, TheShimFailsWhatItIsTold) {
+  const struct {
+    std::string fault;
+    int status;
+    std::string console;
+    std::string failed;  // the first line of the shim's faults, or none
+  } cases[] = {
+      {"", 0, "GAME.BAS converted into GAME.ASC\r\n", ""},
+      {"read:1:EIO", 1, FailureReport("Device I/O error", Step::kReadInput),
+       "failed read 1 EIO fd "},
+      {"read:1:EACCES", 1, FailureReport("Path/File access error", Step::kReadInput),
+       "failed read 1 EACCES fd "},
+      {"read:1:short", 0, "GAME.BAS converted into GAME.ASC\r\n", "failed read 1 short fd "},
+      {"open:1+:EMFILE", 1, FailureReport("Too many files", Step::kOpenInput),
+       "failed open 1 EMFILE \"GAME.BAS\""},
+      {"nothing:1:EIO", 126, "fault_shim: TOKTXT_FAULT: cannot read \"nothing:1:EIO\"\n", ""},
+      {"read:0:EIO", 126, "fault_shim: TOKTXT_FAULT: cannot read \"read:0:EIO\"\n", ""},
+  };
+  const Scenario scenario{.name = "shim", .words = {"GAME.BAS"}, .inputs = {{"GAME.BAS", Game()}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("TOKTXT_FAULT=" + c.fault);
+    const Outcome run = RunWith(scenario, c.fault, false);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.console, c.console);
+    EXPECT_EQ(run.files.at("GAME.BAS"), Game());
+    if (c.status == 0) {
+      EXPECT_EQ(run.files.at("GAME.ASC"), GameListing());
+      EXPECT_GE(run.shim.calls.at("read"), 1u);
+    }
+    if (c.failed.empty()) {
+      EXPECT_TRUE(run.shim.failed.empty()) << run.shim.failed.front();
+    } else {
+      ASSERT_FALSE(run.shim.failed.empty());
+      EXPECT_TRUE(run.shim.failed.front().starts_with(c.failed)) << run.shim.failed.front();
+    }
+  }
 }
 
 TEST_F(FaultInjection, OneProgram) {
