@@ -181,30 +181,29 @@ void OutputFile::CutAtLastLine() {
   }
 }
 
-bool OutputFile::KeepWhatWasWritten() {
+int OutputFile::KeepWhatWasWritten() {
   // Step 4.
   switch (target_) {
     case Target::kRefused:
     case Target::kUndecided:  // nothing written
-      return false;
+      return EEXIST;
     case Target::kStandardOutput:
-      return true;
+      return 0;
     case Target::kDirect:
-      output_.Close();
-      return true;
+      return output_.Close();
     case Target::kReplacement:
       if (!KeepsParts() || ReplacesAFile() || !system_.has_temporary()) {
         temporary_.Close();
         system_.RemoveTemporary();
-        return false;
+        return EEXIST;
       }
-      if (temporary_.Close() != 0) {
+      if (const int error = temporary_.Close(); error != 0) {
         system_.RemoveTemporary();
-        return false;
+        return error;
       }
-      return PutInPlace() == 0;
+      return PutInPlace();
   }
-  return false;
+  return EEXIST;
 }
 
 void OutputFile::Write(std::string_view bytes) {
@@ -333,7 +332,13 @@ bool OutputFile::KeepPart(std::string_view bytes) {
     return false;
   }
   Write(WholeLines(bytes));
-  return KeepWhatWasWritten();
+  // A part that could not be put under the name is a failure of its own; a file that took the
+  // name meanwhile is left alone.
+  const int error = KeepWhatWasWritten();
+  if (error != 0 && error != EEXIST) {
+    FailWriting(error);
+  }
+  return error == 0;
 }
 
 void OutputFile::Delete() {

@@ -92,7 +92,7 @@ class OutputFile {
   void Ready(std::string_view listing);
   // A listing cut short by a run-time failure: its whole lines written and kept where no file
   // of the name was there (and written directly to standard output or a device). Returns
-  // whether they were kept.
+  // whether they were kept; throws RunTimeFailure when they could not be.
   bool KeepPart(std::string_view bytes);
   // No listing: the temporary file goes; a file that was there stays as it was.
   void Delete();
@@ -114,7 +114,9 @@ class OutputFile {
   bool ReplacesAFile() const;
   bool KeepsParts() const;
   int PutInPlace();
-  bool KeepWhatWasWritten();
+  // What may be kept kept: 0, EEXIST when nothing may be (or a file took the name), or the error
+  // that stopped it.
+  int KeepWhatWasWritten();
   void CutAtLastLine();
 
   std::string name_;

@@ -259,10 +259,12 @@ int OutputSystem::PutUnderFreeName() {
   int error = renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0 ? 0 : errno;
   if (error == EINVAL || error == ENOSYS) {
     // A file system that cannot rename without replacing: a second link, which fails as well
-    // when the name is taken, then the temporary name goes.
+    // when the name is taken, then the temporary name goes; where it cannot, the name goes
+    // again, so that no second name of the file is left.
     error = linkat(folder, from, folder, to, 0) == 0 ? 0 : errno;
-    if (error == 0) {
-      unlinkat(folder, from, 0);
+    if (error == 0 && unlinkat(folder, from, 0) != 0) {
+      error = errno;
+      unlinkat(folder, to, 0);
     }
   }
   if (error == 0) {
@@ -286,7 +288,17 @@ int OutputSystem::PutInPlaceOf(const FileId& replaced) {
     const CreationUnderWay creation;
     if (renameat2(folder, temporary, folder, name, RENAME_EXCHANGE) == 0) {
       if (NameIs(folder, temporary, replaced)) {
-        unlinkat(folder, temporary, 0);  // the old file, now under the temporary name
+        // The old file, now under the temporary name, goes; where it cannot, it is exchanged
+        // back, so that nothing is left of the run but the old listing.
+        if (unlinkat(folder, temporary, 0) != 0) {
+          const int failed = errno;
+          if (renameat2(folder, temporary, folder, name, RENAME_EXCHANGE) != 0) {
+            ForgetRemoveOnSignal(removal_);  // the old file stays under the temporary name
+            removal_ = -1;
+            temporary_exists_ = false;
+          }
+          return failed;
+        }
         ForgetRemoveOnSignal(removal_);
         removal_ = -1;
         temporary_exists_ = false;

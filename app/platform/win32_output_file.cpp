@@ -281,8 +281,14 @@ int OutputSystem::PutInPlaceOf(const FileId& replaced) {
       temporary_exists_ = false;
       FileId taken;
       if (IdOfPath(backup, taken) && taken == replaced) {
-        DeleteFileW(backup.c_str());
-        return 0;
+        if (DeleteFileW(backup.c_str()) != 0) {
+          return 0;
+        }
+        // The old listing cannot go: it is put back, so that nothing is left of the run but it.
+        const int failed = LastErrorNumber();
+        MoveFileExW(backup.c_str(), name.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        return failed;
       }
       // Another file had taken the name: it goes back, in place of the listing. Where it cannot,
       // it stays under the backup name, whole, and the run fails.
