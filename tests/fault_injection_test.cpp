@@ -692,9 +692,15 @@ TEST_F(FaultInjection, ProgramsCutShortOrRefused) {
        .olds = {{"BAD.ASC", "an old listing\r\n"}}});
 }
 
-// A file system that cannot rename without replacing (renameat2 refuses RENAME_NOREPLACE): the
-// new file takes its name through a second link.
+// A file system that cannot rename without replacing, nor exchange (renameat2 refuses its flags):
+// a new file takes its name through a second link, and an old listing is checked just before a
+// plain rename replaces it.
 TEST_F(FaultInjection, WithoutRenameNoReplace) {
+  Break({.name = "over an old listing, no RENAME_EXCHANGE",
+         .words = {"GAME.BAS"},
+         .inputs = {{"GAME.BAS", Game()}},
+         .olds = {{"GAME.ASC", "10 PRINT \"OLD\"\r\n20 END\r\n"}},
+         .condition = "renameat2:1+:EINVAL"});
   Break({.name = "one program, no RENAME_NOREPLACE",
          .words = {"GAME.BAS"},
          .inputs = {{"GAME.BAS", Game()}},
