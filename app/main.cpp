@@ -30,7 +30,7 @@ namespace toktxt {
 namespace {
 
 const PathFacts& FileFacts() {
-  static const PathFacts facts{PathExists, IsProgramFile, IsFolder};
+  static const PathFacts facts{PathExists, IsProgramFile, IsFolder, IsTextFile};
   return facts;
 }
 

@@ -17,8 +17,9 @@ std::string_view OutputEnding(const CommandLine& line) {
 }
 
 // A batch run: three names or more, or two of which the second is a program file, which a
-// listing must never replace (when tokenizing, any existing file, which a program never
-// replaces). Every name is then an input, its output under its default name.
+// listing must never replace (when tokenizing, a text file, which only a batch run reads: any
+// other file named second is the output, which the program never replaces, and the run says
+// so). Every name is then an input, its output under its default name.
 bool IsBatchRun(const CommandLine& line, const PathFacts& facts) {
   if (line.recursive) {
     return true;
@@ -31,7 +32,7 @@ bool IsBatchRun(const CommandLine& line, const PathFacts& facts) {
     return names.size() >= 3;
   }
   const std::string second(names[1]);
-  return line.tokenize ? facts.exists(second) : facts.is_program(second);
+  return line.tokenize ? facts.is_text(second) : facts.is_program(second);
 }
 
 std::string_view FileName(std::string_view path) {

@@ -31,6 +31,9 @@ struct PathFacts {
   std::function<bool(const std::string&)> exists;      // any file, also a dangling link
   std::function<bool(const std::string&)> is_program;  // a regular file that is a BASIC program
   std::function<bool(const std::string&)> is_folder;   // a folder, or a link to one
+  // A regular file whose bytes are all text by the kind test (toktxt/file_kind.h): a text
+  // listing, and so no program, no empty file and no other binary.
+  std::function<bool(const std::string&)> is_text;
 };
 
 struct RunPlan {

@@ -14,7 +14,7 @@
 namespace toktxt {
 namespace {
 
-enum class Kind { kProgram, kText, kFolder };
+enum class Kind { kProgram, kText, kFolder, kOther };
 
 // The files of a made-up folder, as the plan sees them.
 PathFacts FactsOf(const std::map<std::string, Kind>& files) {
@@ -25,12 +25,12 @@ PathFacts FactsOf(const std::map<std::string, Kind>& files) {
     };
   };
   return {[files](const std::string& path) { return files.contains(path); }, is(Kind::kProgram),
-          is(Kind::kFolder)};
+          is(Kind::kFolder), is(Kind::kText)};
 }
 
 const std::map<std::string, Kind> kFiles = {
     {"A.BAS", Kind::kProgram}, {"B.BAS", Kind::kProgram}, {"OLD.ASC", Kind::kText},
-    {"A.ASC", Kind::kText},    {"DIR", Kind::kFolder},
+    {"A.ASC", Kind::kText},    {"DIR", Kind::kFolder},    {"EMPTY", Kind::kOther},
 };
 
 RunPlan PlanOf(const std::vector<std::string_view>& words) {
@@ -66,8 +66,12 @@ RunPlan Refused(RunPlan plan, std::string refusal) {
 TEST(RunPlan, InputsOutputsAndChecks) {
   RunPlan unknown_alone;
   unknown_alone.refusal = "Unknown option: -weird";
-  RunPlan text_single = Single({"A.ASC", "A.BAS"});
-  text_single.input_files = {"A.ASC"};
+  const auto text_to = [](std::string output) {
+    RunPlan plan = Single({"A.ASC", std::move(output)});
+    plan.input_files = {"A.ASC"};
+    return plan;
+  };
+  const RunPlan text_single = text_to("A.BAS");
   const struct {
     std::vector<std::string_view> words;
     RunPlan plan;
@@ -83,9 +87,16 @@ TEST(RunPlan, InputsOutputsAndChecks) {
       {{"A.BAS", "B.BAS"}, Batch({"A.BAS", "B.BAS"})},
       {{"A.BAS", "OLD.ASC", "NEW.ASC"}, Batch({"A.BAS", "OLD.ASC", "NEW.ASC"})},
       {{"-r", "DIR"}, Batch({"DIR"})},
-      // With /T a program is never put over any file: a second name that exists is an input.
+      // With /T two names are two texts when the second is one; any other second name is the
+      // output, which an existing file refuses at its turn (a program written by a run beside
+      // this one, an empty or binary file, a folder): never a batch run that writes what no one
+      // asked for.
       {{"/t", "A.ASC"}, text_single},
       {{"/t", "OLD.ASC", "A.ASC"}, Batch({"OLD.ASC", "A.ASC"})},
+      {{"/t", "A.ASC", "B.BAS"}, text_to("B.BAS")},
+      {{"/t", "A.ASC", "EMPTY"}, text_to("EMPTY")},
+      {{"/t", "A.ASC", "DIR"}, text_to("DIR")},
+      {{"/t", "A.ASC", "NEW.BAS"}, text_to("NEW.BAS")},
       // The checks, in their order, after the streams are settled.
       {{"-weird", "A.BAS", "-"}, Refused(Single({"A.BAS", "-"}, true), "Unknown option: -weird")},
       {{"-weird", "/u:999", "A.BAS"},
