@@ -196,6 +196,13 @@ ExitStatus Run(int argc, char** argv) {
     console.Line(plan.refusal);
     return ExitStatus::kFailure;
   }
+  if (plan.bad_name) {
+    ShowReport(console, "", ReportFailure({kBadFileNameText, *plan.bad_name}), {});
+    if (interactive && !plan.batch) {
+      WaitForKey(console);
+    }
+    return ExitStatus::kFailure;
+  }
   RunMaps maps;
   RunSettings settings = SettingsOf(line, plan.batch, interactive, maps);
   ReportFile json;

@@ -63,6 +63,12 @@ RunPlan Refused(RunPlan plan, std::string refusal) {
   return plan;
 }
 
+// A plan whose empty name ends the run with "Bad file name" at `step`.
+RunPlan BadName(RunPlan plan, Step step) {
+  plan.bad_name = step;
+  return plan;
+}
+
 TEST(RunPlan, InputsOutputsAndChecks) {
   RunPlan unknown_alone;
   unknown_alone.refusal = "Unknown option: -weird";
@@ -122,9 +128,32 @@ TEST(RunPlan, InputsOutputsAndChecks) {
        }()},
       {{"--json=R.JSONL", "A.BAS", "-"}, Single({"A.BAS", "-"}, true)},
       {{"--json=R.JSONL", "-r", "DIR"}, Batch({"DIR"})},
-      // An unknown option on a line that shows a screen: nothing else is planned.
+      // An unknown option on a line that shows a screen: nothing else is planned; so for a known
+      // option without a good value.
       {{"-weird"}, unknown_alone},
       {{"--help", "-weird", "A.BAS", "-"}, unknown_alone},
+      {{"-j", "0"}, Refused({}, "Bad value for -j: 0 (1 to 4096)")},
+      {{"--version", "/u:"}, Refused({}, "Missing value for /u:nnn")},
+      {{"A.BAS", "-o"}, Refused(Single({"A.BAS", "A.ASC"}), "Missing value for -o FILE")},
+      // An empty name, of an input or of an output, once no other check refuses the run: the
+      // inputs first.
+      {{""},
+       [] {
+         RunPlan plan = BadName(Single({"", ".ASC"}), Step::kOpenInput);
+         plan.input_files = {""};
+         return plan;
+       }()},
+      {{"A.BAS", "", "B.BAS"}, BadName(Batch({"A.BAS", "", "B.BAS"}), Step::kOpenInput)},
+      {{"-r", "DIR", ""}, BadName(Batch({"DIR", ""}), Step::kOpenInput)},
+      {{"A.BAS", ""}, BadName(Single({"A.BAS", ""}), Step::kOpenOutput)},
+      {{"A.BAS", "-o", ""}, BadName(Single({"A.BAS", ""}), Step::kOpenOutput)},
+      {{"A.BAS", "--output-dir="},
+       BadName(Single({"A.BAS", "/A.ASC", false, false, true}), Step::kOpenOutput)},
+      {{"-r", "-d", "", "DIR"}, BadName(Batch({"DIR"}), Step::kOpenOutput)},
+      {{"--json=", "A.BAS"}, BadName(Single({"A.BAS", "A.ASC"}), Step::kOpenOutput)},
+      {{"/u:999", "A.BAS", ""}, Refused(Single({"A.BAS", ""}), "Unknown code page: 999")},
+      {{"-o", "", "A.BAS", "B.BAS"},
+       Batch({"A.BAS", "B.BAS"}, "Output name for more than one program")},
   };
   for (const auto& c : cases) {
     std::string line;
@@ -139,6 +168,7 @@ TEST(RunPlan, InputsOutputsAndChecks) {
     EXPECT_EQ(plan.standard_input, c.plan.standard_input);
     EXPECT_EQ(plan.input_files, c.plan.input_files);
     EXPECT_EQ(plan.refusal, c.plan.refusal);
+    EXPECT_EQ(plan.bad_name, c.plan.bad_name);
     EXPECT_TRUE(plan.screen.empty());
   }
 }
