@@ -42,8 +42,8 @@ class InputQueue {
   // Finishes the inputs still waiting.
   ~InputQueue() { Drain(); }
 
-  // Adds the input `names`; its output is checked against and added to `written`, which the
-  // queue keeps until the input is finished.
+  // Adds the input `names`; its output is checked against and added to `written` (null: none),
+  // which the queue keeps until the input is finished.
   void Add(ProgramNames names, std::shared_ptr<WrittenListings> written);
   // Adds, in its place among the inputs, a folder that the walk could not read.
   void AddWalkFailure(std::string path, int error);

@@ -278,11 +278,14 @@ CommandLine ParseCommandLine(std::span<const std::string_view> words,
 std::string DeriveOutputName(std::string_view input_name, std::string_view extension) {
   const std::size_t separator = input_name.find_last_of("/\\");
   const std::size_t component = separator == std::string_view::npos ? 0 : separator + 1;
-  const std::size_t dot =
-      component < input_name.size() ? input_name.find('.', component + 1) : std::string_view::npos;
-  std::string output(input_name.substr(0, dot));
+  std::string output(input_name.substr(0, component));
+  output += OutputStem(input_name.substr(component));
   output += extension;
   return output;
+}
+
+std::string_view OutputStem(std::string_view file_name) {
+  return file_name.empty() ? file_name : file_name.substr(0, file_name.find('.', 1));
 }
 
 }  // namespace toktxt

@@ -77,6 +77,10 @@ CommandLine ParseCommandLine(std::span<const std::string_view> words,
 // component (a dot that starts the component does not count), followed by `extension` (".ASC"
 // for a listing, ".BAS" for a tokenized program).
 std::string DeriveOutputName(std::string_view input_name, std::string_view extension = ".ASC");
+// The part of the file name `file_name` (a last path component) that its output's default name
+// keeps: up to its first dot but one that starts it. Files whose stems are equal get one output
+// name in one folder.
+std::string_view OutputStem(std::string_view file_name);
 
 }  // namespace toktxt
 
