@@ -148,6 +148,30 @@ bool IsProgramFile(const std::string& name) {
   return EndsInAnyCase(name, ".BAS") || BeginsAsProgram(name);
 }
 
+bool IsTextFile(const std::string& name) {
+  InputFile file;
+  // Only a regular file is opened: a pipe named here would wait for a writer.
+  if (!RegularFileId(name) || file.Open(name) != 0 || !file.regular()) {
+    return false;
+  }
+  KindTest kind;
+  std::vector<std::uint8_t> piece(1 << 16);
+  for (;;) {
+    int error = 0;
+    const std::ptrdiff_t got = file.Read(piece, error);
+    if (got < 0) {
+      return false;
+    }
+    if (got == 0) {
+      return kind.kind() == FileKind::kText;
+    }
+    kind.Add(std::span(piece).first(static_cast<std::size_t>(got)));
+    if (kind.kind() != FileKind::kText) {
+      return false;  // a kind byte, or a byte that no text holds: settled
+    }
+  }
+}
+
 void MakeFolders(const std::string& path) {
   // The folder that holds the last component there already: every folder on the way is too. It
   // is looked up, which many threads do at once, where mkdir would lock each parent folder.

@@ -60,6 +60,11 @@ bool EndsInAnyCase(std::string_view name, std::string_view extension);
 // in any case, or its first byte is the kind byte of a tokenized or protected program.
 bool IsProgramFile(const std::string& name);
 
+// Whether `name` is an existing regular file whose bytes are all text by the kind test
+// (toktxt/file_kind.h): read up to its first byte that no text holds, a text read whole. False
+// for an empty file, a program and a file that cannot be read.
+bool IsTextFile(const std::string& name);
+
 // Reads from `input` into `bytes` until the end of the file or of `bytes`; returns how many.
 // Throws RunTimeFailure when a read fails.
 std::size_t ReadFully(InputFile& input, std::span<std::uint8_t> bytes);

@@ -62,9 +62,9 @@ class InputQueue {
   // Finishes the inputs still waiting.
   ~InputQueue() { Drain(); }
 
-  // Adds the input `names`; its output is checked against and added to `written`, which the
-  // queue keeps until the input is finished. `held` is how many files the caller holds open
-  // until it adds the next input (the folders of the walk), which the inputs in flight leave
+  // Adds the input `names`; its output is checked against and added to `written` (null: none),
+  // which the queue keeps until the input is finished. `held` is how many files the caller holds
+  // open until it adds the next input (the folders of the walk), which the inputs in flight leave
   // to it.
   void Add(ProgramNames names, std::shared_ptr<WrittenListings> written, std::size_t held = 0);
   // Adds, in its place among the inputs, a folder that the walk could not read.

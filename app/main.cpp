@@ -30,7 +30,7 @@ namespace toktxt {
 namespace {
 
 const PathFacts& FileFacts() {
-  static const PathFacts facts{PathExists, IsProgramFile, IsFolder};
+  static const PathFacts facts{PathExists, IsProgramFile, IsFolder, IsTextFile};
   return facts;
 }
 
@@ -77,9 +77,11 @@ RunSettings SettingsOf(const CommandLine& line, bool batch, bool interactive, Ru
 
 // The walk of the folder `name` (-r): its inputs queued as they are found. In the walk of a folder
 // named alone, inputs of two folders never share an output name (each folder's outputs go to a
-// folder of their own), so the outputs written are kept for the folders from the named one down
-// to the one at hand only (and for the inputs of a folder left that still wait for their turn):
-// memory stays flat.
+// folder of their own), and in one folder only files whose names have one output stem may: only
+// theirs are checked against and kept in a record of their folder's outputs, held for the folders
+// from the named one down to the one at hand (and for the inputs of a folder left that still wait
+// for their turn). Memory then grows with the depth of the tree and the size of its folders, not
+// with its files. With other names beside it, every output goes into the run's record.
 void QueueFolder(const CommandLine& line, const std::string& name, WalkedFolders& walked,
                  const std::shared_ptr<WrittenListings>& written, InputQueue& queue) {
   const bool alone = line.names.size() == 1;
@@ -91,20 +93,38 @@ void QueueFolder(const CommandLine& line, const std::string& name, WalkedFolders
       queue.AddWalkFailure(found.path, found.error);
       continue;
     }
-    by_level.resize(found.depth);
-    if (by_level.back().first != found.folder || !by_level.back().second) {
-      by_level.back() = {found.folder, std::make_shared<WrittenListings>()};
+    std::shared_ptr<WrittenListings> record = written;
+    if (alone) {
+      by_level.resize(found.depth);
+      if (!found.shares_stem) {
+        record = nullptr;  // no other input of its folder may get its output's name
+      } else {
+        if (by_level.back().first != found.folder || !by_level.back().second) {
+          by_level.back() = {found.folder, std::make_shared<WrittenListings>()};
+        }
+        record = by_level.back().second;
+      }
     }
-    queue.Add(FoundProgram(line, found.path, found.relative),
-              alone ? by_level.back().second : written, found.depth);  // a folder open a level
+    // A folder open a level.
+    queue.Add(FoundProgram(line, found.path, found.relative), std::move(record), found.depth);
   }
 }
 
 // A batch run: the inputs in the order of the command line, a folder named with -r walked as its
-// inputs run; a failure ends that input's run only.
+// inputs run; a failure ends that input's run only. The folders named are known to the walks
+// before the first starts, so that one reached by an earlier walk is walked there once.
 void RunBatch(const CommandLine& line, InputQueue& queue) {
   const auto written = std::make_shared<WrittenListings>();
   WalkedFolders walked;
+  for (const std::string_view word : line.names) {
+    const std::string name(word);
+    int error = 0;
+    if (WalksFolder(line, name, FileFacts())) {
+      if (const std::unique_ptr<OpenFolder> folder = OpenFolder::Open(name, error)) {
+        walked.Name(folder->id());
+      }
+    }
+  }
   for (const std::string_view word : line.names) {
     const std::string name(word);  // the names are copied one at a time, as they run
     if (WalksFolder(line, name, FileFacts())) {
@@ -187,6 +207,13 @@ ExitStatus Run(int argc, char** argv) {
   AvoidInputFiles(plan, console);
   if (!plan.refusal.empty()) {
     console.Line(plan.refusal);
+    return ExitStatus::kFailure;
+  }
+  if (plan.bad_name) {
+    ShowReport(console, "", ReportFailure({kBadFileNameText, *plan.bad_name}), {});
+    if (interactive && !plan.batch) {
+      WaitForKey(console);
+    }
     return ExitStatus::kFailure;
   }
   RunMaps maps;

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "app/files.h"
+#include "front/command_line.h"
 
 namespace toktxt {
 namespace {
@@ -13,7 +16,32 @@ bool EndsInSeparator(std::string_view path) {
   return !path.empty() && PathSeparators().find(path.back()) != std::string_view::npos;
 }
 
+char AsciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The order of output stems in any case of ASCII letters, and their equality.
+bool StemBefore(std::string_view a, std::string_view b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](char x, char y) { return AsciiUpper(x) < AsciiUpper(y); });
+}
+bool SameStem(std::string_view a, std::string_view b) {
+  return !StemBefore(a, b) && !StemBefore(b, a);
+}
+
+// The longest key a folder's entry may have: a name of 255 characters of up to three UTF-8
+// bytes each, and its "/".
+constexpr std::size_t kLongestKey = 3 * 255 + 1;
+
 }  // namespace
+
+bool WalkedFolders::Reach(const FileId& folder) {
+  const auto named = named_.find(folder);
+  if (named == named_.end()) {
+    return true;
+  }
+  return !std::exchange(named->second, true);
+}
 
 TreeWalk::TreeWalk(const std::string& folder, WalkedFolders& walked, std::string_view extension)
     : folder_(folder),
@@ -27,26 +55,63 @@ TreeWalk::TreeWalk(const std::string& folder, WalkedFolders& walked, std::string
 }
 
 int TreeWalk::Enter(std::unique_ptr<OpenFolder> folder, std::string relative) {
-  if (!walked_.insert(folder->id()).second) {
-    return 0;  // reached before: walked once
-  }
-  // Only the folders and the names that may be programs are kept, then sorted.
-  std::vector<FolderEntry> found;
-  if (const int error = folder->ReadEntries(found); error != 0) {
-    return error;
-  }
-  std::vector<Entry> entries;
-  for (FolderEntry& entry : found) {
-    if (entry.folder) {
-      entries.push_back({std::move(entry.name) + '/', true});
-    } else if (EndsInAnyCase(entry.name, extension_)) {
-      entries.push_back({std::move(entry.name), false});
+  const FileId id = folder->id();
+  for (const Level& level : levels_) {
+    if (level.folder->id() == id) {
+      return 0;  // below itself: a loop
     }
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const Entry& a, const Entry& b) { return a.key < b.key; });
-  levels_.push_back(
-      {std::move(folder), std::move(relative), std::move(entries), 0, ++folders_entered_});
+  if (!walked_.Reach(id)) {
+    return 0;  // a folder named, walked before
+  }
+  // Only the folders and the names that may be programs are kept, their keys packed in one
+  // string, then sorted.
+  Level level{std::move(folder), std::move(relative), {}, {}, 0, ++folders_entered_};
+  bool too_large = false;  // more names than 4 GB, which no folder holds
+  int error = level.folder->ReadEntries([&](std::string_view name, bool is_folder) {
+    if (!is_folder && !EndsInAnyCase(name, extension_)) {
+      return;
+    }
+    if (name.size() >= kLongestKey || level.keys.size() > UINT32_MAX - kLongestKey) {
+      too_large = true;
+      return;
+    }
+    level.entries.push_back({static_cast<std::uint32_t>(level.keys.size()),
+                             static_cast<std::uint16_t>(name.size() + (is_folder ? 1 : 0)),
+                             is_folder, false});
+    level.keys += name;
+    if (is_folder) {
+      level.keys += '/';
+    }
+  });
+  if (error == 0 && too_large) {
+    error = EOVERFLOW;
+  }
+  if (error != 0) {
+    return error;
+  }
+  level.keys.shrink_to_fit();
+  level.entries.shrink_to_fit();
+  // The files whose outputs may get one name: those of equal stems, side by side in stem order.
+  {
+    std::vector<std::uint32_t> files;
+    for (std::uint32_t i = 0; i < level.entries.size(); ++i) {
+      if (!level.entries[i].folder) {
+        files.push_back(i);
+      }
+    }
+    const auto stem = [&](std::uint32_t i) { return OutputStem(level.Key(level.entries[i])); };
+    std::sort(files.begin(), files.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return StemBefore(stem(a), stem(b)); });
+    for (std::size_t i = 1; i < files.size(); ++i) {
+      if (SameStem(stem(files[i - 1]), stem(files[i]))) {
+        level.entries[files[i - 1]].shares_stem = level.entries[files[i]].shares_stem = true;
+      }
+    }
+  }
+  std::sort(level.entries.begin(), level.entries.end(),
+            [&](const Entry& a, const Entry& b) { return level.Key(a) < level.Key(b); });
+  levels_.push_back(std::move(level));
   return 0;
 }
 
@@ -64,11 +129,11 @@ bool TreeWalk::Next(FoundEntry& found) {
       levels_.pop_back();
       continue;
     }
-    Entry& entry = level.entries[level.next++];
-    std::string relative = level.relative + entry.key;
-    std::string().swap(entry.key);  // taken: its memory goes back
+    const Entry& entry = level.entries[level.next++];
+    std::string relative = level.relative + std::string(level.Key(entry));
     if (!entry.folder) {
-      found = {prefix_ + relative, std::move(relative), 0, levels_.size(), level.number};
+      found = {prefix_ + relative, std::move(relative), 0,
+               levels_.size(),     level.number,        entry.shares_stem};
       return true;
     }
     // A folder: opened without following a link put in its place meanwhile.

@@ -3,8 +3,9 @@
 #ifndef TOKTXT_APP_TREE_WALK_H_
 #define TOKTXT_APP_TREE_WALK_H_
 
+#include <cstdint>
+#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,9 +15,19 @@
 
 namespace toktxt {
 
-// The folders a run has walked, by identity: a folder reached twice (a bind mount, a loop) is
-// walked once.
-using WalkedFolders = std::set<FileId>;
+// The folders named to a run's walks, by identity: each is walked once, where a walk first reaches
+// it (as a folder named, or below another one named), however often it is named. Only the folders
+// named are kept, never the tree's.
+class WalkedFolders {
+ public:
+  // A folder named to the run, before any walk starts.
+  void Name(const FileId& folder) { named_.try_emplace(folder, false); }
+  // Whether a walk that reaches `folder` walks it: false for a folder named that was walked.
+  bool Reach(const FileId& folder);
+
+ private:
+  std::map<FileId, bool> named_;  // whether walked
+};
 
 // What the walk found next.
 struct FoundEntry {
@@ -25,19 +36,25 @@ struct FoundEntry {
   int error = 0;           // 0: a file; else a folder below that could not be read, and why
   std::size_t depth = 0;   // of the file's folder: 1 for the named folder, 2 for one below it
   std::size_t folder = 0;  // the file's folder, numbered in the order the walk entered them
+  // Another file that the walk takes in the same folder has a name with the same output stem
+  // (front/command_line.h), in any case of ASCII letters: their outputs may get one name.
+  bool shares_stem = false;
 };
 
 // The regular files below a folder whose names end in ".BAS" (or another extension) in any case.
-// Symbolic links below the folder are not followed (the folder itself may be one). The walk holds
-// one open folder and the sorted entries of each folder from the named one down to the one at hand,
-// never the names of the whole tree: memory stays flat however many files there are.
+// Symbolic links below the folder are not followed (the folder itself may be one), and a folder met
+// again below itself (a loop through a bind mount) is passed over. The walk holds open the folders
+// from the named one down to the one at hand, and the names of the folders and files it takes in
+// each of them, sorted, packed in one string a folder; never the names of the whole tree: memory
+// grows with the depth of the tree and the size of its folders, not with the number of files.
 //
 // Byte order of paths: within a folder, a subfolder sorts as its name followed by "/", so that
 // "A.BAS" comes before everything in "A/", and that before "A0.BAS".
 class TreeWalk {
  public:
-  // `walked` outlives the walk; a folder in it already is not walked again. `extension` is
-  // upper case: ".BAS" for programs, ".ASC" for the text listings that /T tokenizes.
+  // `walked` outlives the walk; a folder named that a walk took already is not walked again.
+  // `extension` is upper case: ".BAS" for programs, ".ASC" for the text listings that /T
+  // tokenizes.
   TreeWalk(const std::string& folder, WalkedFolders& walked, std::string_view extension = ".BAS");
   TreeWalk(const TreeWalk&) = delete;
   TreeWalk& operator=(const TreeWalk&) = delete;
@@ -47,18 +64,25 @@ class TreeWalk {
 
  private:
   struct Entry {
-    std::string key;  // the name, with "/" behind it for a folder
+    std::uint32_t offset;  // of its key in Level::keys
+    std::uint16_t size;    // of its key
     bool folder;
+    bool shares_stem;
   };
   struct Level {
     std::unique_ptr<OpenFolder> folder;
-    std::string relative;  // the path of this folder below the named one, "" or ending in "/"
-    std::vector<Entry> entries;
+    std::string relative;        // the path of this folder below the named one, "" or ending in "/"
+    std::string keys;            // the entries' keys: each name, with "/" behind it for a folder
+    std::vector<Entry> entries;  // in the order of their keys
     std::size_t next = 0;
     std::size_t number;  // in the order the walk entered the folders, from 1
+
+    std::string_view Key(const Entry& entry) const {
+      return {keys.data() + entry.offset, entry.size};
+    }
   };
 
-  // Reads the open folder (taken over) and pushes its level, unless it was walked before.
+  // Reads the open folder (taken over) and pushes its level, unless it is to be passed over.
   // Returns the error number of a failure, or 0.
   int Enter(std::unique_ptr<OpenFolder> folder, std::string relative);
 

@@ -44,9 +44,10 @@ bool IsDashWord(std::string_view word) {
   return word.starts_with('-') && word != "-";
 }
 
-void NoteUnknown(CommandLine& line, std::string_view word) {
-  if (line.unknown_option.empty()) {
-    line.unknown_option = word;
+// Keeps the refusal of the first word in error.
+void Refuse(CommandLine& line, std::string_view text, std::string_view word) {
+  if (line.word_refusal.empty()) {
+    line.word_refusal.append(text).append(word);
   }
 }
 
@@ -83,7 +84,8 @@ void Apply(CommandLine& line, const OptionWord& option) {
 
 bool TakesValue(const OptionWord& option) {
   return option.action == OptionAction::kOutput || option.action == OptionAction::kOutputDir ||
-         option.action == OptionAction::kJobs || option.action == OptionAction::kJsonFile;
+         option.action == OptionAction::kJobs || option.action == OptionAction::kJsonFile ||
+         option.action == OptionAction::kCodePageNumber;
 }
 
 // The most programs a run converts at a time.
@@ -104,23 +106,53 @@ std::optional<unsigned> JobsNumber(std::string_view text) {
   return number;
 }
 
-// Returns false when the value is not one the option takes.
-bool SetValue(CommandLine& line, const OptionWord& option, std::string_view value) {
+// An option word that takes a value, as typed (`form`: "-j", "--jobs", "/u:"), and what parts
+// it from its value in the messages (" ", "=", nothing).
+struct ValueForm {
+  std::string_view form;
+  std::string_view separator;
+};
+
+void RefuseMissing(CommandLine& line, const OptionWord& option, const ValueForm& typed) {
+  std::string form(typed.form);
+  form.append(typed.separator).append(option.value);
+  Refuse(line, kMissingValue, form);
+}
+
+// Sets the value of an option that takes one. An empty name is a name (the plan refuses it); a
+// number or a code page that is missing or empty refuses the word.
+void SetValue(CommandLine& line, const OptionWord& option, const ValueForm& typed,
+              std::string_view value) {
   switch (option.action) {
     case OptionAction::kOutput:
       line.output = std::string(value);
-      return true;
+      return;
     case OptionAction::kOutputDir:
       line.output_dir = std::string(value);
-      return true;
+      return;
     case OptionAction::kJsonFile:
       line.json = std::string(value);
-      return true;
+      return;
     case OptionAction::kJobs:
-      line.jobs = JobsNumber(value);
-      return line.jobs.has_value();
+      if (value.empty()) {
+        RefuseMissing(line, option, typed);
+      } else if (const std::optional<unsigned> jobs = JobsNumber(value)) {
+        line.jobs = jobs;
+      } else {
+        std::string text(typed.form);
+        text.append(": ").append(value).append(" (1 to ").append(std::to_string(kMostJobs));
+        Refuse(line, kBadValue, text + ")");
+      }
+      return;
+    case OptionAction::kCodePageNumber:
+      if (value.empty()) {
+        RefuseMissing(line, option, typed);
+      } else {
+        SetCodePage(line, value);  // a code page unknown is told later, by the plan
+      }
+      return;
     default:
-      return false;
+      return;
   }
 }
 
@@ -133,7 +165,8 @@ bool ApplyOption(CommandLine& line, std::string_view word) {
     }
     if (option.action == OptionAction::kCodePageNumber) {
       if (upper.starts_with(option.slash)) {
-        SetCodePage(line, word.substr(option.slash.size()));
+        SetValue(line, option, {word.substr(0, option.slash.size()), ""},
+                 word.substr(option.slash.size()));
         return true;
       }
     } else if (upper == option.slash) {
@@ -144,52 +177,54 @@ bool ApplyOption(CommandLine& line, std::string_view word) {
   return false;
 }
 
-// The value of "--name=VALUE" when `word` has that form with a value that is not empty.
-std::optional<std::string_view> LongValue(std::string_view word, std::string_view name) {
-  if (word.size() > name.size() + 1 && word.starts_with(name) && word[name.size()] == '=') {
-    return word.substr(name.size() + 1);
-  }
-  return std::nullopt;
-}
-
 // Returns the number of words after `word` that it took as its value.
 std::size_t ApplyDashOption(CommandLine& line, std::string_view word,
                             std::span<const std::string_view> rest) {
   // "-o FILE": the word after, whatever it is.
   for (const OptionWord& option : OptionWords()) {
-    if (TakesValue(option) && word == option.dash && !rest.empty() && !rest.front().empty()) {
-      if (!SetValue(line, option, rest.front())) {
-        std::string both(word);
-        both.append(" ").append(rest.front());
-        NoteUnknown(line, both);
-      }
-      return 1;
-    }
-  }
-  for (const OptionWord& option : OptionWords()) {
-    if (option.long_dash.empty() && option.dash.empty()) {
+    if (option.dash.empty() || word != option.dash) {
       continue;
     }
-    if (TakesValue(option)) {
-      if (const std::optional<std::string_view> value = LongValue(word, option.long_dash)) {
-        if (!SetValue(line, option, *value)) {
-          NoteUnknown(line, word);
-        }
-        return 0;
-      }
-    } else if (option.action == OptionAction::kCodePageNumber) {
-      // "--utf8=" with any code page after it, none too.
-      if (word.size() > option.long_dash.size() && word.starts_with(option.long_dash) &&
-          word[option.long_dash.size()] == '=') {
-        SetCodePage(line, word.substr(option.long_dash.size() + 1));
-        return 0;
-      }
-    } else if (word == option.dash || word == option.long_dash) {
+    if (!TakesValue(option)) {
       Apply(line, option);
       return 0;
     }
+    if (rest.empty()) {
+      RefuseMissing(line, option, {word, " "});
+      return 0;
+    }
+    SetValue(line, option, {word, " "}, rest.front());
+    return 1;
   }
-  NoteUnknown(line, word);
+  // "--name" and "--name=VALUE": a long option may have a form of each kind (--json, --json=).
+  if (word.starts_with("--")) {
+    const std::size_t equals = word.find('=');
+    const std::string_view name = word.substr(0, equals);
+    const OptionWord* valued = nullptr;
+    const OptionWord* plain = nullptr;
+    for (const OptionWord& option : OptionWords()) {
+      if (option.long_dash == name) {
+        (TakesValue(option) ? valued : plain) = &option;
+      }
+    }
+    if (equals == std::string_view::npos) {
+      if (plain != nullptr) {
+        Apply(line, *plain);
+        return 0;
+      }
+      if (valued != nullptr) {
+        RefuseMissing(line, *valued, {name, "="});
+        return 0;
+      }
+    } else if (valued != nullptr) {
+      SetValue(line, *valued, {name, "="}, word.substr(equals + 1));
+      return 0;
+    } else if (plain != nullptr) {
+      Refuse(line, kTakesNoValue, word);
+      return 0;
+    }
+  }
+  Refuse(line, kUnknownOption, word);
   return 0;
 }
 
@@ -219,9 +254,6 @@ CommandLine ParseCommandLine(std::span<const std::string_view> words,
   bool names_only = false;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string_view word = words[i];
-    if (word.empty()) {
-      continue;
-    }
     if (names_only) {
       line.names.emplace_back(word);
     } else if (word == "--") {
@@ -233,7 +265,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> words,
         if (path_exists && path_exists(std::string(word))) {
           line.names.emplace_back(word);
         } else {
-          NoteUnknown(line, word);
+          Refuse(line, kUnknownOption, word);
         }
       }
     } else {
@@ -246,11 +278,14 @@ CommandLine ParseCommandLine(std::span<const std::string_view> words,
 std::string DeriveOutputName(std::string_view input_name, std::string_view extension) {
   const std::size_t separator = input_name.find_last_of("/\\");
   const std::size_t component = separator == std::string_view::npos ? 0 : separator + 1;
-  const std::size_t dot =
-      component < input_name.size() ? input_name.find('.', component + 1) : std::string_view::npos;
-  std::string output(input_name.substr(0, dot));
+  std::string output(input_name.substr(0, component));
+  output += OutputStem(input_name.substr(component));
   output += extension;
   return output;
+}
+
+std::string_view OutputStem(std::string_view file_name) {
+  return file_name.empty() ? file_name : file_name.substr(0, file_name.find('.', 1));
 }
 
 }  // namespace toktxt

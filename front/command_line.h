@@ -36,22 +36,34 @@ struct CommandLine {
   std::optional<std::string> json;
   // -j N, --jobs=N: programs converted at a time; none: one for each processor.
   std::optional<unsigned> jobs;
-  bool recursive = false;      // -r, --recursive
-  bool quiet = false;          // -q, --quiet
-  bool tokenize = false;       // /T, -t, --tokenize: text listings into programs
-  bool help = false;           // --help, -h, /?
-  bool option_help = false;    // --help, -h: the dash options too
-  bool version = false;        // --version
-  std::string unknown_option;  // the first word that is no option; empty: none
+  bool recursive = false;    // -r, --recursive
+  bool quiet = false;        // -q, --quiet
+  bool tokenize = false;     // /T, -t, --tokenize: text listings into programs
+  bool help = false;         // --help, -h, /?
+  bool option_help = false;  // --help, -h: the dash options too
+  bool version = false;      // --version
+  // Why the line is refused, for its first word in error: no option ("Unknown option: -x"), or
+  // a known option without the value it takes ("Missing value for -o FILE") or with one it
+  // does not take ("Bad value for -j: 0 (1 to 4096)", "Option takes no value: --fix=1"). Empty:
+  // none.
+  std::string word_refusal;
 
   bool operator==(const CommandLine&) const = default;
 };
 
-// Each argument is one word; empty words are left out. Up to a word "--":
+// The refusals of words, each text spelled here once.
+inline constexpr std::string_view kUnknownOption = "Unknown option: ";
+inline constexpr std::string_view kMissingValue = "Missing value for ";
+inline constexpr std::string_view kBadValue = "Bad value for ";
+inline constexpr std::string_view kTakesNoValue = "Option takes no value: ";
+
+// Each argument is one word; an empty word is an empty name (which the run's plan refuses as a
+// bad file name), and an empty value of -o, -d or --json= an empty file name too. Up to a word
+// "--":
 // - a word that begins with "-" and is not "-" alone is a dash option, written in lower case as
 //   the table of option_words.h has it; short ones are not combined; "-o", "-d" and "-j" take the
-//   word after them as their value, whatever it is (without one they are unknown); the number of
-//   jobs is 1 to 4096, and any other value makes the option word unknown;
+//   word after them as their value, whatever it is; the number of jobs is 1 to 4096, and so is
+//   that of --jobs=; the code page of /U: and --utf8= is one or more characters;
 // - a word that begins with "/" and holds no second "/" is a slash option, compared upper-cased;
 //   any other such word is a name when `path_exists` says so (an absolute path such as "/cdrom"),
 //   else an unknown option;
@@ -65,6 +77,10 @@ CommandLine ParseCommandLine(std::span<const std::string_view> words,
 // component (a dot that starts the component does not count), followed by `extension` (".ASC"
 // for a listing, ".BAS" for a tokenized program).
 std::string DeriveOutputName(std::string_view input_name, std::string_view extension = ".ASC");
+// The part of the file name `file_name` (a last path component) that its output's default name
+// keeps: up to its first dot but one that starts it. Files whose stems are equal get one output
+// name in one folder.
+std::string_view OutputStem(std::string_view file_name);
 
 }  // namespace toktxt
 

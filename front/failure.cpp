@@ -20,7 +20,7 @@ std::string_view FailureText(int error_number, FileAction action) {
     case ENAMETOOLONG:
     case EINVAL:
     case EILSEQ:
-      return "Bad file name";
+      return kBadFileNameText;
     case EMFILE:
     case ENFILE:
       return "Too many files";

@@ -32,6 +32,8 @@ std::string_view FailureText(int error_number, FileAction action);
 // The failure texts that are no system error: each spelled here only.
 inline constexpr std::string_view kIllegalFunctionCallText = "Illegal function call";
 inline constexpr std::string_view kFileNotFoundText = "File not found";
+// A name the system refuses (too long, a character it takes in no name), and an empty name.
+inline constexpr std::string_view kBadFileNameText = "Bad file name";
 // A name that Windows keeps for a device (CON, NUL, AUX, COM1, LPT1, ...), as an input or output.
 inline constexpr std::string_view kReservedNameText = "Device name reserved by Windows";
 

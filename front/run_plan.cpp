@@ -17,8 +17,9 @@ std::string_view OutputEnding(const CommandLine& line) {
 }
 
 // A batch run: three names or more, or two of which the second is a program file, which a
-// listing must never replace (when tokenizing, any existing file, which a program never
-// replaces). Every name is then an input, its output under its default name.
+// listing must never replace (when tokenizing, a text file, which only a batch run reads: any
+// other file named second is the output, which the program never replaces, and the run says
+// so). Every name is then an input, its output under its default name.
 bool IsBatchRun(const CommandLine& line, const PathFacts& facts) {
   if (line.recursive) {
     return true;
@@ -31,7 +32,7 @@ bool IsBatchRun(const CommandLine& line, const PathFacts& facts) {
     return names.size() >= 3;
   }
   const std::string second(names[1]);
-  return line.tokenize ? facts.exists(second) : facts.is_program(second);
+  return line.tokenize ? facts.is_text(second) : facts.is_program(second);
 }
 
 std::string_view FileName(std::string_view path) {
@@ -68,16 +69,12 @@ ProgramNames SingleProgram(const CommandLine& line) {
   return DefaultNames(line, input, FileName(input));
 }
 
-std::string UnknownOption(const CommandLine& line) {
-  return "Unknown option: " + line.unknown_option;
-}
-
-// The checks before any input is touched, in their order: an unknown option, the code page, one
-// output name for one program only (a folder with -r stands for many), no "-" with the JSON
-// report on standard output.
+// The checks before any input is touched, in their order: a word in error (an unknown option, a
+// value missing or bad), the code page, one output name for one program only (a folder with -r
+// stands for many), no "-" with the JSON report on standard output.
 std::string Refusal(const CommandLine& line, bool batch, const PathFacts& facts) {
-  if (!line.unknown_option.empty()) {
-    return UnknownOption(line);
+  if (!line.word_refusal.empty()) {
+    return line.word_refusal;
   }
   if (line.utf8 && !(line.code_page_number && DosCharacterMap(*line.code_page_number))) {
     return "Unknown code page: " + line.code_page;
@@ -94,6 +91,23 @@ std::string Refusal(const CommandLine& line, bool batch, const PathFacts& facts)
   return {};
 }
 
+// The step whose file an empty name would be: the inputs first, in their order, then the
+// outputs (the listing's name, the output folder, the JSON report's file). None: no name is
+// empty.
+std::optional<Step> EmptyName(const CommandLine& line, const RunPlan& plan) {
+  const bool empty_input =
+      plan.batch ? std::find(line.names.begin(), line.names.end(), "") != line.names.end()
+                 : plan.single.input.empty();
+  if (empty_input) {
+    return Step::kOpenInput;
+  }
+  if ((!plan.batch && plan.single.output.empty()) || line.output == "" || line.output_dir == "" ||
+      line.json == "") {
+    return Step::kOpenOutput;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 RunPlan PlanRun(const CommandLine& line, const PathFacts& facts) {
@@ -101,8 +115,8 @@ RunPlan PlanRun(const CommandLine& line, const PathFacts& facts) {
   // An unknown option first, whatever else the line holds; where names are given, the check
   // waits until the streams that hold programs are known.
   const bool screen = line.names.empty() || line.help || line.version;
-  if (!line.unknown_option.empty() && screen) {
-    plan.refusal = UnknownOption(line);
+  if (!line.word_refusal.empty() && screen) {
+    plan.refusal = line.word_refusal;
     return plan;
   }
   if (line.version) {
@@ -126,6 +140,9 @@ RunPlan PlanRun(const CommandLine& line, const PathFacts& facts) {
   }
   plan.messages_to_standard_error = plan.messages_to_standard_error || JsonOnStandardOutput(line);
   plan.refusal = Refusal(line, plan.batch, facts);
+  if (plan.refusal.empty()) {
+    plan.bad_name = EmptyName(line, plan);
+  }
   return plan;
 }
 

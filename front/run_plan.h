@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "front/command_line.h"
+#include "front/failure.h"
 
 namespace toktxt {
 
@@ -31,6 +32,9 @@ struct PathFacts {
   std::function<bool(const std::string&)> exists;      // any file, also a dangling link
   std::function<bool(const std::string&)> is_program;  // a regular file that is a BASIC program
   std::function<bool(const std::string&)> is_folder;   // a folder, or a link to one
+  // A regular file whose bytes are all text by the kind test (toktxt/file_kind.h): a text
+  // listing, and so no program, no empty file and no other binary.
+  std::function<bool(const std::string&)> is_text;
 };
 
 struct RunPlan {
@@ -49,6 +53,11 @@ struct RunPlan {
   // fails. Empty: none. An unknown option on a line that would show a screen ends the run
   // before anything else: the plan then holds nothing but this.
   std::string refusal;
+  // An empty name, of an input or an output, when nothing else refuses the run: the failure
+  // report "Bad file name" at this step (the opening of an input, or of an output) ends the run
+  // before any file is touched, as a name that the system refuses ends its own. None: no name
+  // is empty.
+  std::optional<Step> bad_name;
   bool batch = false;
   ProgramNames single;  // the one input of a run that is no batch run
 

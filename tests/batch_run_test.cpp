@@ -343,15 +343,28 @@ TEST_F(BatchRun, DashOptions) {
                    just_a});
   // Unknown dash words: the first one is named, nothing is touched.
   const std::vector<std::pair<std::vector<std::string>, std::string>> unknown = {
-      {{"A.BAS", "--bogus"}, "--bogus"}, {{"A.BAS", "-V", "--bogus"}, "-V"},
-      {{"-F", "A.BAS"}, "-F"},           {{"A.BAS", "-fp"}, "-fp"},
-      {{"A.BAS", "--FIX"}, "--FIX"},     {{"A.BAS", "-u:850"}, "-u:850"},
-      {{"A.BAS", "--fix=1"}, "--fix=1"}, {{"A.BAS", "B.BAS", "C.BAS", "---"}, "---"},
-      {{"A.BAS", "/u:999", "-o"}, "-o"},
+      {{"A.BAS", "--bogus"}, "--bogus"},
+      {{"A.BAS", "-V", "--bogus"}, "-V"},
+      {{"-F", "A.BAS"}, "-F"},
+      {{"A.BAS", "-fp"}, "-fp"},
+      {{"A.BAS", "--FIX"}, "--FIX"},
+      {{"A.BAS", "-u:850"}, "-u:850"},
+      {{"A.BAS", "B.BAS", "C.BAS", "---"}, "---"},
   };
   for (const auto& [words, word] : unknown) {
     cases.push_back(
         {"unknown " + word, just_a, words, Lines({"Unknown option: " + word}), 1, just_a});
+  }
+  // Known options without a good value: told as such, the first word in error, before the code
+  // page; nothing is touched.
+  const std::vector<std::pair<std::vector<std::string>, std::string>> bad_values = {
+      {{"A.BAS", "--fix=1"}, "Option takes no value: --fix=1"},
+      {{"A.BAS", "/u:999", "-o"}, "Missing value for -o FILE"},
+      {{"A.BAS", "-j", "0", "--bogus"}, "Bad value for -j: 0 (1 to 4096)"},
+      {{"A.BAS", "B.BAS", "--jobs=all"}, "Bad value for --jobs: all (1 to 4096)"},
+  };
+  for (const auto& [words, refusal] : bad_values) {
+    cases.push_back({refusal, just_a, words, Lines({refusal}), 1, just_a});
   }
   // The report goes where the listing does not.
   cases.push_back({"unknown, listing to standard output",

@@ -22,7 +22,8 @@ TEST(ParseCommandLine, Words) {
       {{"test.bas", "/f"}, {"test.bas"}, true},
       {{"TEST.BAS", "/F"}, {"TEST.BAS"}, true},
       {{"/F", "a.bas"}, {"a.bas"}, true},
-      {{"", "a.bas", "", "", "b.txt", ""}, {"a.bas", "b.txt"}, false},
+      // An empty word is a name, which the run's plan refuses.
+      {{"", "a.bas", "", "", "b.txt", ""}, {"", "a.bas", "", "", "b.txt", ""}, false},
       {{"a.bas", "b.txt", "c.txt", "/f", "d.txt"}, {"a.bas", "b.txt", "c.txt", "d.txt"}, true},
       {{"a.bas", "-f"}, {"a.bas"}, true},
       {{"my game.bas", "out put.txt"}, {"my game.bas", "out put.txt"}, false},
@@ -32,14 +33,14 @@ TEST(ParseCommandLine, Words) {
       {{"/F/", "x"}, {"/F/", "x"}, false},
       // "-" alone is a name; after "--" every word is.
       {{"-", "-"}, {"-", "-"}, false},
-      {{"--", "-f", "/f", "--", ""}, {"-f", "/f", "--"}, false},
+      {{"--", "-f", "/f", "--", ""}, {"-f", "/f", "--", ""}, false},
       {{"a.bas", "--fix", "--", "-game.bas"}, {"a.bas", "-game.bas"}, true},
   };
   for (const auto& c : cases) {
     const CommandLine line = ParseCommandLine(c.words);
     EXPECT_EQ(line.names, c.names);
     EXPECT_EQ(line.listing.fix_mode, c.fix);
-    EXPECT_EQ(line.unknown_option, "");
+    EXPECT_EQ(line.word_refusal, "");
   }
 }
 
@@ -78,9 +79,10 @@ TEST(ParseCommandLine, Options) {
       l.code_page_number = number;
     });
   };
-  const auto unknown = [&](std::string word) {
-    return with([&](CommandLine& l) { l.unknown_option = word; });
+  const auto refused = [&](std::string text) {
+    return with([&](CommandLine& l) { l.word_refusal = text; });
   };
+  const auto unknown = [&](std::string word) { return refused("Unknown option: " + word); };
   const struct {
     std::vector<std::string_view> words;
     CommandLine line;
@@ -97,7 +99,7 @@ TEST(ParseCommandLine, Options) {
       {{"/U:866"}, code_page("866", 866)},
       {{"--utf8=866"}, code_page("866", 866)},
       {{"/u:00850"}, code_page("00850", 850)},
-      {{"--utf8="}, code_page("", std::nullopt)},
+      {{"--utf8="}, refused("Missing value for --utf8=nnn")},
       {{"/U:85x"}, code_page("85x", std::nullopt)},
       {{"/U:123456"}, code_page("123456", std::nullopt)},
       {{"--utf8=850", "-u"}, utf8},
@@ -127,11 +129,9 @@ TEST(ParseCommandLine, Options) {
       {{"-d", "OUT"}, output_dir("OUT")},
       {{"-d", "-r"}, output_dir("-r")},
       {{"--output-dir=/mnt/out/"}, output_dir("/mnt/out/")},
-      {{"-o"}, unknown("-o")},
-      {{"-d", ""}, unknown("-d")},
-      {{"--output="}, unknown("--output=")},
-      {{"--output"}, unknown("--output")},
-      {{"--output-dir"}, unknown("--output-dir")},
+      // An empty value is an empty name, which the run's plan refuses.
+      {{"-d", ""}, output_dir("")},
+      {{"--output="}, output("")},
       {{"--outputs=x"}, unknown("--outputs=x")},
       {{"-rq"}, unknown("-rq")},
       {{"--LF"}, unknown("--LF")},
@@ -140,19 +140,12 @@ TEST(ParseCommandLine, Options) {
       {{"--json"}, json("-")},
       {{"--json=report.jsonl"}, json("report.jsonl")},
       {{"--json=-"}, json("-")},
-      {{"--json="}, unknown("--json=")},
+      {{"--json="}, json("")},
       {{"--JSON"}, unknown("--JSON")},
       {{"-j", "8"}, jobs(8)},
       {{"--jobs=1"}, jobs(1)},
       {{"--jobs=4096"}, jobs(4096)},
       {{"-j", "007"}, jobs(7)},
-      {{"-j", "0"}, unknown("-j 0")},
-      {{"-j", "4097"}, unknown("-j 4097")},
-      {{"-j", "99999999999999999999"}, unknown("-j 99999999999999999999")},
-      {{"-j", "all"}, unknown("-j all")},
-      {{"--jobs=-1"}, unknown("--jobs=-1")},
-      {{"--jobs="}, unknown("--jobs=")},
-      {{"-j"}, unknown("-j")},
       {{"-j8"}, unknown("-j8")},
       // Dash options are lower case, whole words, one option each.
       {{"-F"}, unknown("-F")},
@@ -161,7 +154,7 @@ TEST(ParseCommandLine, Options) {
       {{"-fp"}, unknown("-fp")},
       {{"-u:850"}, unknown("-u:850")},
       {{"--utf8:850"}, unknown("--utf8:850")},
-      {{"--help=1"}, unknown("--help=1")},
+      {{"--help=1"}, refused("Option takes no value: --help=1")},
       {{"---"}, unknown("---")},
       {{"--bogus", "-x"}, unknown("--bogus")},
       // After "--" nothing is an option.
@@ -172,6 +165,56 @@ TEST(ParseCommandLine, Options) {
   };
   for (const auto& c : cases) {
     EXPECT_TRUE(ParseCommandLine(c.words) == c.line) << c.words.front();
+  }
+}
+
+// Every option that takes a value, without one, with an empty one and with one it does not take:
+// each told as such (the first word in error), or, for a name, an empty name.
+TEST(ParseCommandLine, OptionValuesMissingEmptyOrBad) {
+  const struct {
+    std::vector<std::string_view> words;
+    std::string refusal;
+  } cases[] = {
+      // No value at all.
+      {{"a.bas", "-o"}, "Missing value for -o FILE"},
+      {{"--output"}, "Missing value for --output=FILE"},
+      {{"-d"}, "Missing value for -d DIR"},
+      {{"--output-dir", "a.bas"}, "Missing value for --output-dir=DIR"},
+      {{"-j"}, "Missing value for -j N"},
+      {{"--jobs"}, "Missing value for --jobs=N"},
+      // An empty value of a number or a code page.
+      {{"-j", ""}, "Missing value for -j N"},
+      {{"--jobs="}, "Missing value for --jobs=N"},
+      {{"/u:"}, "Missing value for /u:nnn"},
+      {{"/U:", "a.bas"}, "Missing value for /U:nnn"},
+      {{"--utf8="}, "Missing value for --utf8=nnn"},
+      // A number of jobs out of its range, or no number.
+      {{"-j", "0"}, "Bad value for -j: 0 (1 to 4096)"},
+      {{"-j", "4097"}, "Bad value for -j: 4097 (1 to 4096)"},
+      {{"-j", "99999999999999999999"}, "Bad value for -j: 99999999999999999999 (1 to 4096)"},
+      {{"-j", "all"}, "Bad value for -j: all (1 to 4096)"},
+      {{"-j", "-1"}, "Bad value for -j: -1 (1 to 4096)"},
+      {{"--jobs=-1"}, "Bad value for --jobs: -1 (1 to 4096)"},
+      {{"--jobs=8x"}, "Bad value for --jobs: 8x (1 to 4096)"},
+      // A value given to an option that takes none.
+      {{"--fix=1"}, "Option takes no value: --fix=1"},
+      {{"--recursive="}, "Option takes no value: --recursive="},
+      {{"--version=2"}, "Option takes no value: --version=2"},
+      // The first word in error is told, whatever follows.
+      {{"-j", "0", "--bogus", "-o"}, "Bad value for -j: 0 (1 to 4096)"},
+      {{"--bogus", "-j", "0"}, "Unknown option: --bogus"},
+      {{"/u:", "/x"}, "Missing value for /u:nnn"},
+      // An empty name is no error of the words: the plan refuses it.
+      {{"-o", ""}, ""},
+      {{"--output-dir="}, ""},
+      {{"--json=", "-j", "2"}, ""},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = ParseCommandLine(c.words);
+    EXPECT_EQ(line.word_refusal, c.refusal) << c.words.front();
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(line.output == "" || line.output_dir == "" || line.json == "") << c.words.front();
+    }
   }
 }
 
@@ -202,11 +245,12 @@ TEST(ParseCommandLine, SlashWordsThatAreNoOption) {
   for (const auto& c : cases) {
     const CommandLine line = ParseCommandLine(c.words, exists);
     EXPECT_EQ(line.names, c.names) << c.words.back();
-    EXPECT_EQ(line.unknown_option, c.unknown) << c.words.back();
+    EXPECT_EQ(line.word_refusal, c.unknown.empty() ? "" : "Unknown option: " + c.unknown)
+        << c.words.back();
   }
   // Without a test of paths, none exists.
   const std::string_view root[] = {"/"};
-  EXPECT_EQ(ParseCommandLine(root).unknown_option, "/");
+  EXPECT_EQ(ParseCommandLine(root).word_refusal, "Unknown option: /");
 }
 
 TEST(DeriveOutputName, FirstDotOfTheLastComponent) {

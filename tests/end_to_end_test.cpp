@@ -59,7 +59,7 @@ class EndToEnd : public testing::ToolTest {};
 
 TEST_F(EndToEnd, UsageScreen) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"/F"}, {""}, {"/?"}, {"a.bas", "/?"}}) {
+       {std::vector<std::string>{}, {"/F"}, {"/?"}, {"a.bas", "/?"}}) {
     const RunResult run = Run(args);
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.out.ends_with(Lines(kUsage))) << run.out;
@@ -88,6 +88,48 @@ TEST_F(EndToEnd, UnknownOptionBeforeTheUsageScreen) {
     EXPECT_EQ(run.err, "");
   }
   EXPECT_TRUE(Files().empty());
+}
+
+// An empty name, of an input or of an output, is a bad file name: its failure report ends the run
+// before any file is touched (a script whose variable came out empty sees that, not a usage
+// screen, nor a run that leaves the word out). A known option without a good value is told as
+// such, before the usage screen too.
+TEST_F(EndToEnd, EmptyNamesAndBadOptionValues) {
+  Input("A.BAS", SampleProgram());
+  const std::string input = FailureReport("Bad file name", Step::kOpenInput);
+  const std::string output = FailureReport("Bad file name", Step::kOpenOutput);
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{""}, input},
+      {{"--", ""}, input},
+      {{"", "A.ASC"}, input},
+      {{"A.BAS", "", "A.BAS"}, input},
+      {{"A.BAS", ""}, output},
+      {{"A.BAS", "-o", ""}, output},
+      {{"/t", "A.BAS", "--output="}, output},
+      {{"-r", "-d", "", "A.BAS"}, output},
+      {{"A.BAS", "--json="}, output},
+      {{"-j", "0", "A.BAS"}, Lines({"Bad value for -j: 0 (1 to 4096)"})},
+      {{"--jobs=", "A.BAS"}, Lines({"Missing value for --jobs=N"})},
+      {{"A.BAS", "-o"}, Lines({"Missing value for -o FILE"})},
+      {{"--help", "-d"}, Lines({"Missing value for -d DIR"})},
+      {{"/u:"}, Lines({"Missing value for /u:nnn"})},
+      {{"--version", "--lf=1"}, Lines({"Option takes no value: --lf=1"})},
+  };
+  for (const auto& c : cases) {
+    std::string line;
+    for (const std::string& word : c.args) {
+      line += "'" + word + "' ";
+    }
+    SCOPED_TRACE(line);
+    const RunResult run = Run(c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(Files(), std::vector<std::string>{"A.BAS"});
+  }
 }
 
 // --help: the usage screen, then a line for each dash option with both its forms, one for "-",
@@ -520,11 +562,15 @@ TEST_F(EndToEnd, ListingInUtf8) {
 
 TEST_F(EndToEnd, UnknownCodePage) {
   Input("CP.BAS", CodePageProgram());
-  for (const std::string code_page : {"12345", "abc", ""}) {
+  for (const std::string code_page : {"12345", "abc"}) {
     const RunResult run = Run({"CP.BAS", "/u:" + code_page});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, Lines({"Unknown code page: " + code_page}));
   }
+  // No code page at all is a value missing.
+  const RunResult none = Run({"CP.BAS", "/u:"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, Lines({"Missing value for /u:nnn"}));
   EXPECT_EQ(Files(), std::vector<std::string>{"CP.BAS"});
 }
 

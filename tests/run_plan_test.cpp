@@ -14,7 +14,7 @@
 namespace toktxt {
 namespace {
 
-enum class Kind { kProgram, kText, kFolder };
+enum class Kind { kProgram, kText, kFolder, kOther };
 
 // The files of a made-up folder, as the plan sees them.
 PathFacts FactsOf(const std::map<std::string, Kind>& files) {
@@ -25,12 +25,12 @@ PathFacts FactsOf(const std::map<std::string, Kind>& files) {
     };
   };
   return {[files](const std::string& path) { return files.contains(path); }, is(Kind::kProgram),
-          is(Kind::kFolder)};
+          is(Kind::kFolder), is(Kind::kText)};
 }
 
 const std::map<std::string, Kind> kFiles = {
     {"A.BAS", Kind::kProgram}, {"B.BAS", Kind::kProgram}, {"OLD.ASC", Kind::kText},
-    {"A.ASC", Kind::kText},    {"DIR", Kind::kFolder},
+    {"A.ASC", Kind::kText},    {"DIR", Kind::kFolder},    {"EMPTY", Kind::kOther},
 };
 
 RunPlan PlanOf(const std::vector<std::string_view>& words) {
@@ -63,11 +63,21 @@ RunPlan Refused(RunPlan plan, std::string refusal) {
   return plan;
 }
 
+// A plan whose empty name ends the run with "Bad file name" at `step`.
+RunPlan BadName(RunPlan plan, Step step) {
+  plan.bad_name = step;
+  return plan;
+}
+
 TEST(RunPlan, InputsOutputsAndChecks) {
   RunPlan unknown_alone;
   unknown_alone.refusal = "Unknown option: -weird";
-  RunPlan text_single = Single({"A.ASC", "A.BAS"});
-  text_single.input_files = {"A.ASC"};
+  const auto text_to = [](std::string output) {
+    RunPlan plan = Single({"A.ASC", std::move(output)});
+    plan.input_files = {"A.ASC"};
+    return plan;
+  };
+  const RunPlan text_single = text_to("A.BAS");
   const struct {
     std::vector<std::string_view> words;
     RunPlan plan;
@@ -83,9 +93,16 @@ TEST(RunPlan, InputsOutputsAndChecks) {
       {{"A.BAS", "B.BAS"}, Batch({"A.BAS", "B.BAS"})},
       {{"A.BAS", "OLD.ASC", "NEW.ASC"}, Batch({"A.BAS", "OLD.ASC", "NEW.ASC"})},
       {{"-r", "DIR"}, Batch({"DIR"})},
-      // With /T a program is never put over any file: a second name that exists is an input.
+      // With /T two names are two texts when the second is one; any other second name is the
+      // output, which an existing file refuses at its turn (a program written by a run beside
+      // this one, an empty or binary file, a folder): never a batch run that writes what no one
+      // asked for.
       {{"/t", "A.ASC"}, text_single},
       {{"/t", "OLD.ASC", "A.ASC"}, Batch({"OLD.ASC", "A.ASC"})},
+      {{"/t", "A.ASC", "B.BAS"}, text_to("B.BAS")},
+      {{"/t", "A.ASC", "EMPTY"}, text_to("EMPTY")},
+      {{"/t", "A.ASC", "DIR"}, text_to("DIR")},
+      {{"/t", "A.ASC", "NEW.BAS"}, text_to("NEW.BAS")},
       // The checks, in their order, after the streams are settled.
       {{"-weird", "A.BAS", "-"}, Refused(Single({"A.BAS", "-"}, true), "Unknown option: -weird")},
       {{"-weird", "/u:999", "A.BAS"},
@@ -111,9 +128,32 @@ TEST(RunPlan, InputsOutputsAndChecks) {
        }()},
       {{"--json=R.JSONL", "A.BAS", "-"}, Single({"A.BAS", "-"}, true)},
       {{"--json=R.JSONL", "-r", "DIR"}, Batch({"DIR"})},
-      // An unknown option on a line that shows a screen: nothing else is planned.
+      // An unknown option on a line that shows a screen: nothing else is planned; so for a known
+      // option without a good value.
       {{"-weird"}, unknown_alone},
       {{"--help", "-weird", "A.BAS", "-"}, unknown_alone},
+      {{"-j", "0"}, Refused({}, "Bad value for -j: 0 (1 to 4096)")},
+      {{"--version", "/u:"}, Refused({}, "Missing value for /u:nnn")},
+      {{"A.BAS", "-o"}, Refused(Single({"A.BAS", "A.ASC"}), "Missing value for -o FILE")},
+      // An empty name, of an input or of an output, once no other check refuses the run: the
+      // inputs first.
+      {{""},
+       [] {
+         RunPlan plan = BadName(Single({"", ".ASC"}), Step::kOpenInput);
+         plan.input_files = {""};
+         return plan;
+       }()},
+      {{"A.BAS", "", "B.BAS"}, BadName(Batch({"A.BAS", "", "B.BAS"}), Step::kOpenInput)},
+      {{"-r", "DIR", ""}, BadName(Batch({"DIR", ""}), Step::kOpenInput)},
+      {{"A.BAS", ""}, BadName(Single({"A.BAS", ""}), Step::kOpenOutput)},
+      {{"A.BAS", "-o", ""}, BadName(Single({"A.BAS", ""}), Step::kOpenOutput)},
+      {{"A.BAS", "--output-dir="},
+       BadName(Single({"A.BAS", "/A.ASC", false, false, true}), Step::kOpenOutput)},
+      {{"-r", "-d", "", "DIR"}, BadName(Batch({"DIR"}), Step::kOpenOutput)},
+      {{"--json=", "A.BAS"}, BadName(Single({"A.BAS", "A.ASC"}), Step::kOpenOutput)},
+      {{"/u:999", "A.BAS", ""}, Refused(Single({"A.BAS", ""}), "Unknown code page: 999")},
+      {{"-o", "", "A.BAS", "B.BAS"},
+       Batch({"A.BAS", "B.BAS"}, "Output name for more than one program")},
   };
   for (const auto& c : cases) {
     std::string line;
@@ -128,6 +168,7 @@ TEST(RunPlan, InputsOutputsAndChecks) {
     EXPECT_EQ(plan.standard_input, c.plan.standard_input);
     EXPECT_EQ(plan.input_files, c.plan.input_files);
     EXPECT_EQ(plan.refusal, c.plan.refusal);
+    EXPECT_EQ(plan.bad_name, c.plan.bad_name);
     EXPECT_TRUE(plan.screen.empty());
   }
 }

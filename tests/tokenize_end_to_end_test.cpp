@@ -72,6 +72,46 @@ TEST_F(TokenizeRun, NeverReplacesAFile) {
   EXPECT_EQ(FileAt("GAME.BAS"), "old");
 }
 
+// Two names of which the second is no text: the second is the output, and an existing file there
+// refuses the run, whatever it is. Of two runs of one text onto one new name, the loser finds the
+// winner's program there: it must write nothing, not tokenize its text under the default name.
+TEST_F(TokenizeRun, SecondNameThatIsNoTextIsTheOutput) {
+  const std::string program = AsText(ListedProgram());
+  const struct {
+    const char* what;
+    std::string second;  // the bytes of OUT.BAS
+  } cases[] = {
+      {"a program that another run wrote", program},
+      {"a protected program", AsText(testing::Protect(ListedProgram()))},
+      {"an empty file", ""},
+      {"a binary file", std::string("\x01\x02\x00\x03", 4)},
+      {"text up to a byte no text holds", std::string(70000, 'A') + '\0'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Input("GAME.ASC", std::string(kListing));
+    Input("OUT.BAS", c.second);
+    const RunResult run = Run({"/t", "GAME.ASC", "OUT.BAS"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, Lines({"File already exists: OUT.BAS"}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"GAME.ASC", "OUT.BAS"}));
+  }
+  // A folder named second is an output too.
+  std::filesystem::create_directory(dir() / "OUT.DIR");
+  const RunResult folder = Run({"/t", "GAME.ASC", "OUT.DIR"});
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_EQ(folder.out, Lines({"File already exists: OUT.DIR"}));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"GAME.ASC", "OUT.BAS", "OUT.DIR"}));
+  // A text named second, whatever its name, makes two inputs.
+  Input("SECOND.BAS", std::string("10 END\r\n"));
+  const RunResult texts = Run({"/t", "GAME.ASC", "SECOND.BAS"});
+  EXPECT_EQ(texts.status, 1);
+  EXPECT_EQ(texts.out, Lines({"GAME.ASC tokenized into GAME.BAS",
+                              "SECOND.BAS: File already exists: SECOND.BAS",
+                              "1 text converted, 0 files passed over, 1 file not converted"}));
+  EXPECT_EQ(FileAt("GAME.BAS"), program);
+}
+
 // What the text held besides its lines is told after the closing report (left out with -q but
 // for the notes): a byte order mark, bytes after the end-of-file mark.
 TEST_F(TokenizeRun, ByteOrderMarkAndEndOfFileMarkAreTold) {

@@ -29,9 +29,69 @@ using testing::Program;
 using testing::Raw;
 using testing::Text;
 
+std::span<const std::uint8_t> BytesOf(std::string_view text) {
+  return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+// `text` fed to a TextTokenizer in pieces, each ending before the next of `cuts` (rising).
+Tokenization InPieces(std::string_view text, const std::vector<std::size_t>& cuts,
+                      const TokenizeOptions& options) {
+  TextTokenizer tokenizer(options);
+  std::size_t from = 0;
+  for (const std::size_t cut : cuts) {
+    tokenizer.Take(BytesOf(text.substr(from, cut - from)));
+    from = cut;
+  }
+  tokenizer.Take(BytesOf(text.substr(from)));
+  return tokenizer.Finish();
+}
+
+// The ways a text is cut into pieces: in two at every byte and a byte at a time for a short
+// text; for a long one in two at its ends and in its middle, and in pieces of 1,000 and of 4,096
+// bytes (the tool reads 65,536 at a time).
+std::vector<std::vector<std::size_t>> CutsOf(std::size_t size) {
+  std::vector<std::vector<std::size_t>> ways;
+  const auto every = [&](std::size_t step) {
+    std::vector<std::size_t> cuts;
+    for (std::size_t cut = step; cut < size; cut += step) {
+      cuts.push_back(cut);
+    }
+    ways.push_back(std::move(cuts));
+  };
+  if (size <= 600) {
+    for (std::size_t cut = 0; cut <= size; ++cut) {
+      ways.push_back({cut});
+    }
+    every(1);
+  } else {
+    for (const std::size_t cut : {std::size_t{1}, size / 3, size / 2, size - 1}) {
+      ways.push_back({cut});
+    }
+    every(1000);
+    every(4096);
+  }
+  return ways;
+}
+
+// The whole text through Tokenize; every text of these tests is also fed to a TextTokenizer in
+// pieces, cut in every way of CutsOf, which must give the same Tokenization.
 Tokenization TokenizeText(std::string_view text, const TokenizeOptions& options = {}) {
-  return Tokenize(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
-                  options);
+  const Tokenization whole = Tokenize(BytesOf(text), options);
+  for (const std::vector<std::size_t>& cuts : CutsOf(text.size())) {
+    const Tokenization pieces = InPieces(text, cuts, options);
+    const bool same = pieces.outcome == whole.outcome && pieces.line == whole.line &&
+                      pieces.program == whole.program &&
+                      pieces.bytes_after_end_mark == whole.bytes_after_end_mark &&
+                      pieces.byte_order_mark == whole.byte_order_mark;
+    if (!same) {
+      ADD_FAILURE() << "in " << cuts.size() + 1 << " pieces, the first " << cuts.front()
+                    << " bytes: outcome " << static_cast<int>(pieces.outcome) << " line "
+                    << pieces.line << ", whole: outcome " << static_cast<int>(whole.outcome)
+                    << " line " << whole.line << "; text: " << text.substr(0, 40);
+      break;
+    }
+  }
+  return whole;
 }
 
 // The statement bytes of the one line of `text`.
@@ -185,6 +245,35 @@ TEST(TokenizePieces, TextLineLongerThanAProgramOverflows) {
   const Tokenization pieces = tokenizer.Finish();
   EXPECT_EQ(pieces.outcome, TokenizeOutcome::kLineBufferOverflow);
   EXPECT_EQ(pieces.line, 2u);
+}
+
+// A text line of more than 65,535 bytes stops the run whatever it holds and wherever the pieces
+// are cut: blanks alone, a number that deletes its line, blanks before the number, an end-of-file
+// mark before the line's end, the last line without a line end. One of 65,535 bytes is a line.
+TEST(TokenizePieces, TextLineOverTheLargestProgramStopsInOnePieceOrMany) {
+  const std::string blanks(65536, ' ');
+  const std::string most(65535, ' ');
+  const struct {
+    std::string text;
+    TokenizeOutcome outcome;
+    std::size_t line;
+  } cases[] = {
+      {"10 A\r\n" + blanks + "\r\n20 B\r\n", TokenizeOutcome::kLineBufferOverflow, 2},
+      {"10 A\r\n" + most + "\r\n20 B\r\n", TokenizeOutcome::kTokenized, 0},
+      {"10 A\n20" + blanks.substr(2) + "\n", TokenizeOutcome::kLineBufferOverflow, 2},
+      {"10 A\n20" + most.substr(2) + "\n", TokenizeOutcome::kTokenized, 0},
+      {blanks.substr(4) + "10 A\r", TokenizeOutcome::kLineBufferOverflow, 1},
+      {"10 A\x1A" + std::string(65531, 'x') + "\r\n", TokenizeOutcome::kLineBufferOverflow, 1},
+      {"10 A\x1A" + std::string(65530, 'x') + "\r\n", TokenizeOutcome::kTokenized, 0},
+      {"10 A\r\n" + blanks, TokenizeOutcome::kLineBufferOverflow, 2},
+      {"10 A\r\n" + most, TokenizeOutcome::kTokenized, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.size());
+    const Tokenization result = TokenizeText(c.text);
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(result.line, c.line);
+  }
 }
 
 // Lines replaced and deleted many times over: the lines each number holds at the end, in order,

@@ -477,5 +477,30 @@ TOKTXT_POSIX_ONLY_TEST(TreeRun, ReadOnlyProgramFolder,
                        "a folder closed to writing by its permission bits")
 #endif
 
+#ifndef _WIN32
+// The folder walked, bind-mounted below itself in a private mount namespace: met again there, it
+// is a loop, passed over; the walk ends, and every program is converted once.
+TEST_F(TreeRun, FolderMountedBelowItselfIsPassedOver) {
+  std::filesystem::create_directories(dir() / "T/SUB/LOOP");
+  Input("T/A.BAS", EndProgram(10));
+  Input("T/SUB/B.BAS", EndProgram(20));
+  const std::string script = "cd '" + dir().string() + "' && mount --bind T T/SUB/LOOP && '" +
+                             testing::ToolPath() + "' -r -d OUT T > out; echo \\$? > status";
+  const std::string command =
+      "unshare --mount --propagation private sh -c \"" + script + "\" 2>/dev/null";
+  if (std::system(command.c_str()) != 0 || !FileAt("status")) {
+    GTEST_SKIP() << "no private mount namespace here (needs unshare and mount rights)";
+  }
+  EXPECT_EQ(FileAt("status"), "0\n");
+  EXPECT_EQ(FileAt("out"),
+            Lines({"T/A.BAS converted into OUT/A.ASC", "T/SUB/B.BAS converted into OUT/SUB/B.ASC",
+                   "2 programs converted, 0 text files passed over, 0 files not converted"}));
+  EXPECT_EQ(FileAt("OUT/SUB/B.ASC"), EndListing(20));
+  EXPECT_FALSE(std::filesystem::exists(dir() / "OUT/SUB/LOOP"));
+}
+#else
+TOKTXT_POSIX_ONLY_TEST(TreeRun, FolderMountedBelowItselfIsPassedOver, "a bind mount")
+#endif
+
 }  // namespace
 }  // namespace toktxt

@@ -361,7 +361,8 @@ class TextTokenizer::Lines {
   }
 
  private:
-  // The rest of a line that goes on in a later piece.
+  // The rest of a line that goes on in a later piece; a line already longer than the largest
+  // program stops the run here, as it would at its end.
   bool Gather(std::string_view part) {
     if (pending_.size() + part.size() > format::kLargestProgram) {
       tokenizer_.StopAtLongLine();
@@ -377,12 +378,16 @@ class TextTokenizer::Lines {
     kMarked,   // the line held the end-of-file mark: the text ends there
   };
 
-  // A line ends with `last`, the part of it in the piece at hand.
+  // A line ends with `last`, the part of it in the piece at hand. A line longer than the largest
+  // program stops the run, whether it lies in one piece or spans many, before anything in it
+  // (an end-of-file mark too) is looked at.
   Ending EndLine(std::string_view last) {
+    if (pending_.size() + last.size() > format::kLargestProgram) {
+      tokenizer_.StopAtLongLine();
+      return Ending::kStopped;
+    }
     if (!pending_.empty()) {
-      if (!Gather(last)) {
-        return Ending::kStopped;
-      }
+      pending_.append(last);
       last = pending_;
     }
     std::size_t mark = std::string_view::npos;

@@ -233,11 +233,9 @@ void ReadOneKey();
 
 // ---- Folders, for the walk of a tree
 
-// One entry of a folder: a folder, or a regular file; other kinds (links, devices) are left out.
-struct FolderEntry {
-  std::string name;
-  bool folder = false;
-};
+// What ReadEntries hands on of each entry of a folder: its name and whether it is a folder (else a
+// regular file; other kinds, links and devices, are left out). The name lasts for the call only.
+using TakeEntry = std::function<void(std::string_view name, bool folder)>;
 
 // A folder open for reading its entries.
 class OpenFolder {
@@ -249,9 +247,9 @@ class OpenFolder {
   // Opens the folder `name` in this one, never through a link put in its place (ELOOP or
   // ENOTDIR then). Null with `error` set on failure.
   virtual std::unique_ptr<OpenFolder> OpenBelow(const std::string& name, int& error) = 0;
-  // Every entry but "." and "..", in the system's order; 0, or the error number of a failed
-  // read.
-  virtual int ReadEntries(std::vector<FolderEntry>& entries) = 0;
+  // Hands every entry but "." and ".." to `take`, one at a time in the system's order, keeping
+  // none; 0, or the error number of a failed read.
+  virtual int ReadEntries(const TakeEntry& take) = 0;
   virtual FileId id() const = 0;
   // Closes the folder, which is then not read again; its identity stays.
   virtual void Close() = 0;

@@ -47,7 +47,7 @@ class PosixFolder : public OpenFolder {
     return FromDescriptor(fd, error);
   }
 
-  int ReadEntries(std::vector<FolderEntry>& entries) override {
+  int ReadEntries(const TakeEntry& take) override {
     errno = 0;
     while (const dirent* entry = readdir(folder_)) {
       const std::string_view name = entry->d_name;
@@ -64,7 +64,8 @@ class PosixFolder : public OpenFolder {
         type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : DT_UNKNOWN;
       }
       if (type == DT_DIR || type == DT_REG) {
-        entries.push_back({std::string(name), type == DT_DIR});
+        take(name, type == DT_DIR);
+        errno = 0;  // readdir tells its end from a failure by errno alone
       }
     }
     return errno;

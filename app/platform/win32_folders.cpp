@@ -49,7 +49,7 @@ class Win32Folder : public OpenFolder {
     return OpenPath(Below(name), false, error);
   }
 
-  int ReadEntries(std::vector<FolderEntry>& entries) override {
+  int ReadEntries(const TakeEntry& take) override {
     WIN32_FIND_DATAW found;
     const HANDLE search = FindFirstFileExW(WidePath(Below("*")).c_str(), FindExInfoBasic, &found,
                                            FindExSearchNameMatch, nullptr, 0);
@@ -64,7 +64,7 @@ class Win32Folder : public OpenFolder {
           (attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
         continue;  // links are not followed
       }
-      entries.push_back({Utf8(name), (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+      take(Utf8(name), (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
     } while (FindNextFileW(search, &found) != 0);
     const DWORD error = GetLastError();
     FindClose(search);

@@ -53,7 +53,9 @@ struct Tokenization {
 // A text listing tokenized as it comes, piece by piece, in memory bounded by the size of the
 // program rather than of the text: a line is tokenized as soon as its end is seen, and the run
 // stops at the first line that cannot be tokenized or at the end-of-file mark. A text line
-// longer than the largest program (65,535 bytes) stops the run as "Line buffer overflow".
+// longer than the largest program (65,535 bytes up to its line end, an end-of-file mark in it
+// too) stops the run as "Line buffer overflow". However the text is cut into pieces, the
+// Tokenization is the same.
 class TextTokenizer {
  public:
   // The options are copied; a character map they point to must outlive the tokenizer.
@@ -74,7 +76,7 @@ class TextTokenizer {
   std::unique_ptr<Lines> lines_;
 };
 
-// The whole text at once: Take, then Finish.
+// The whole text at once: Take, then Finish; the same Tokenization as the text in any pieces.
 Tokenization Tokenize(std::span<const std::uint8_t> text, const TokenizeOptions& options);
 
 }  // namespace toktxt
