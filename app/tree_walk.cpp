@@ -5,19 +5,12 @@
 #include <string_view>
 
 #include "app/files.h"
+#include "front/paths.h"
 
 namespace toktxt {
-namespace {
-
-bool EndsInSeparator(std::string_view path) {
-  return !path.empty() && PathSeparators().find(path.back()) != std::string_view::npos;
-}
-
-}  // namespace
-
 TreeWalk::TreeWalk(const std::string& folder, WalkedFolders& walked, std::string_view extension)
     : folder_(folder),
-      prefix_(EndsInSeparator(folder) ? folder : folder + '/'),
+      prefix_(FolderPrefix(folder, SystemPaths())),
       extension_(extension),
       walked_(walked) {
   // The named folder is followed if it is a link.
@@ -67,6 +60,9 @@ bool TreeWalk::Next(FoundEntry& found) {
     Entry& entry = level.entries[level.next++];
     std::string relative = level.relative + entry.key;
     std::string().swap(entry.key);  // taken: its memory goes back
+    if (entry.folder) {
+      relative.back() = SystemPaths().joiner;  // sorted as "/", joined as the system joins
+    }
     if (!entry.folder) {
       found = {prefix_ + relative, std::move(relative), 0, levels_.size(), level.number};
       return true;
