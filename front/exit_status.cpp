@@ -27,8 +27,7 @@ std::vector<std::string> ExitStatusLines() {
        "anything else: a program not converted, an unknown option"},
       {std::to_string(kReaderGone), "the reader of the listing on standard output went away"},
 #ifdef _WIN32
-      {std::to_string(kInterrupted),
-       "ended by Ctrl-C, Ctrl-Break or the console window closed"},
+      {std::to_string(kInterrupted), "ended by Ctrl-C, Ctrl-Break or the console window closed"},
 #else
       {"128+N", "ended by signal N"},
 #endif

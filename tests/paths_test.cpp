@@ -30,38 +30,39 @@ void CheckPaths(const PathRules& rules, std::initializer_list<PathCase> cases) {
 }
 
 TEST(Paths, Windows) {
-  CheckPaths(kWindowsPaths,
-             {
-                 {"A.BAS", "", "A.BAS", ".", "A.BAS\\X.ASC"},
-                 {"games\\A.BAS", "", "A.BAS", "games", "games\\A.BAS\\X.ASC"},
-                 {"games/A.BAS", "", "A.BAS", "games", "games/A.BAS\\X.ASC"},
-                 {"..\\src\\A.BAS", "", "A.BAS", "..\\src", "..\\src\\A.BAS\\X.ASC"},
-                 {"OUT\\", "", "", "OUT", "OUT\\X.ASC"},
-                 {"OUT/", "", "", "OUT", "OUT/X.ASC"},
-                 {"\\A.BAS", "\\", "A.BAS", "\\", "\\A.BAS\\X.ASC"},
-                 {"D:", "D:", "", "D:", "D:X.ASC"},
-                 {"D:G3.BAS", "D:", "G3.BAS", "D:", "D:G3.BAS\\X.ASC"},
-                 {"d:sub\\A.BAS", "d:", "A.BAS", "d:sub", "d:sub\\A.BAS\\X.ASC"},
-                 {"D:.", "D:", ".", "D:", "D:.\\X.ASC"},
-                 {"Z:\\", "Z:\\", "", "Z:\\", "Z:\\X.ASC"},
-                 {"Z:\\tmp\\t1\\A.BAS", "Z:\\", "A.BAS", "Z:\\tmp\\t1", "Z:\\tmp\\t1\\A.BAS\\X.ASC"},
-                 {"Z:/A.BAS", "Z:/", "A.BAS", "Z:/", "Z:/A.BAS\\X.ASC"},
-                 {"\\\\server\\share", "\\\\server\\share", "", "\\\\server\\share",
-                  "\\\\server\\share\\X.ASC"},
-                 {"\\\\server\\share\\A.BAS", "\\\\server\\share\\", "A.BAS", "\\\\server\\share\\",
-                  "\\\\server\\share\\A.BAS\\X.ASC"},
-                 {"//server/share/d/A.BAS", "//server/share/", "A.BAS", "//server/share/d",
-                  "//server/share/d/A.BAS\\X.ASC"},
-                 {"\\\\?\\C:\\A.BAS", "\\\\?\\C:\\", "A.BAS", "\\\\?\\C:\\", "\\\\?\\C:\\A.BAS\\X.ASC"},
-                 {"\\\\?\\C:\\d\\A.BAS", "\\\\?\\C:\\", "A.BAS", "\\\\?\\C:\\d",
-                  "\\\\?\\C:\\d\\A.BAS\\X.ASC"},
-                 {"\\\\?\\UNC\\server\\share\\A.BAS", "\\\\?\\UNC\\server\\share\\", "A.BAS",
-                  "\\\\?\\UNC\\server\\share\\", "\\\\?\\UNC\\server\\share\\A.BAS\\X.ASC"},
-                 {"\\\\?\\Volume{1}\\A.BAS", "\\\\?\\Volume{1}\\", "A.BAS", "\\\\?\\Volume{1}\\",
-                  "\\\\?\\Volume{1}\\A.BAS\\X.ASC"},
-                 {"\\\\.\\C:\\A.BAS", "\\\\.\\C:\\", "A.BAS", "\\\\.\\C:\\", "\\\\.\\C:\\A.BAS\\X.ASC"},
-                 {"\\\\.\\COM1", "\\\\.\\COM1", "", "\\\\.\\COM1", "\\\\.\\COM1\\X.ASC"},
-             });
+  CheckPaths(
+      kWindowsPaths,
+      {
+          {"A.BAS", "", "A.BAS", ".", "A.BAS\\X.ASC"},
+          {"games\\A.BAS", "", "A.BAS", "games", "games\\A.BAS\\X.ASC"},
+          {"games/A.BAS", "", "A.BAS", "games", "games/A.BAS\\X.ASC"},
+          {"..\\src\\A.BAS", "", "A.BAS", "..\\src", "..\\src\\A.BAS\\X.ASC"},
+          {"OUT\\", "", "", "OUT", "OUT\\X.ASC"},
+          {"OUT/", "", "", "OUT", "OUT/X.ASC"},
+          {"\\A.BAS", "\\", "A.BAS", "\\", "\\A.BAS\\X.ASC"},
+          {"D:", "D:", "", "D:", "D:X.ASC"},
+          {"D:G3.BAS", "D:", "G3.BAS", "D:", "D:G3.BAS\\X.ASC"},
+          {"d:sub\\A.BAS", "d:", "A.BAS", "d:sub", "d:sub\\A.BAS\\X.ASC"},
+          {"D:.", "D:", ".", "D:", "D:.\\X.ASC"},
+          {"Z:\\", "Z:\\", "", "Z:\\", "Z:\\X.ASC"},
+          {"Z:\\tmp\\t1\\A.BAS", "Z:\\", "A.BAS", "Z:\\tmp\\t1", "Z:\\tmp\\t1\\A.BAS\\X.ASC"},
+          {"Z:/A.BAS", "Z:/", "A.BAS", "Z:/", "Z:/A.BAS\\X.ASC"},
+          {"\\\\server\\share", "\\\\server\\share", "", "\\\\server\\share",
+           "\\\\server\\share\\X.ASC"},
+          {"\\\\server\\share\\A.BAS", "\\\\server\\share\\", "A.BAS", "\\\\server\\share\\",
+           "\\\\server\\share\\A.BAS\\X.ASC"},
+          {"//server/share/d/A.BAS", "//server/share/", "A.BAS", "//server/share/d",
+           "//server/share/d/A.BAS\\X.ASC"},
+          {"\\\\?\\C:\\A.BAS", "\\\\?\\C:\\", "A.BAS", "\\\\?\\C:\\", "\\\\?\\C:\\A.BAS\\X.ASC"},
+          {"\\\\?\\C:\\d\\A.BAS", "\\\\?\\C:\\", "A.BAS", "\\\\?\\C:\\d",
+           "\\\\?\\C:\\d\\A.BAS\\X.ASC"},
+          {"\\\\?\\UNC\\server\\share\\A.BAS", "\\\\?\\UNC\\server\\share\\", "A.BAS",
+           "\\\\?\\UNC\\server\\share\\", "\\\\?\\UNC\\server\\share\\A.BAS\\X.ASC"},
+          {"\\\\?\\Volume{1}\\A.BAS", "\\\\?\\Volume{1}\\", "A.BAS", "\\\\?\\Volume{1}\\",
+           "\\\\?\\Volume{1}\\A.BAS\\X.ASC"},
+          {"\\\\.\\C:\\A.BAS", "\\\\.\\C:\\", "A.BAS", "\\\\.\\C:\\", "\\\\.\\C:\\A.BAS\\X.ASC"},
+          {"\\\\.\\COM1", "\\\\.\\COM1", "", "\\\\.\\COM1", "\\\\.\\COM1\\X.ASC"},
+      });
 }
 
 TEST(Paths, Posix) {
@@ -100,10 +101,10 @@ TEST(Paths, DeviceNamesReservedByWindows) {
       {"com9.bas", true},
       {"LPT0", true},
       {"lpt5:", true},
-      {"COM\xC2\xB9", true},        // COM and the superscript 1
-      {"LPT\xC2\xB2.ASC", true},    // the superscript 2
-      {"COM\xC2\xB3", true},        // the superscript 3
-      {"COM\xC2\xB4", false},       // no superscript 4 in the list
+      {"COM\xC2\xB9", true},      // COM and the superscript 1
+      {"LPT\xC2\xB2.ASC", true},  // the superscript 2
+      {"COM\xC2\xB3", true},      // the superscript 3
+      {"COM\xC2\xB4", false},     // no superscript 4 in the list
       {"CONIN$", true},
       {"conout$", true},
       {"sub\\NUL", true},

@@ -95,6 +95,14 @@ void SetFinalAttributes(const std::wstring& temporary, DWORD attributes) {
   SetFileAttributesW(temporary.c_str(), attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes);
 }
 
+// Whether ReplaceFileW's or MoveFileExW's `error` means that another program holds the old file
+// open without letting it be replaced or renamed: the old file is not read-only (OpenExisting
+// refused that), so a refused access is a sharing refusal too ("File already open").
+bool HeldOpen(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+         error == ERROR_LOCK_VIOLATION || error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+}
+
 // The temporary file that stays where it is after a put that did not happen: hidden again.
 void HideAgain(const std::wstring& temporary) {
   SetFileAttributesW(temporary.c_str(), kTemporaryAttributes);
@@ -244,7 +252,8 @@ int OutputSystem::CreateTemporary(WritableFile& file, bool) {
   // Hidden while it is written (and left hidden by a run ended from outside); it takes the
   // attributes of the file it replaces, or none, just before it is put under the output's name.
   // ReplaceFileW keeps the replaced file's security.
-  const std::string stem = FolderPrefix(FolderOf(path_), kWindowsPaths) + "." + BaseName(path_).substr(0, kLongestNameKept) + ".";
+  const std::string stem = FolderPrefix(FolderOf(path_), kWindowsPaths) + "." +
+                           BaseName(path_).substr(0, kLongestNameKept) + ".";
   for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
     const std::string candidate = stem + TemporarySuffix();
     const std::wstring wide = WidePath(candidate);
@@ -318,6 +327,10 @@ int OutputSystem::PutInPlaceOf(const FileId& replaced) {
                  : LastErrorNumber();
     }
     const DWORD failure = GetLastError();
+    if (HeldOpen(failure)) {
+      HideAgain(temporary);
+      return EBUSY;
+    }
     if (failure == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
       // The old file went to the backup name, and the listing could not take its place: back.
       MoveFileExW(backup.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH);
@@ -338,7 +351,8 @@ int OutputSystem::PutInPlaceOf(const FileId& replaced) {
         temporary_exists_ = false;
         return 0;
       } else {
-        error = LastErrorNumber();
+        const DWORD refused = GetLastError();
+        error = HeldOpen(refused) ? EBUSY : ErrorNumber(refused);
       }
     }
     if (error != ENOENT) {
