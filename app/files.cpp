@@ -8,6 +8,7 @@
 #include "format/format.h"
 #include "front/failure.h"
 #include "front/outcome.h"
+#include "front/paths.h"
 
 namespace toktxt {
 namespace {
@@ -173,17 +174,21 @@ bool IsTextFile(const std::string& name) {
 }
 
 void MakeFolders(const std::string& path) {
+  if (IsReservedName(path)) {
+    return;  // a device's name on the way: the output is refused, and no folder made
+  }
   // The folder that holds the last component there already: every folder on the way is too. It
   // is looked up, which many threads do at once, where mkdir would lock each parent folder.
-  const std::string_view separators = PathSeparators();
-  const std::size_t last = path.find_last_of(separators);
-  if (last == std::string::npos || last == 0 || IsFolder(path.substr(0, last))) {
+  const PathRules& rules = SystemPaths();
+  const std::size_t root = RootLength(path, rules);
+  const std::size_t last = path.find_last_of(rules.separators);
+  if (last == std::string::npos || last < root || IsFolder(path.substr(0, last))) {
     return;
   }
-  // Every separator after the first byte ends a folder's name; the last component is the file.
-  for (std::size_t slash = path.find_first_of(separators, 1); slash != std::string::npos;
-       slash = path.find_first_of(separators, slash + 1)) {
-    if (separators.find(path[slash - 1]) != std::string_view::npos) {
+  // Every separator after the root ends a folder's name; the last component is the file.
+  for (std::size_t slash = path.find_first_of(rules.separators, root); slash != std::string::npos;
+       slash = path.find_first_of(rules.separators, slash + 1)) {
+    if (slash == root || rules.separators.find(path[slash - 1]) != std::string_view::npos) {
       continue;  // "//": the same folder again
     }
     const std::string folder = path.substr(0, slash);

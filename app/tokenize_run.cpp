@@ -50,6 +50,14 @@ ProgramReport Refusal(std::string_view refusal, const ProgramNames& names) {
 }  // namespace
 
 void TokenizeFile(const ProgramNames& names, const RunSettings& settings, FileRun& run) {
+  // A device's name, as the text or as the program, is refused before any other step.
+  if (!names.standard_input && IsReservedName(names.input)) {
+    throw RunTimeFailure{kReservedNameText, Step::kOpenInput};
+  }
+  if (names.output != "-" && IsReservedName(names.output)) {
+    run.report = Refusal(kReservedNameText, names);
+    return;
+  }
   if (names.make_folders) {
     MakeFolders(names.output);
   }

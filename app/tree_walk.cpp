@@ -8,13 +8,10 @@
 
 #include "app/files.h"
 #include "front/command_line.h"
+#include "front/paths.h"
 
 namespace toktxt {
 namespace {
-
-bool EndsInSeparator(std::string_view path) {
-  return !path.empty() && PathSeparators().find(path.back()) != std::string_view::npos;
-}
 
 char AsciiUpper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -45,7 +42,7 @@ bool WalkedFolders::Reach(const FileId& folder) {
 
 TreeWalk::TreeWalk(const std::string& folder, WalkedFolders& walked, std::string_view extension)
     : folder_(folder),
-      prefix_(EndsInSeparator(folder) ? folder : folder + '/'),
+      prefix_(FolderPrefix(folder, SystemPaths())),
       extension_(extension),
       walked_(walked) {
   // The named folder is followed if it is a link.
@@ -131,6 +128,9 @@ bool TreeWalk::Next(FoundEntry& found) {
     }
     const Entry& entry = level.entries[level.next++];
     std::string relative = level.relative + std::string(level.Key(entry));
+    if (entry.folder) {
+      relative.back() = SystemPaths().joiner;  // sorted as "/", joined as the system joins
+    }
     if (!entry.folder) {
       found = {prefix_ + relative, std::move(relative), 0,
                levels_.size(),     level.number,        entry.shares_stem};

@@ -71,8 +71,9 @@ class TreeWalk {
   };
   struct Level {
     std::unique_ptr<OpenFolder> folder;
-    std::string relative;        // the path of this folder below the named one, "" or ending in "/"
-    std::string keys;            // the entries' keys: each name, with "/" behind it for a folder
+    std::string relative;  // the path of this folder below the named one, "" or ending in the
+                           // system's joiner ("/"; "\" on Windows)
+    std::string keys;      // the entries' keys: each name, with "/" behind it for a folder
     std::vector<Entry> entries;  // in the order of their keys
     std::size_t next = 0;
     std::size_t number;  // in the order the walk entered the folders, from 1
@@ -87,7 +88,7 @@ class TreeWalk {
   int Enter(std::unique_ptr<OpenFolder> folder, std::string relative);
 
   std::string folder_;  // the folder's name as given
-  std::string prefix_;  // the same with a "/" behind it
+  std::string prefix_;  // the same, ready for a name below it (FolderPrefix)
   std::string extension_;
   WalkedFolders& walked_;
   std::vector<Level> levels_;

@@ -25,9 +25,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
-# wine64 runs the test programs for ctest and for GoogleTest's discovery. Debian installs the
-# loader beside its libraries; /usr/bin/wine64 is there only with the wine package as well.
+# wine64 runs the test programs for ctest, through wine_test.sh beside this file, which runs a
+# program again (at most twice, each retry said) when wine itself failed to start it or hung at
+# its exit. Debian installs the loader beside its libraries; /usr/bin/wine64 is there only with
+# the wine package as well.
 find_program(TOKTXT_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_CACHE)
 if(TOKTXT_WINE64)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${TOKTXT_WINE64})
+  set(CMAKE_CROSSCOMPILING_EMULATOR bash ${CMAKE_CURRENT_LIST_DIR}/wine_test.sh ${TOKTXT_WINE64})
 endif()

@@ -9,7 +9,7 @@ namespace {
 
 // One status and what it means, as --help tells it.
 struct StatusMeaning {
-  std::string status;  // "0", "141", "128+N"
+  std::string status;  // "0", "141", "128+N" ("130" on Windows)
   std::string_view meaning;
 };
 
@@ -25,8 +25,12 @@ std::vector<std::string> ExitStatusLines() {
        "every program converted, or this screen or the version shown"},
       {std::to_string(StatusNumber(ExitStatus::kFailure)),
        "anything else: a program not converted, an unknown option"},
-      {"141", "the reader of the listing on standard output went away"},
+      {std::to_string(kReaderGone), "the reader of the listing on standard output went away"},
+#ifdef _WIN32
+      {std::to_string(kInterrupted), "ended by Ctrl-C, Ctrl-Break or the console window closed"},
+#else
       {"128+N", "ended by signal N"},
+#endif
   };
   std::vector<std::string> lines;
   for (const StatusMeaning& row : meanings) {

@@ -10,7 +10,9 @@
 namespace toktxt {
 
 // The statuses the tool sets itself. A run ended by a signal gets the shell's 128+N instead
-// (141 for SIGPIPE: the reader of the listing on standard output went away).
+// (141 for SIGPIPE: the reader of the listing on standard output went away). Windows has no
+// signals: there the tool ends such a run itself with the same numbers (kReaderGone,
+// kInterrupted).
 enum class ExitStatus : int {
   kSuccess = 0,  // every program converted, or the usage screen or the version shown
   kFailure = 1,  // anything else: a program not converted, a command line refused
@@ -38,13 +40,20 @@ class RunStatus {
   ExitStatus status_ = ExitStatus::kSuccess;
 };
 
+// The statuses of a run ended from outside, as a POSIX shell reports them: 128 + SIGPIPE when
+// the reader of standard output (or standard error) went away, 128 + SIGINT for Ctrl-C. The
+// Windows side ends with them itself: a reader gone, and Ctrl-C, Ctrl-Break, the console window
+// closed, the user logging off or the system shutting down.
+inline constexpr int kReaderGone = 141;
+inline constexpr int kInterrupted = 130;
+
 // The number the process returns.
 constexpr int StatusNumber(ExitStatus status) {
   return static_cast<int>(status);
 }
 
-// The lines of --help that tell the exit statuses, "Exit status: 0  every program ..." first;
-// each without its line end.
+// The lines of --help that tell the exit statuses of the system the build is for, "Exit status:
+// 0  every program ..." first; each without its line end.
 std::vector<std::string> ExitStatusLines();
 
 }  // namespace toktxt

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "front/option_words.h"
+#include "front/paths.h"
 #include "toktxt/character_map.h"
 
 namespace toktxt {
@@ -32,25 +33,21 @@ bool IsBatchRun(const CommandLine& line, const PathFacts& facts) {
     return names.size() >= 3;
   }
   const std::string second(names[1]);
+  if (IsReservedDeviceName(second, SystemPaths())) {
+    return false;  // a device's name is an output, which is refused
+  }
   return line.tokenize ? facts.is_text(second) : facts.is_program(second);
 }
 
-std::string_view FileName(std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 // The output of `input` under its default name: beside it, or with -d in the output folder
-// under `below` (its path below the folder named with -r, or its file name).
+// under `below` (its path below the folder named with -r, or the last component of its name,
+// so that the listing lands in the folder itself).
 ProgramNames DefaultNames(const CommandLine& line, const std::string& input,
                           std::string_view below) {
   ProgramNames names{input, DeriveOutputName(input, OutputEnding(line))};
   if (line.output_dir) {
-    names.output = *line.output_dir;
-    if (!names.output.ends_with('/')) {
-      names.output += '/';
-    }
-    names.output += DeriveOutputName(below, OutputEnding(line));
+    names.output =
+        JoinPath(*line.output_dir, DeriveOutputName(below, OutputEnding(line)), SystemPaths());
     names.make_folders = true;
   }
   return names;
@@ -66,7 +63,7 @@ ProgramNames SingleProgram(const CommandLine& line) {
   if (standard_input) {
     return {input, input, true};  // standard output
   }
-  return DefaultNames(line, input, FileName(input));
+  return DefaultNames(line, input, LastComponent(input, SystemPaths()));
 }
 
 // The checks before any input is touched, in their order: a word in error (an unknown option, a
@@ -148,7 +145,7 @@ RunPlan PlanRun(const CommandLine& line, const PathFacts& facts) {
 
 ProgramNames BatchProgram(const CommandLine& line, std::string_view name) {
   const std::string input(name);
-  ProgramNames program = DefaultNames(line, input, FileName(input));
+  ProgramNames program = DefaultNames(line, input, LastComponent(input, SystemPaths()));
   if (line.output) {
     program.output = *line.output;
     program.make_folders = false;

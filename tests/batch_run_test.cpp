@@ -400,11 +400,8 @@ TEST_F(BatchRun, DashOptions) {
   cases.push_back({"-- then /?",
                    just_a,
                    {"--", "/?"},
-#ifdef _WIN32  // no name on Windows holds a "?"
-                   FailureReport("Bad file name", Step::kOpenInput),
-#else
+                   // On Windows too, where no name holds a "?": nothing has the name.
                    FailureReport("File not found", Step::kOpenInput),
-#endif
                    1,
                    just_a});
   cases.push_back({"-- then --version",

@@ -175,7 +175,12 @@ TEST_F(EndToEnd, HelpShowsTheDashOptions) {
         {" 0 "},
         {" 1 "},
         {" 141 "},
-        {" 128+N "}};
+#ifdef _WIN32  // no signals: the tool ends an interrupted run with the status of SIGINT
+        {" 130 ", "Ctrl-C", "Ctrl-Break"},
+#else
+        {" 128+N "},
+#endif
+    };
     for (const std::vector<std::string>& parts : options) {
       EXPECT_EQ(line_with(parts), 1) << parts.front();
     }

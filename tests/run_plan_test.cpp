@@ -14,6 +14,17 @@
 namespace toktxt {
 namespace {
 
+// The separator the plan puts between the folder of -d and a name: "\" on Windows.
+#ifdef _WIN32
+constexpr std::string_view kJoin = "\\";
+#else
+constexpr std::string_view kJoin = "/";
+#endif
+
+std::string Joined(std::string_view folder, std::string_view name) {
+  return std::string(folder) + std::string(kJoin) + std::string(name);
+}
+
 enum class Kind { kProgram, kText, kFolder, kOther };
 
 // The files of a made-up folder, as the plan sees them.
@@ -86,7 +97,7 @@ TEST(RunPlan, InputsOutputsAndChecks) {
       {{"A.BAS", "OLD.ASC"}, Single({"A.BAS", "OLD.ASC"})},
       {{"A.BAS", "NEW.ASC"}, Single({"A.BAS", "NEW.ASC"})},
       {{"A.BAS", "-o", "X.ASC"}, Single({"A.BAS", "X.ASC"})},
-      {{"A.BAS", "-d", "OUT"}, Single({"A.BAS", "OUT/A.ASC", false, false, true})},
+      {{"A.BAS", "-d", "OUT"}, Single({"A.BAS", Joined("OUT", "A.ASC"), false, false, true})},
       {{"A.BAS", "-"}, Single({"A.BAS", "-"}, true)},
       {{"-"}, Single({"-", "-", true}, true)},
       // A program named second is an input: a listing never replaces it.
@@ -148,7 +159,7 @@ TEST(RunPlan, InputsOutputsAndChecks) {
       {{"A.BAS", ""}, BadName(Single({"A.BAS", ""}), Step::kOpenOutput)},
       {{"A.BAS", "-o", ""}, BadName(Single({"A.BAS", ""}), Step::kOpenOutput)},
       {{"A.BAS", "--output-dir="},
-       BadName(Single({"A.BAS", "/A.ASC", false, false, true}), Step::kOpenOutput)},
+       BadName(Single({"A.BAS", "A.ASC", false, false, true}), Step::kOpenOutput)},
       {{"-r", "-d", "", "DIR"}, BadName(Batch({"DIR"}), Step::kOpenOutput)},
       {{"--json=", "A.BAS"}, BadName(Single({"A.BAS", "A.ASC"}), Step::kOpenOutput)},
       {{"/u:999", "A.BAS", ""}, Refused(Single({"A.BAS", ""}), "Unknown code page: 999")},
@@ -189,6 +200,7 @@ TEST(RunPlan, BatchInputsAndTheWalk) {
   EXPECT_TRUE(WalksFolder(walk, "DIR", facts));
   EXPECT_FALSE(WalksFolder(walk, "A.BAS", facts));
   EXPECT_EQ(WalkedEnding(walk), ".BAS");
+  // OUT/ ends in a separator: the names go right after it.
   EXPECT_EQ(FoundProgram(walk, "DIR/SUB/X.Y.BAS", "SUB/X.Y.BAS"),
             (ProgramNames{"DIR/SUB/X.Y.BAS", "OUT/SUB/X.ASC", false, true, true}));
   EXPECT_EQ(BatchProgram(walk, "../P.BAS"),

@@ -229,6 +229,22 @@ class ToolTest : public ::testing::Test {
     GTEST_SKIP() << "POSIX only: " << reason;       \
   }
 
+// The separator the tool puts between a folder and a name it joins (a name found by -r below
+// the folder named, a listing put in the folder of -d): "\" on Windows, as its users write
+// paths, "/" elsewhere. The parts of a path that the command line gave keep their own.
+#ifdef _WIN32
+inline constexpr char kJoin = '\\';
+#else
+inline constexpr char kJoin = '/';
+#endif
+
+// The expected text `text` with each "|" as kJoin: "CD/A|X.BAS" for the file X.BAS that the walk
+// of "CD/" found in its folder A.
+inline std::string Joined(std::string text) {
+  std::replace(text.begin(), text.end(), '|', kJoin);
+  return text;
+}
+
 // The console lines of a report, each ended by CR LF.
 inline std::string Lines(const std::vector<std::string>& lines) {
   std::string text;

@@ -133,7 +133,7 @@ class TreeRun : public testing::ToolTest {
         continue;
       }
       const RunResult run = Run(c.words);
-      EXPECT_EQ(run.out, c.out);
+      EXPECT_EQ(run.out, testing::Joined(c.out));
       EXPECT_EQ(run.err, "");
       EXPECT_EQ(run.status, c.status);
       EXPECT_EQ(Contents(), Made(c.made, links_));
@@ -153,14 +153,14 @@ const Tree kBeside = {
     {"CD/my game.ASC", EndListing(80)},
 };
 const std::vector<std::string> kBesideReport = {
-    "CD/A.BAS converted into CD/A.ASC",
-    "CD/A/X.BAS converted into CD/A/X.ASC",
-    "CD/A0.BAS converted into CD/A0.ASC",
-    "CD/GAMES/PAC.BAS converted into CD/GAMES/PAC.ASC",
-    "CD/GAMES/SUB/DEEP.BAS converted into CD/GAMES/SUB/DEEP.ASC",
-    "CD/GAMES/pic.bas converted into CD/GAMES/pic.ASC",
-    "CD/P.BAS converted into CD/P.ASC",
-    "CD/my game.BAS converted into CD/my game.ASC",
+    "CD|A.BAS converted into CD|A.ASC",
+    "CD|A|X.BAS converted into CD|A|X.ASC",
+    "CD|A0.BAS converted into CD|A0.ASC",
+    "CD|GAMES|PAC.BAS converted into CD|GAMES|PAC.ASC",
+    "CD|GAMES|SUB|DEEP.BAS converted into CD|GAMES|SUB|DEEP.ASC",
+    "CD|GAMES|pic.bas converted into CD|GAMES|pic.ASC",
+    "CD|P.BAS converted into CD|P.ASC",
+    "CD|my game.BAS converted into CD|my game.ASC",
     "8 programs converted (1 deciphered), 1 text file passed over, 0 files not converted",
 };
 // The same tree into the folder OUT.
@@ -189,13 +189,13 @@ TEST_F(TreeRun, Recursive) {
        kBeside},
       {"into a folder, made as needed; a protected program still refused",
        {"CD/", "-r", "-d", "OUT"},
-       Lines({"CD/A.BAS converted into OUT/A.ASC", "CD/A/X.BAS converted into OUT/A/X.ASC",
-              "CD/A0.BAS converted into OUT/A0.ASC",
-              "CD/GAMES/PAC.BAS converted into OUT/GAMES/PAC.ASC",
-              "CD/GAMES/SUB/DEEP.BAS converted into OUT/GAMES/SUB/DEEP.ASC",
-              "CD/GAMES/pic.bas converted into OUT/GAMES/pic.ASC", "CD/P.BAS: File is protected",
+       Lines({"CD/A.BAS converted into OUT|A.ASC", "CD/A|X.BAS converted into OUT|A|X.ASC",
+              "CD/A0.BAS converted into OUT|A0.ASC",
+              "CD/GAMES|PAC.BAS converted into OUT|GAMES|PAC.ASC",
+              "CD/GAMES|SUB|DEEP.BAS converted into OUT|GAMES|SUB|DEEP.ASC",
+              "CD/GAMES|pic.bas converted into OUT|GAMES|pic.ASC", "CD/P.BAS: File is protected",
               "CD/P.BAS: Try again with the /P switch",
-              "CD/my game.BAS converted into OUT/my game.ASC",
+              "CD/my game.BAS converted into OUT|my game.ASC",
               "7 programs converted, 1 text file passed over, 1 file not converted"}),
        1,
        kIntoOut},
@@ -206,9 +206,9 @@ TEST_F(TreeRun, Recursive) {
        with_protected},
       {"a folder reached twice is walked once; a named link to a folder is followed",
        {"-r", "CD/GAMES/SUB", "CD/LINK", "CD/GAMES"},
-       Lines({"CD/GAMES/SUB/DEEP.BAS converted into CD/GAMES/SUB/DEEP.ASC",
-              "CD/LINK/PAC.BAS converted into CD/LINK/PAC.ASC",
-              "CD/LINK/pic.bas converted into CD/LINK/pic.ASC",
+       Lines({"CD/GAMES/SUB|DEEP.BAS converted into CD/GAMES/SUB|DEEP.ASC",
+              "CD/LINK|PAC.BAS converted into CD/LINK|PAC.ASC",
+              "CD/LINK|pic.bas converted into CD/LINK|pic.ASC",
               "3 programs converted, 1 text file passed over, 0 files not converted"}),
        0,
        {{"CD/GAMES/SUB/DEEP.ASC", EndListing(50)},
@@ -270,9 +270,9 @@ TEST_F(TreeRun, OutputNameAndFolder) {
        {}},
       {"-d for programs named, their listings by file name",
        {"-d", "OUT/NEW", "CD/A/X.BAS", "CD/GAMES/PAC.BAS", "CD/my game.BAS"},
-       Lines({"CD/A/X.BAS converted into OUT/NEW/X.ASC",
-              "CD/GAMES/PAC.BAS converted into OUT/NEW/PAC.ASC",
-              "CD/my game.BAS converted into OUT/NEW/my game.ASC",
+       Lines({"CD/A/X.BAS converted into OUT/NEW|X.ASC",
+              "CD/GAMES/PAC.BAS converted into OUT/NEW|PAC.ASC",
+              "CD/my game.BAS converted into OUT/NEW|my game.ASC",
               "3 programs converted, 0 text files passed over, 0 files not converted"}),
        0,
        {{"OUT/", ""},
@@ -292,7 +292,7 @@ TEST_F(TreeRun, OutputNameAndFolder) {
        {}},
       {"inside the folder, never over the listing of another program",
        {"-d", "OUT", "CD/A/X.BAS", "CD/A.BAS", "./CD/A/X.BAS"},
-       Lines({"CD/A/X.BAS converted into OUT/X.ASC", "CD/A.BAS converted into OUT/A.ASC",
+       Lines({"CD/A/X.BAS converted into OUT|X.ASC", "CD/A.BAS converted into OUT|A.ASC",
               "./CD/A/X.BAS: Output file is the listing of another program",
               "2 programs converted, 0 text files passed over, 1 file not converted"}),
        1,
@@ -362,7 +362,15 @@ TEST_F(TreeRun, NothingButTextPassedOverUnseen) {
       "ARC/ZIP.BAS: no Binary GWBasic file",
       "ARC/ZIP.BAS: A ZIP archive: unpack it, then read the programs in it",
   };
+  // Found by the walk, each name is joined below "ARC" as the system joins.
   std::vector<std::string> walked = report;
+  for (std::string& line : walked) {
+    for (std::size_t at = line.find("ARC/"); at != std::string::npos;
+         at = line.find("ARC/", at + 4)) {
+      line[at + 3] = testing::kJoin;
+    }
+  }
+  const std::vector<std::string> walked_refusals(walked.begin() + 1, walked.end());
   walked.push_back("1 program converted, 2 text files passed over, 5 files not converted");
   const RunResult walk = Run({"-r", "ARC"});
   EXPECT_EQ(walk.out, Lines(walked));
@@ -388,8 +396,7 @@ TEST_F(TreeRun, NothingButTextPassedOverUnseen) {
 
   // With -q the summary is left out, and the hint lines stay.
   const RunResult quiet = Run({"-r", "-q", "ARC"});
-  std::vector<std::string> refusals(report.begin() + 1, report.end());
-  EXPECT_EQ(quiet.out, Lines(refusals));
+  EXPECT_EQ(quiet.out, Lines(walked_refusals));
   EXPECT_EQ(quiet.status, 1);
 }
 
@@ -400,16 +407,19 @@ TEST_F(TreeRun, OneListingPerProgramAcrossTheWalk) {
   Input("T/A.B.BAS", EndProgram(10));
   Input("T/A.C/Y.BAS", EndProgram(20));
   Input("T/A.D.BAS", EndProgram(30));
-  const std::string refused = "T/A.D.BAS: Output file is the listing of another program";
+  const std::string refused = "T|A.D.BAS: Output file is the listing of another program";
   for (const std::vector<std::string>& words :
        {std::vector<std::string>{"-r", "T"}, {"-r", "T", "-d", "OUT"}, {"-r", "T", "T/A.C"}}) {
     SCOPED_TRACE(words.back());
     const std::string out_folder = words.back() == "OUT" ? "OUT/" : "T/";
+    const std::string joined_folder = words.back() == "OUT" ? "OUT|" : "T|";
     const RunResult run = Run(words);
-    EXPECT_EQ(run.out, Lines({"T/A.B.BAS converted into " + out_folder + "A.ASC",
-                              "T/A.C/Y.BAS converted into " + out_folder + "A.C/Y.ASC", refused,
-                              "2 programs converted, 0 text files passed over, 1 file not "
-                              "converted"}));
+    EXPECT_EQ(
+        run.out,
+        testing::Joined(Lines({"T|A.B.BAS converted into " + joined_folder + "A.ASC",
+                               "T|A.C|Y.BAS converted into " + joined_folder + "A.C|Y.ASC", refused,
+                               "2 programs converted, 0 text files passed over, 1 file not "
+                               "converted"})));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(FileAt(out_folder + "A.ASC"), EndListing(10));
   }

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "front/exit_status.h"
 #include "front/failure.h"
+#include "front/paths.h"
 #include "program_builder.h"
 #include "tool_runner.h"
 
@@ -194,11 +196,20 @@ TEST_F(WindowsRun, ListingsThatCannotBeReplaced) {
     std::string what;
     DWORD share;  // -1: the read-only attribute instead of an open handle
     std::string text;
+    bool may_be_replaced = false;  // replaced whole, or refused with `text`
   } cases[] = {
       {"the read-only attribute", static_cast<DWORD>(-1), "Path/File access error"},
       {"held open, shared with no one", 0, "File already open"},
       {"held open, shared for reading and writing but not deletion",
        FILE_SHARE_READ | FILE_SHARE_WRITE, "File already open"},
+      {"held open, shared for deletion only", FILE_SHARE_DELETE, "File already open"},
+      {"held open, shared for writing and deletion", FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+       "File already open"},
+      // Windows may rename a file held open so; where it refuses, the refusal is the same.
+      {"held open, shared for reading and deletion", FILE_SHARE_READ | FILE_SHARE_DELETE,
+       "File already open", true},
+      {"held open, shared for everything", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+       "File already open", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -216,6 +227,12 @@ TEST_F(WindowsRun, ListingsThatCannotBeReplaced) {
       CloseHandle(held);
     }
     SetFileAttributesW(listing.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (c.may_be_replaced && run.status == 0) {
+      EXPECT_EQ(run.out, Lines({"GAME.BAS converted into GAME.ASC"}));
+      EXPECT_EQ(At("GAME.ASC"), EndListing(10));
+      EXPECT_EQ(Utf8Files(), (std::vector<std::string>{"GAME.ASC", "GAME.BAS"}));
+      continue;
+    }
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, FailureReport(c.text, Step::kOpenOutput));
     EXPECT_EQ(At("GAME.ASC"), "old listing\r\n");
@@ -229,7 +246,7 @@ TEST_F(WindowsRun, ListingsThatCannotBeReplaced) {
 
 // cmd.exe and PowerShell hand a pattern to the program as typed: the tool expands it, in byte
 // order of the names, with Windows' matching (any case); a word that looks like an option stays
-// one, and a pattern that matches nothing stays as typed.
+// one, and a pattern that matches nothing stays as typed, and names no file, as on Linux.
 TEST_F(WindowsRun, WildcardsAndSlashWords) {
   const struct {
     std::string what;
@@ -245,9 +262,13 @@ TEST_F(WindowsRun, WildcardsAndSlashWords) {
       {"a pattern in a folder", {"sub\\?.BAS"}, Lines({"sub\\C.BAS converted into sub\\C.ASC"}), 0},
       {"/? is the usage screen, not a pattern", {"/?"}, "", 0},
       {"an unknown slash word", {"/Z"}, Lines({"Unknown option: /Z"}), 1},
-      {"a pattern that matches nothing",
+      {"a pattern that matches nothing, as a POSIX shell leaves it",
        {"*.XYZ"},
-       FailureReport("Bad file name", Step::kOpenInput),
+       FailureReport("File not found", Step::kOpenInput),
+       1},
+      {"a pattern in a folder that matches nothing",
+       {"sub\\nomatch*.BAS"},
+       FailureReport("File not found", Step::kOpenInput),
        1},
   };
   for (const auto& c : cases) {
@@ -362,7 +383,7 @@ TEST_F(WindowsRun, CtrlBreakDuringABatchRun) {
   const int status = testing::WaitForProcess(process);
   std::filesystem::remove(dir().string() + ".out");
   std::filesystem::remove(dir().string() + ".err");
-  EXPECT_EQ(status, -1) << "the run was not interrupted";
+  EXPECT_EQ(status, kInterrupted) << "the run was not interrupted";
   int listed = 0;
   for (const std::string& name : Utf8Files()) {
     EXPECT_FALSE(name.starts_with(".")) << "a temporary file was left: " << name;
@@ -480,10 +501,11 @@ TEST_F(WindowsRun, RunsSideBySideLeaveOneWholeListing) {
   }
 }
 
-// The handler of Ctrl-Break removes the temporary file and ends the run as an interrupted
-// program, whether the listing replaces an old one or takes a new name; the old listing stays.
-// The build made for the tests runs the handler itself just before the rename, as the console
-// would, so that this holds where no console can send the event (wine without a terminal).
+// The handler of Ctrl-Break removes the temporary file and ends the run with the status of an
+// interrupted program on POSIX (130), whether the listing replaces an old one or takes a new name;
+// the old listing stays. The build made for the tests runs the handler itself just before the
+// rename, as the console would, so that this holds where no console can send the event (wine
+// without a terminal).
 TEST_F(WindowsRun, CtrlBreakBeforeTheRenameLeavesTheOldListing) {
   Put("GAME.BAS", EndProgram(10));
   Put("NEW.BAS", EndProgram(20));
@@ -496,8 +518,8 @@ TEST_F(WindowsRun, CtrlBreakBeforeTheRenameLeavesTheOldListing) {
       testing::StartProcess(testing::HookedToolPath(), {"NEW.BAS"}, dir(), "/dev/null", {}, {});
   const int creating_status = testing::WaitForProcess(creating);
   SetEnvironmentVariableW(L"TOKTXT_TEST_BREAK_BEFORE_RENAME", nullptr);
-  EXPECT_EQ(replacing_status, -1);
-  EXPECT_EQ(creating_status, -1);
+  EXPECT_EQ(replacing_status, kInterrupted);
+  EXPECT_EQ(creating_status, kInterrupted);
   EXPECT_EQ(At("GAME.ASC"), "old listing\r\n");
   EXPECT_EQ(Utf8Files(), (std::vector<std::string>{"GAME.ASC", "GAME.BAS", "NEW.BAS"}));
   // The same tool without the break.
@@ -543,6 +565,328 @@ TEST_F(WindowsRun, AFileThatTakesTheNameBeforeThePutInPlaceStays) {
     EXPECT_EQ(At("GAME.ASC"), program);
     EXPECT_EQ(Utf8Files(), (std::vector<std::string>{"GAME.ASC", "GAME.BAS"}));
   }
+}
+
+// Every file below the folder, as "sub/NAME" (folders end in "/"), with its bytes.
+FileSet TreeOf(const std::filesystem::path& dir) {
+  FileSet files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    const std::u8string name = entry.path().lexically_relative(dir).generic_u8string();
+    std::string path(name.begin(), name.end());
+    if (entry.is_directory()) {
+      files.emplace_back(path + "/", "");
+    } else {
+      files.emplace_back(path, testing::ReadFile(entry.path()));
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Paths as Windows users write them: "\" and "/", a drive's folder at hand ("C:", "C:games"),
+// "..\", full paths, "\\?\"; -d puts every listing directly in its folder under its default name
+// (a walked folder's shape kept), never outside it; the names the tool joins, it joins with "\",
+// and the parts typed keep their separators. ("\\server\share" paths cannot be tried: wine has
+// no network shares; their roots are checked in paths_test.)
+TEST_F(WindowsRun, PathsAsWindowsUsersWriteThem) {
+  const std::string full = WindowsDir();
+  const std::string drive = full.substr(0, 2);  // "C:": its folder at hand is the test's folder
+  const std::string up = "..\\" + dir().filename().string();
+  const std::string prefixed = "\\\\?\\" + full;
+  const FileSet inputs = {
+      {"G.BAS", EndProgram(10)},       {"games/", ""}, {"games/A.BAS", EndProgram(20)},
+      {"games/B.BAS", EndProgram(30)}, {"src/", ""},   {"src/A.BAS", EndProgram(40)},
+      {"src/T.ASC", "10 END\r\n"}};
+  const std::string two = "2 programs converted, 0 text files passed over, 0 files not converted";
+  const struct {
+    std::string what;
+    std::vector<std::string> words;
+    std::vector<std::string> out;
+    int status;
+    FileSet made;  // besides the inputs
+  } cases[] = {
+      {"-d with a pattern in a folder typed with \\",
+       {"-d", "OUT", "games\\*.BAS"},
+       {"games\\A.BAS converted into OUT\\A.ASC", "games\\B.BAS converted into OUT\\B.ASC", two},
+       0,
+       {{"OUT/", ""}, {"OUT/A.ASC", EndListing(20)}, {"OUT/B.ASC", EndListing(30)}}},
+      {"-d with a pattern in a folder typed with /",
+       {"-d", "OUT", "games/*.BAS"},
+       {"games/A.BAS converted into OUT\\A.ASC", "games/B.BAS converted into OUT\\B.ASC", two},
+       0,
+       {{"OUT/", ""}, {"OUT/A.ASC", EndListing(20)}, {"OUT/B.ASC", EndListing(30)}}},
+      {"-d with ..\\: the listing still in the folder",
+       {"-d", "OUT", up + "\\src\\A.BAS"},
+       {up + "\\src\\A.BAS converted into OUT\\A.ASC"},
+       0,
+       {{"OUT/", ""}, {"OUT/A.ASC", EndListing(40)}}},
+      {"-d with a full path among other names",
+       {"-d", "OUT", full + "\\games\\A.BAS", "G.BAS", "src/A.BAS"},
+       {full + "\\games\\A.BAS converted into OUT\\A.ASC", "G.BAS converted into OUT\\G.ASC",
+        "src/A.BAS: Output file is the listing of another program",
+        "2 programs converted, 0 text files passed over, 1 file not converted"},
+       1,
+       {{"OUT/", ""}, {"OUT/A.ASC", EndListing(20)}, {"OUT/G.ASC", EndListing(10)}}},
+      {"-d with a pattern on the drive's folder at hand",
+       {"-d", "OUT", drive + "*.BAS"},
+       {drive + "G.BAS converted into OUT\\G.ASC"},
+       0,
+       {{"OUT/", ""}, {"OUT/G.ASC", EndListing(10)}}},
+      {"-d with a folder below the drive's folder at hand",
+       {"-d", "OUT", drive + "games\\B.BAS"},
+       {drive + "games\\B.BAS converted into OUT\\B.ASC"},
+       0,
+       {{"OUT/", ""}, {"OUT/B.ASC", EndListing(30)}}},
+      {"/t with -d",
+       {"/t", "-d", "OUT", "src\\T.ASC"},
+       {"src\\T.ASC tokenized into OUT\\T.BAS"},
+       0,
+       {{"OUT/", ""}, {"OUT/T.BAS", EndProgram(10)}}},
+      {"-d typed with a \\ at its end",
+       {"-d", "OUT\\", "G.BAS"},
+       {"G.BAS converted into OUT\\G.ASC"},
+       0,
+       {{"OUT/", ""}, {"OUT/G.ASC", EndListing(10)}}},
+      {"-d typed with a / at its end",
+       {"-d", "OUT/", "G.BAS"},
+       {"G.BAS converted into OUT/G.ASC"},
+       0,
+       {{"OUT/", ""}, {"OUT/G.ASC", EndListing(10)}}},
+      {"-d as a \\\\?\\ path, made as needed",
+       {"-d", prefixed + "\\OUT\\NEW", "G.BAS"},
+       {"G.BAS converted into " + prefixed + "\\OUT\\NEW\\G.ASC"},
+       0,
+       {{"OUT/", ""}, {"OUT/NEW/", ""}, {"OUT/NEW/G.ASC", EndListing(10)}}},
+      {"two programs of one file name in two folders: the second refused",
+       {"-d", "OUT", "games\\A.BAS", "src\\A.BAS"},
+       {"games\\A.BAS converted into OUT\\A.ASC",
+        "src\\A.BAS: Output file is the listing of another program",
+        "1 program converted, 0 text files passed over, 1 file not converted"},
+       1,
+       {{"OUT/", ""}, {"OUT/A.ASC", EndListing(20)}}},
+      {"-r of a folder typed with \\ and with /",
+       {"-r", "games", "src/"},
+       {"games\\A.BAS converted into games\\A.ASC", "games\\B.BAS converted into games\\B.ASC",
+        "src/A.BAS converted into src/A.ASC",
+        "3 programs converted, 0 text files passed over, 0 files not converted"},
+       0,
+       {{"games/A.ASC", EndListing(20)},
+        {"games/B.ASC", EndListing(30)},
+        {"src/A.ASC", EndListing(40)}}},
+      {"-r of a folder below the drive's folder at hand",
+       {"-r", drive + "games"},
+       {drive + "games\\A.BAS converted into " + drive + "games\\A.ASC",
+        drive + "games\\B.BAS converted into " + drive + "games\\B.ASC", two},
+       0,
+       {{"games/A.ASC", EndListing(20)}, {"games/B.ASC", EndListing(30)}}},
+      {"-r of the drive alone: its folder at hand, not its root, with -d",
+       {"-r", drive, "-d", "OUT"},
+       {drive + "G.BAS converted into OUT\\G.ASC",
+        drive + "games\\A.BAS converted into OUT\\games\\A.ASC",
+        drive + "games\\B.BAS converted into OUT\\games\\B.ASC",
+        drive + "src\\A.BAS converted into OUT\\src\\A.ASC",
+        "4 programs converted, 0 text files passed over, 0 files not converted"},
+       0,
+       {{"OUT/", ""},
+        {"OUT/G.ASC", EndListing(10)},
+        {"OUT/games/", ""},
+        {"OUT/games/A.ASC", EndListing(20)},
+        {"OUT/games/B.ASC", EndListing(30)},
+        {"OUT/src/", ""},
+        {"OUT/src/A.ASC", EndListing(40)}}},
+      {"-r of a \\\\?\\ path, with -d",
+       {"-r", prefixed + "\\games", "-d", "OUT"},
+       {prefixed + "\\games\\A.BAS converted into OUT\\A.ASC",
+        prefixed + "\\games\\B.BAS converted into OUT\\B.ASC", two},
+       0,
+       {{"OUT/", ""}, {"OUT/A.ASC", EndListing(20)}, {"OUT/B.ASC", EndListing(30)}}},
+      {"-r of a \\\\?\\ path, the listings beside the programs",
+       {"-r", prefixed + "\\src"},
+       {prefixed + "\\src\\A.BAS converted into " + prefixed + "\\src\\A.ASC",
+        "1 program converted, 0 text files passed over, 0 files not converted"},
+       0,
+       {{"src/A.ASC", EndListing(40)}}},
+      {"-r of a folder typed with ..\\",
+       {"-r", up + "\\src"},
+       {up + "\\src\\A.BAS converted into " + up + "\\src\\A.ASC",
+        "1 program converted, 0 text files passed over, 0 files not converted"},
+       0,
+       {{"src/A.ASC", EndListing(40)}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : std::filesystem::directory_iterator(dir())) {
+      std::filesystem::remove_all(entry.path());
+    }
+    for (const auto& [name, bytes] : inputs) {
+      if (!name.ends_with('/')) {
+        Put(name, bytes);
+      }
+    }
+    const RunResult run = Run(c.words);
+    EXPECT_EQ(run.out, Lines(c.out));
+    EXPECT_EQ(run.status, c.status);
+    FileSet expected = inputs;
+    expected.insert(expected.end(), c.made.begin(), c.made.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(TreeOf(dir()), expected);
+  }
+}
+
+// The names Windows keeps for devices, in every form it keeps them, are refused wherever a run
+// would write or read them: a listing, -o, /t's program and text, the JSON report, the folder of
+// -d. Nothing is written, and a device named second is an output, never a batch run's input.
+TEST_F(WindowsRun, DeviceNamesInEveryForm) {
+  const std::string refused = Lines({std::string(kReservedNameText)});
+  const std::string input_refused = FailureReport(kReservedNameText, Step::kOpenInput);
+  const FileSet inputs = {{"G.BAS", EndProgram(10)}, {"T.ASC", "10 END\r\n"}};
+  for (const std::string name :
+       {"NUL:",     "nul",         "CON:",        "COM1:",           "com1",
+        "COM0",     "LPT0.ASC",    "COM\xC2\xB9", "LPT\xC2\xB2.ASC", "com\xC2\xB3",
+        "nul .txt", "con...",      "AUX. . ",     "PRN.bas",         "CONIN$",
+        "conout$",  "\\\\.\\COM1", "\\\\.\\NUL",  "sub\\AUX.ASC",    "C:NUL"}) {
+    SCOPED_TRACE(name);
+    for (const auto& entry : std::filesystem::directory_iterator(dir())) {
+      std::filesystem::remove_all(entry.path());
+    }
+    for (const auto& [file, bytes] : inputs) {
+      Put(file, bytes);
+    }
+    const struct {
+      std::vector<std::string> words;
+      std::string out;
+    } runs[] = {
+        {{"G.BAS", name}, refused},       {{"G.BAS", "-o", name}, refused},
+        {{name}, input_refused},          {{"/t", "T.ASC", name}, refused},
+        {{"/t", name}, input_refused},    {{"--json=" + name, "G.BAS"}, refused},
+        {{"-d", name, "G.BAS"}, refused}, {{"/t", "-d", name, "T.ASC"}, refused},
+    };
+    for (const auto& run_case : runs) {
+      SCOPED_TRACE(run_case.words.front() + " " + run_case.words.back());
+      const RunResult run = Run(run_case.words);
+      EXPECT_EQ(run.out, run_case.out);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(TreeOf(dir()), inputs);
+    }
+  }
+}
+
+// A folder named like a program is reported as on Linux: named alone, as the output, and in a
+// pattern, which gives the names a shell would give there (two names: a program and its output).
+TEST_F(WindowsRun, AFolderNamedLikeAProgram) {
+  Put("G.BAS", EndProgram(10));
+  CreateDirectoryW(PathOf("X.BAS").c_str(), nullptr);
+  const struct {
+    std::vector<std::string> words;
+    std::string out;
+    int status = 1;
+  } cases[] = {
+      {{"X.BAS"}, FailureReport("Path/File access error", Step::kOpenInput)},
+      {{"G.BAS", "X.BAS"}, FailureReport("Path/File access error", Step::kOpenOutput)},
+      {{"*.BAS"}, FailureReport("Path/File access error", Step::kOpenOutput)},
+      {{"-r", "*.BAS"},  // a folder, walked
+       Lines({"G.BAS converted into G.ASC",
+              "1 program converted, 0 text files passed over, 0 files not converted"}),
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words.back());
+    DeleteFileW(PathOf("G.ASC").c_str());
+    const RunResult run = Run(c.words);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.status, c.status);
+  }
+}
+
+// A reader that goes away ends the run silently with the status SIGPIPE gives it on Linux, 141,
+// whichever stream it read, and leaves no temporary file.
+TEST_F(WindowsRun, AReaderThatGoesAway) {
+  Put("G.BAS", EndProgram(10));
+  const struct {
+    std::string what;
+    bool output_gone;  // standard output is the pipe, else standard error
+  } cases[] = {
+      {"the listing's reader", true},
+      {"the messages' reader", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE reader = nullptr;
+    HANDLE writer = nullptr;
+    ASSERT_NE(CreatePipe(&reader, &writer, &inherit, 0), 0);
+    CloseHandle(reader);  // gone before the tool writes
+    const HANDLE file =
+        testing::InheritedFile((dir() / "STREAM").wstring(), GENERIC_WRITE, CREATE_ALWAYS);
+    const HANDLE input = testing::InheritedFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input;
+    startup.hStdOutput = c.output_gone ? writer : file;
+    startup.hStdError = c.output_gone ? file : writer;
+    std::wstring command =
+        testing::QuotedWord(testing::WideText(testing::ToolPath())) + L" G.BAS -";
+    PROCESS_INFORMATION process = {};
+    ASSERT_NE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                             dir().wstring().c_str(), &startup, &process),
+              0);
+    for (const HANDLE handle : {writer, file, input}) {
+      CloseHandle(handle);
+    }
+    EXPECT_EQ(testing::WaitForProcess(process), kReaderGone);
+    // The listing went to the file when the messages' reader was the one gone.
+    EXPECT_EQ(At("STREAM"), c.output_gone ? std::string() : EndListing(10));
+    DeleteFileW(PathOf("STREAM").c_str());
+    EXPECT_EQ(Utf8Files(), (std::vector<std::string>{"G.BAS"}));
+  }
+}
+
+// The temporary file is hidden and temporary while it is written; a new listing comes out with
+// none of that; a listing that replaces another takes its attributes (Hidden, System, Archive,
+// Not content indexed), as the manual says ReplaceFileW keeps them.
+TEST_F(WindowsRun, AttributesOfTheTemporaryFileAndOfAReplacedListing) {
+  constexpr DWORD kShown = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                           FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  Put("GAME.BAS", EndProgram(10));
+  // A new listing, looked at while it waits in its temporary file.
+  Put("WAIT", "");
+  SetEnvironmentVariableW(L"TOKTXT_TEST_WAIT_BEFORE_RENAME", PathOf("WAIT").c_str());
+  PROCESS_INFORMATION run =
+      testing::StartProcess(testing::HookedToolPath(), {"GAME.BAS"}, dir(), "/dev/null", {}, {});
+  SetEnvironmentVariableW(L"TOKTXT_TEST_WAIT_BEFORE_RENAME", nullptr);
+  DWORD temporary = INVALID_FILE_ATTRIBUTES;
+  for (int wait = 0; wait < 1000 && temporary == INVALID_FILE_ATTRIBUTES; ++wait) {
+    for (const std::string& name : Utf8Files()) {
+      if (name.starts_with(".GAME.ASC.")) {
+        temporary = GetFileAttributesW(PathOf(name).c_str());
+      }
+    }
+    Sleep(10);
+  }
+  DeleteFileW(PathOf("WAIT").c_str());
+  EXPECT_EQ(testing::WaitForProcess(run), 0);
+  ASSERT_NE(temporary, INVALID_FILE_ATTRIBUTES) << "no temporary file";
+  // Made FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY; wine keeps no Temporary attribute.
+  EXPECT_NE(temporary & FILE_ATTRIBUTE_HIDDEN, 0u);
+  EXPECT_EQ(GetFileAttributesW(PathOf("GAME.ASC").c_str()) & kShown, 0u) << "the new listing";
+  EXPECT_EQ(At("GAME.ASC"), EndListing(10));
+
+  for (const DWORD old : {static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN),
+                          static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
+                          static_cast<DWORD>(FILE_ATTRIBUTE_NOT_CONTENT_INDEXED),
+                          static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL)}) {
+    SCOPED_TRACE(old);
+    SetFileAttributesW(PathOf("GAME.ASC").c_str(), FILE_ATTRIBUTE_NORMAL);
+    Put("GAME.ASC", "old listing\r\n");
+    SetFileAttributesW(PathOf("GAME.ASC").c_str(), old);
+    const DWORD before = GetFileAttributesW(PathOf("GAME.ASC").c_str()) & kShown;
+    EXPECT_EQ(Run({"GAME.BAS"}).status, 0);
+    EXPECT_EQ(At("GAME.ASC"), EndListing(10));
+    EXPECT_EQ(GetFileAttributesW(PathOf("GAME.ASC").c_str()) & kShown, before);
+    EXPECT_EQ(Utf8Files(), (std::vector<std::string>{"GAME.ASC", "GAME.BAS"}));
+  }
+  SetFileAttributesW(PathOf("GAME.ASC").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace

@@ -33,10 +33,9 @@ struct FileId {
 
 // ---- Names
 
-// The characters that part the folders of a path: "/" on POSIX, "/" and "\" on Windows.
-std::string_view PathSeparators();
-// The folder part of `path`, for a missing file's message: "." for a bare name. On Windows "C:"
-// and "\\server\share" stay whole.
+// The folder part of `path` in the system's terms (FolderPart of front/paths.h), for a missing
+// file's message and an output's temporary file: "." for a bare name; on Windows "C:", "C:\"
+// and "\\server\share\" stay whole.
 std::string FolderOf(const std::string& path);
 // Whether anything has the name `path`, a dangling link too.
 bool PathExists(const std::string& path);
@@ -46,9 +45,9 @@ bool IsSymbolicLink(const std::string& path);
 bool IsFolder(const std::string& path);
 // The identity of `path` when it is a regular file (or a link to one).
 std::optional<FileId> RegularFileId(const std::string& path);
-// Whether the last component of `path` names a device in every folder rather than a file:
-// Windows reserves CON, PRN, AUX, NUL, COM1..COM9 and LPT1..LPT9, with any extension. Never on
-// POSIX.
+// Whether a component of `path` names a device in every folder rather than a file
+// (IsReservedDeviceName of front/paths.h: CON, NUL, COM1, "nul.txt", "NUL:", "\\.\COM1", ...).
+// Never on POSIX.
 bool IsReservedName(const std::string& path);
 // Makes the folder `path` (mode 0777 less the umask on POSIX). Returns 0, or the error number;
 // EEXIST when something has the name already.
@@ -224,7 +223,8 @@ bool IsConsole(StandardStream stream);
 // Writes all of `bytes` to standard output or standard error. Returns 0, or the error number
 // when the stream took no more (full, a device fault). A stream that the process
 // was started without takes everything, as the null device does (on POSIX PrepareProcess opens
-// the null device on it).
+// the null device on it). A pipe whose reader went away ends the run: by SIGPIPE on POSIX, and on
+// Windows as an interruption does, with the same status (kReaderGone of front/exit_status.h).
 int WriteStream(StandardStream stream, std::string_view bytes);
 // The key wait on the console of standard input: a short pause, keys typed ahead thrown away,
 // one key read without echo, the console's settings restored afterwards (also when the run is

@@ -9,16 +9,12 @@
 #include "app/platform/platform.h"
 #include "app/platform/posix_descriptor.h"
 #include "format/format.h"
+#include "front/paths.h"
 
 namespace toktxt {
 
-std::string_view PathSeparators() {
-  return "/";
-}
-
 std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+  return FolderPart(path, kPosixPaths);
 }
 
 bool PathExists(const std::string& path) {

@@ -11,6 +11,7 @@
 #include "app/platform/platform.h"
 #include "app/platform/win32_interrupts.h"
 #include "app/platform/win32_text.h"
+#include "front/exit_status.h"
 
 namespace toktxt {
 namespace {
@@ -121,7 +122,13 @@ int WriteStream(StandardStream stream, std::string_view bytes) {
     DWORD written = 0;
     const DWORD size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
     if (WriteFile(handle, bytes.data(), size, &written, nullptr) == 0) {
-      return LastErrorNumber();
+      const DWORD error = GetLastError();
+      if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) {
+        // The reader of the pipe went away ("toktxt GAME.BAS - | more", closed early): the run
+        // ends silently with the status SIGPIPE gives it on POSIX.
+        EndAsInterrupted(kReaderGone);
+      }
+      return ErrorNumber(error);
     }
     if (written == 0) {
       return EIO;

@@ -9,6 +9,7 @@
 #include "app/platform/platform.h"
 #include "app/platform/win32_text.h"
 #include "format/format.h"
+#include "front/paths.h"
 
 namespace toktxt {
 namespace {
@@ -167,20 +168,8 @@ FirstByte FirstByteOf(HANDLE handle) {
   return format::IsProgramKind(first) ? FirstByte::kProgram : FirstByte::kOther;
 }
 
-std::string_view PathSeparators() {
-  return "/\\";
-}
-
 std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  if (slash == std::string::npos) {
-    // "C:NAME" is NAME in the current folder of drive C.
-    return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : std::string(".");
-  }
-  if (slash == 0 || (slash == 2 && path[1] == ':')) {
-    return path.substr(0, slash + 1);  // the root of the drive
-  }
-  return path.substr(0, slash);
+  return FolderPart(path, kWindowsPaths);
 }
 
 bool PathExists(const std::string& path) {
@@ -210,22 +199,7 @@ std::optional<FileId> RegularFileId(const std::string& path) {
 }
 
 bool IsReservedName(const std::string& path) {
-  // The last component, up to its first "." (any extension), without the spaces before it.
-  const std::size_t slash = path.find_last_of("/\\:");
-  std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
-  base = base.substr(0, base.find('.'));
-  while (!base.empty() && base.back() == ' ') {
-    base.pop_back();
-  }
-  std::transform(base.begin(), base.end(), base.begin(), [](char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  });
-  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CONIN$" ||
-      base == "CONOUT$") {
-    return true;
-  }
-  return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
-         base[3] >= '1' && base[3] <= '9';
+  return IsReservedDeviceName(path, kWindowsPaths);
 }
 
 int MakeFolder(const std::string& path) {
@@ -255,6 +229,9 @@ InputFile::~InputFile() {
 int InputFile::Open(const std::string& name) {
   if (const int error = NameError(name); error != 0) {
     return error;
+  }
+  if (LastComponent(name, kWindowsPaths).find_first_of("*?") != std::string_view::npos) {
+    return ENOENT;  // a pattern that matched nothing: no file has such a name
   }
   // A folder opens as well (FILE_FLAG_BACKUP_SEMANTICS), so that it is refused as a folder.
   const HANDLE file = CreateFileW(WidePath(name).c_str(), GENERIC_READ, kShareAll, nullptr,

@@ -7,6 +7,7 @@
 
 #include "app/platform/platform.h"
 #include "app/platform/win32_text.h"
+#include "front/paths.h"
 
 namespace toktxt {
 namespace {
@@ -81,10 +82,8 @@ class Win32Folder : public OpenFolder {
   }
 
  private:
-  std::string Below(const std::string& name) const {
-    const bool separated = !path_.empty() && (path_.back() == '/' || path_.back() == '\\');
-    return path_ + (separated ? "" : "\\") + name;
-  }
+  // The name below the folder: "D:" gives "D:NAME", the folder at hand on drive D.
+  std::string Below(const std::string& name) const { return JoinPath(path_, name, kWindowsPaths); }
 
   HANDLE folder_;
   std::string path_;

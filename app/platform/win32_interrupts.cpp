@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "front/exit_status.h"
+
 namespace toktxt {
 namespace {
 
@@ -26,14 +28,7 @@ BOOL WINAPI EndRun(DWORD event) {
     default:
       return FALSE;
   }
-  // The lock is kept until the process has gone, so the run cannot go on to a step meanwhile.
-  AcquireSRWLockExclusive(&lock);
-  for (const Removal& removal : removals) {
-    if (removal.armed) {
-      DeleteFileW(removal.path.c_str());
-    }
-  }
-  ExitProcess(STATUS_CONTROL_C_EXIT);
+  EndAsInterrupted(kInterrupted);
 }
 
 DWORD WINAPI SendEvent(void* event) {
@@ -42,6 +37,17 @@ DWORD WINAPI SendEvent(void* event) {
 }
 
 }  // namespace
+
+void EndAsInterrupted(unsigned status) {
+  // The lock is kept until the process has gone, so the run cannot go on to a step meanwhile.
+  AcquireSRWLockExclusive(&lock);
+  for (const Removal& removal : removals) {
+    if (removal.armed) {
+      DeleteFileW(removal.path.c_str());
+    }
+  }
+  ExitProcess(status);
+}
 
 void InterruptAsTheConsoleWould(unsigned long event) {
   const HANDLE thread =

@@ -5,7 +5,8 @@
 // and the system shutting down (SetConsoleCtrlHandler). The handler runs on a thread of its own:
 // it takes the lock that the steps of a temporary file hold (creating it and naming it for
 // removal, putting it under its name and forgetting it), removes the file named, and ends the
-// process with the status of an interrupted program (STATUS_CONTROL_C_EXIT). This is the only
+// process with the status a POSIX shell gives a run ended by Ctrl-C (kInterrupted, 130, of
+// front/exit_status.h), in place of Windows' STATUS_CONTROL_C_EXIT. This is the only
 // process-wide state of the tool: up to kTemporaryFilesAtOnce temporary files at a time (the
 // outputs that the workers of a batch run write side by side).
 #ifndef TOKTXT_APP_PLATFORM_WIN32_INTERRUPTS_H_
@@ -33,6 +34,11 @@ class InterruptionsHeld {
 int RemoveOnInterruption(const std::wstring& path);
 // The file of registration `slot` (-1: none) is no longer removed. Called with the lock held.
 void ForgetRemoveOnInterruption(int slot);
+
+// Ends the process now with `status`, as an interruption ends it: every temporary file named for
+// removal goes first. For a reader of a standard stream that went away (kReaderGone), as SIGPIPE
+// ends the run on POSIX. Called without the lock held.
+[[noreturn]] void EndAsInterrupted(unsigned status);
 
 // Runs the handler for `event` on a thread of its own, as Windows does when the console sends
 // one; the process ends there. For the build made for the tests, where no console may be at

@@ -18,6 +18,7 @@
 #include "app/platform/win32_interrupts.h"
 #include "app/platform/win32_text.h"
 #include "app/temporary_name.h"
+#include "front/paths.h"
 
 namespace toktxt {
 namespace {
@@ -61,8 +62,7 @@ std::string TemporarySuffix() {
 
 // The last component of `path`.
 std::string BaseName(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\:");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  return std::string(LastComponent(path, kWindowsPaths));
 }
 
 std::string AsciiUpper(std::string text) {
@@ -77,6 +77,35 @@ bool IdOfPath(const std::wstring& path, FileId& id) {
   const Handle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   return file.valid() && IdOf(file.get(), id);
+}
+
+// The attributes of a temporary file: out of sight in Explorer and in "dir" while it is written,
+// and kept in memory where the system can.
+constexpr DWORD kTemporaryAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY;
+// The attributes that a listing takes over from the file it replaces (those SetFileAttributesW
+// sets; never the temporary file's own).
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE |
+                                  FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY;
+
+// The temporary file `temporary`, closed, given the attributes it is to have under the output's
+// name: those of the file it replaces, else none.
+void SetFinalAttributes(const std::wstring& temporary, DWORD attributes) {
+  attributes &= kKeptAttributes;
+  SetFileAttributesW(temporary.c_str(), attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes);
+}
+
+// Whether ReplaceFileW's or MoveFileExW's `error` means that another program holds the old file
+// open without letting it be replaced or renamed: the old file is not read-only (OpenExisting
+// refused that), so a refused access is a sharing refusal too ("File already open").
+bool HeldOpen(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+         error == ERROR_LOCK_VIOLATION || error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+}
+
+// The temporary file that stays where it is after a put that did not happen: hidden again.
+void HideAgain(const std::wstring& temporary) {
+  SetFileAttributesW(temporary.c_str(), kTemporaryAttributes);
 }
 
 // A new name beside the temporary file `stem` for the file that a replacement takes off the
@@ -177,6 +206,7 @@ int OutputSystem::OpenExisting(const std::string& name, WritableFile& file, Exis
     return 0;
   }
   facts.regular = true;
+  mode_ = attributes;  // kept by the listing that replaces it
   LARGE_INTEGER size;
   if (!IdOf(output.get(), facts.id) || GetFileSizeEx(output.get(), &size) == 0) {
     return LastErrorNumber();
@@ -219,13 +249,11 @@ int OutputSystem::OpenFolder(const std::string& name, bool) {
 }
 
 int OutputSystem::CreateTemporary(WritableFile& file, bool) {
-  // ReplaceFileW keeps the replaced file's attributes and security, so the temporary file needs
-  // none of its own.
-  std::string folder = FolderOf(path_);
-  if (!folder.ends_with('/') && !folder.ends_with('\\') && !folder.ends_with(':')) {
-    folder += '\\';
-  }
-  const std::string stem = folder + "." + BaseName(path_).substr(0, kLongestNameKept) + ".";
+  // Hidden while it is written (and left hidden by a run ended from outside); it takes the
+  // attributes of the file it replaces, or none, just before it is put under the output's name.
+  // ReplaceFileW keeps the replaced file's security.
+  const std::string stem = FolderPrefix(FolderOf(path_), kWindowsPaths) + "." +
+                           BaseName(path_).substr(0, kLongestNameKept) + ".";
   for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
     const std::string candidate = stem + TemporarySuffix();
     const std::wstring wide = WidePath(candidate);
@@ -234,7 +262,7 @@ int OutputSystem::CreateTemporary(WritableFile& file, bool) {
     const InterruptionsHeld held;
     const HANDLE made =
         CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                    nullptr, CREATE_NEW, kTemporaryAttributes, nullptr);
     if (made != INVALID_HANDLE_VALUE) {
       temporary_name_ = candidate;
       temporary_exists_ = true;
@@ -254,9 +282,13 @@ int OutputSystem::CreateTemporary(WritableFile& file, bool) {
 int OutputSystem::PutUnderFreeName() {
   BreakBeforeRename();
   const InterruptionsHeld held;
-  if (MoveFileExW(WidePath(temporary_name_).c_str(), WidePath(path_).c_str(),
-                  MOVEFILE_WRITE_THROUGH) == 0) {
-    return LastErrorNumber();  // EEXIST when a file has the name
+  const std::wstring temporary = WidePath(temporary_name_);
+  // MoveFileExW keeps the moved file's attributes: a new listing is not hidden.
+  SetFinalAttributes(temporary, 0);
+  if (MoveFileExW(temporary.c_str(), WidePath(path_).c_str(), MOVEFILE_WRITE_THROUGH) == 0) {
+    const int error = LastErrorNumber();  // EEXIST when a file has the name
+    HideAgain(temporary);
+    return error;
   }
   ForgetRemoveOnInterruption(removal_);
   removal_ = -1;
@@ -272,7 +304,10 @@ int OutputSystem::PutInPlaceOf(const FileId& replaced) {
   int error = 0;
   {
     const InterruptionsHeld held;
-    // The file under the name goes to the backup name, the listing under the name.
+    // The listing keeps the old file's attributes (Hidden, System, Archive...), which wine's
+    // ReplaceFileW does not carry over; then the file under the name goes to the backup name, the
+    // listing under the name.
+    SetFinalAttributes(temporary, mode_);
     if (ReplaceFileW(name.c_str(), temporary.c_str(), backup.c_str(),
                      REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
                      nullptr) != 0) {
@@ -298,6 +333,10 @@ int OutputSystem::PutInPlaceOf(const FileId& replaced) {
                  : LastErrorNumber();
     }
     const DWORD failure = GetLastError();
+    if (HeldOpen(failure)) {
+      HideAgain(temporary);
+      return EBUSY;
+    }
     if (failure == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
       // The old file went to the backup name, and the listing could not take its place: back.
       MoveFileExW(backup.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH);
@@ -310,7 +349,7 @@ int OutputSystem::PutInPlaceOf(const FileId& replaced) {
       if (!IdOfPath(name, now)) {
         error = ENOENT;
       } else if (now != replaced) {
-        return EEXIST;
+        error = EEXIST;
       } else if (MoveFileExW(temporary.c_str(), name.c_str(),
                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
         ForgetRemoveOnInterruption(removal_);
@@ -318,14 +357,16 @@ int OutputSystem::PutInPlaceOf(const FileId& replaced) {
         temporary_exists_ = false;
         return 0;
       } else {
-        return LastErrorNumber();
+        const DWORD refused = GetLastError();
+        error = HeldOpen(refused) ? EBUSY : ErrorNumber(refused);
       }
     }
+    if (error != ENOENT) {
+      HideAgain(temporary);
+      return error;
+    }
   }
-  if (error == ENOENT) {
-    return PutUnderFreeName();  // the old file went meanwhile: the name is free
-  }
-  return error;
+  return PutUnderFreeName();  // the old file went meanwhile: the name is free
 }
 
 void OutputSystem::RemoveTemporary() {
