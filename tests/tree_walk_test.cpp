@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -56,7 +57,13 @@ class TreeWalkTest : public ::testing::Test {
     TreeWalk walk(folder, walked, extension);
     for (FoundEntry entry; walk.Next(entry);) {
       EXPECT_EQ(entry.error, 0) << entry.path;
-      found.push_back({entry.relative, entry.depth, entry.shares_stem});
+      std::string relative = entry.relative;
+#ifdef _WIN32
+      // Joined as Windows joins: "\" between the folders, which the cases write "/".
+      EXPECT_EQ(relative.find('/'), std::string::npos) << relative;
+      std::replace(relative.begin(), relative.end(), '\\', '/');
+#endif
+      found.push_back({relative, entry.depth, entry.shares_stem});
     }
     return found;
   }
