@@ -52,9 +52,10 @@ std::string_view KindWord(FileKind kind) {
 }
 
 void TakeConversion(FileRecord& record, const Conversion& conversion, const Options& options) {
-  const bool damage_seen = conversion.corrupt_seen || conversion.damaged;
-  record.damaged = damage_seen && !options.fix_mode;
-  record.repaired = options.fix_mode && (damage_seen || conversion.dropped_returns > 0);
+  record.damaged = (conversion.corrupt_seen || conversion.damaged) && !options.fix_mode;
+  // A repair is a change of the bytes: /F counts only where it dropped CR bytes. Signs of damage
+  // that it left as they were (a 0x07 byte, a link 0D 0A) make no repair.
+  record.repaired = options.fix_mode && conversion.dropped_returns > 0;
   record.deciphered = options.decipher && record.kind == FileKind::kProtected;
   record.unknown_tokens = conversion.unknown_tokens;
   record.first_unknown_position = conversion.first_unknown_position;

@@ -33,7 +33,7 @@ struct FileRecord {
   std::optional<std::string> output;  // the file written ("-": standard output); none: nothing
   std::vector<std::string> messages;  // its console lines, without the name in front, no empty one
   bool damaged = false;               // converted with the warning "ATTENTION: File is corrupt"
-  bool repaired = false;              // converted with /F, which undid damage it found
+  bool repaired = false;              // converted with /F, which dropped CR bytes
   bool deciphered = false;            // a protected program converted with /P
   std::size_t unknown_tokens = 0;
   std::size_t first_unknown_position = 0;  // 1-based; 0 when there is none
@@ -43,8 +43,8 @@ struct FileRecord {
   std::uint64_t bytes_after_end_mark = 0;  // /T: bytes of the text behind its first 0x1A, ignored
 };
 
-// Fills in what the conversion of a program found: damaged, repaired, deciphered, the unknown
-// tokens, the lines.
+// Fills in what the conversion of a program found: damaged, repaired (CR bytes dropped by /F),
+// deciphered, the unknown tokens, the lines.
 void TakeConversion(FileRecord& record, const Conversion& conversion, const Options& options);
 
 // The counts of a batch run, gathered file by file.

@@ -12,7 +12,7 @@
 //   output                   the file written (a text, below; "-" for standard output), or null
 //   messages                 the console lines of the file, without its name in front (texts)
 //   damaged                  converted, with the warning "ATTENTION: File is corrupt"
-//   repaired                 converted with /F, which undid damage
+//   repaired                 converted with /F, which dropped CR bytes
 //   deciphered               a protected program converted with /P
 //   unknown_tokens           the number of unknown keyword tokens left out
 //   first_unknown_position   the 1-based position of the first one, or null

@@ -6,6 +6,7 @@
 
 #include "front/file_report.h"
 #include "front/json_report.h"
+#include "program_builder.h"
 
 namespace toktxt {
 namespace {
@@ -23,6 +24,49 @@ TEST(HintLines, SayWhatAFileThatIsNoProgramLooksLike) {
     EXPECT_EQ(HintLine(kind, FileLook::kUnknown), std::nullopt);
   }
   EXPECT_EQ(HintLine(FileKind::kOther, FileLook::kUnknown), std::nullopt);
+}
+
+// What /F did to a file decides "repaired": only a file whose CR bytes it dropped is repaired.
+// Signs of damage that it leaves as they are (a 0x07 byte, a link 0D 0A) and a file it leaves
+// alone make no repair, though /F takes their warning away.
+TEST(FileRecords, RepairedOnlyWhereTheFixDroppedCrBytes) {
+  using testing::Keyword;
+  using testing::Program;
+  using testing::Raw;
+  using testing::operator+;
+  // The byte constant 10 (0F 0A) gains a CR in a transfer, which the decoder shows as a damaged
+  // line; a link or a line number with a 0A byte would throw the records out of step.
+  const testing::Bytes end = Program()
+                                 .Line(20, Keyword("PRINT") + testing::ByteConstant(10))
+                                 .Line(30, Keyword("END"))
+                                 .Build();
+  const struct {
+    std::string what;
+    testing::Bytes program;
+    bool fix;
+    bool damaged;
+    bool repaired;
+  } cases[] = {
+      {"a BEL byte in a line, without /F", Raw({0xFF, 1, 1, 20, 0, 0x91, 7, 0, 0, 0}), false, true,
+       false},
+      {"a BEL byte in a line, no 0x0A byte in the file", Raw({0xFF, 1, 1, 20, 0, 0x91, 7, 0, 0, 0}),
+       true, false, false},
+      {"a link 0D 0A, which /F leaves", Program().Record(Raw({0x0D, 0x0A, 10, 0, 0x81, 0})).Build(),
+       true, false, false},
+      {"a whole program, nothing to drop", end, true, false, false},
+      {"damaged by a transfer, without /F", testing::Damage(end), false, true, false},
+      {"damaged by a transfer, its CR bytes dropped", testing::Damage(end), true, false, true},
+  };
+  for (const auto& c : cases) {
+    const Options options{.fix_mode = c.fix, .decipher = true};
+    const Conversion conversion = Convert(c.program, options);
+    ASSERT_EQ(conversion.outcome, Outcome::kConverted) << c.what;
+    FileRecord record;
+    TakeConversion(record, conversion, options);
+    EXPECT_EQ(record.damaged, c.damaged) << c.what;
+    EXPECT_EQ(record.repaired, c.repaired) << c.what;
+    EXPECT_EQ(record.repaired, c.fix && conversion.dropped_returns > 0) << c.what;
+  }
 }
 
 FileRecord Record(ProgramResult result) {

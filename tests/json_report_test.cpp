@@ -237,6 +237,35 @@ TEST_F(JsonReport, AReportFileThatHoldsAProgramIsRefused) {
   EXPECT_EQ(FileAt("err"), Lines({"Output file is a tokenized program"}));
 }
 
+// "repaired" is true only for a program whose CR bytes /f dropped: a 0x07 byte in a line (a sign of
+// damage that /f leaves) is no repair, and neither is a program with nothing to drop.
+TEST_F(JsonReport, RepairedOnlyWhereTheFixDroppedCrBytes) {
+  const std::string bel = AsText(Raw({0xFF, 0x01, 0x01, 0x14, 0x00, 0x91, 0x07, 0x00, 0x00, 0x00}));
+  const std::string damaged = AsText(testing::Damage(Program().Line(10, Keyword("END")).Build()));
+  Input("BEL.BAS", bel);
+  Input("D.BAS", damaged);
+  Input("OK.BAS", testing::EndProgram(10));
+  const RunResult run = Run({"/f", "BEL.BAS", "D.BAS", "OK.BAS", "--json=r.jsonl", "-q"});
+  const std::string report = FileAt("r.jsonl").value_or("");
+  CheckAgainstSchema(report);
+  const std::string not_repaired = R"("damaged":false,"repaired":false,"deciphered":false)";
+  EXPECT_EQ(report, (Object{R"("BEL.BAS")", R"("program")", "converted", R"("BEL.ASC")",
+                            R"(["BEL.BAS converted into BEL.ASC"])", bel.size(), 1, not_repaired}
+                         .Text() +
+                     Object{R"("D.BAS")", R"("program")", "converted", R"("D.ASC")",
+                            R"(["D.BAS converted into D.ASC"])", damaged.size(), 1,
+                            R"("damaged":false,"repaired":true,"deciphered":false)"}
+                         .Text() +
+                     Object{R"("OK.BAS")", R"("program")", "converted", R"("OK.ASC")",
+                            R"(["OK.BAS converted into OK.ASC"])", testing::EndProgram(10).size(),
+                            1, not_repaired}
+                         .Text() +
+                     R"({"type":"summary","converted":3,"repaired":1,"deciphered":0,"damaged":0,)"
+                     R"("with_unknown_tokens":0,"passed_over":0,"not_converted":0})"
+                     "\n"));
+  EXPECT_EQ(run.status, 0);
+}
+
 TEST_F(JsonReport, TextsTokenizedWithTheBytesAfterTheEndOfFileMark) {
   Input("A.ASC", std::string("10 END\r\n20 STOP\r\n\x1A"
                              "junk\r\n\x1A\x1A",
