@@ -108,6 +108,79 @@ TEST(TokenizeProgram, TextEndsAtTheEndOfFileMark) {
                                   "B"));
 }
 
+// One rule for the end-of-file mark whatever the text's encoding: read as bytes, as UTF-8 through
+// a code page (/U) and behind a byte order mark, a text ends at the same 0x1A and keeps the same
+// 0x1A characters, and what follows the mark need not be UTF-8. Blanks or a tab may stand before
+// the mark where a line would begin; a text line too long for any program still ends at a mark.
+TEST(TokenizeProgram, OneEndOfFileRuleAsBytesAsUtf8AndBehindAByteOrderMark) {
+  const std::optional<CharacterMap> dos = DosCharacterMap(437);
+  ASSERT_TRUE(dos.has_value());
+  const Bytes a = Program().Line(10, Text("A")).Build();
+  const struct {
+    std::string what;
+    std::string text;
+    Bytes program;
+    std::uint64_t after;
+  } cases[] = {
+      {"a 0x1A in a string", "10 PRINT \"\x1A\"\r\n",
+       Program().Line(10, Keyword("PRINT") + Text(" \"\x1A\"")).Build(), 0},
+      {"in a comment",
+       "10 REM A\x1A"
+       "B\r\n",
+       Program()
+           .Line(10, Keyword("REM") + Text(" A\x1A"
+                                           "B"))
+           .Build(),
+       0},
+      {"in DATA",
+       "10 DATA A\x1A"
+       "B\r\n",
+       Program()
+           .Line(10, Keyword("DATA") + Text(" A\x1A"
+                                            "B"))
+           .Build(),
+       0},
+      {"the mark behind a statement, bytes of no UTF-8 behind it", "10 A\x1A\xFF\xFEjunk\r\n", a,
+       8},
+      {"a 0x1A in a string, then the mark", "10 PRINT \"\x1A\";\x1A\xFFjunk",
+       Program().Line(10, Keyword("PRINT") + Text(" \"\x1A\";")).Build(), 5},
+      {"blanks, then the mark", "10 A\r\n   \x1A\r\n20 B\r\n", a, 8},
+      {"a tab, then the mark", "10 A\r\n\t\x1A\xFF", a, 1},
+      {"the mark in a text line too long for any program", "10 A\x1A" + std::string(70000, 'x'), a,
+       70000},
+  };
+  for (const auto& c : cases) {
+    const struct {
+      std::string how;
+      std::string text;
+      TokenizeOptions options;
+    } readings[] = {
+        {"as bytes", c.text, {}},
+        {"as UTF-8 in code page 437", c.text, {.character_map = &*dos}},
+        {"behind a byte order mark", "\xEF\xBB\xBF" + c.text, {}},
+    };
+    for (const auto& reading : readings) {
+      const Tokenization result = TokenizeText(reading.text, reading.options);
+      EXPECT_EQ(result.outcome, TokenizeOutcome::kTokenized) << c.what << ", " << reading.how;
+      EXPECT_EQ(result.program, c.program) << c.what << ", " << reading.how;
+      EXPECT_EQ(result.bytes_after_end_mark, c.after) << c.what << ", " << reading.how;
+    }
+  }
+  // A 0x1A is no mark behind a statement that already failed, nor where a character stands that
+  // the code page reads as 0x1A (U+2192 in code page 437).
+  for (const std::string& text : {std::string("PRINT\x1A"), std::string("  X\x1A\r\n10 A")}) {
+    for (const TokenizeOptions& options :
+         {TokenizeOptions{}, TokenizeOptions{.character_map = &*dos}}) {
+      const Tokenization result = TokenizeText(text, options);
+      EXPECT_EQ(result.outcome, TokenizeOutcome::kDirectStatement) << text;
+      EXPECT_EQ(result.line, 1u) << text;
+    }
+  }
+  const Tokenization arrow = TokenizeText("10 A\xE2\x86\x92junk", {.character_map = &*dos});
+  EXPECT_EQ(arrow.outcome, TokenizeOutcome::kIllegalFunctionCall);
+  EXPECT_EQ(arrow.line, 1u);
+}
+
 // A UTF-8 byte order mark is no part of the text: skipped, and the text read as UTF-8, through
 // code page 437 unless a map is given.
 TEST(TokenizeProgram, ByteOrderMarkSkippedAndTheTextReadAsUtf8) {
