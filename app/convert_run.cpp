@@ -10,18 +10,17 @@
 #include "app/platform/platform.h"
 #include "front/report.h"
 #include "toktxt/annotate.h"
+#include "toktxt/file_kind.h"
 
 namespace toktxt {
+namespace {
 
-void ReadAndConvert(PreparedInput& input, const RunSettings& settings) {
+// The conversion of the program read into `input`, and its report and record.
+void ConvertProgram(PreparedInput& input, const RunSettings& settings) {
   const ProgramNames& names = input.names;
   FileRun& run = input.run;
-  input.program = LoadProgram({names.input, names.standard_input});
   const ProgramFile& program = input.program;
-  run.file = program.id;
-  run.record.kind = program.kind;
-  run.record.bytes = program.size;
-  input.conversion = Convert(program.bytes, settings.options);
+  input.conversion = ConvertInput(program.bytes, settings.options, program.kind);
   const Conversion& conversion = input.conversion;
   run.report = ReportConversion(conversion,
                                 {.input = names.input,
@@ -33,6 +32,27 @@ void ReadAndConvert(PreparedInput& input, const RunSettings& settings) {
   TakeConversion(run.record, conversion, settings.options);
   if (settings.json_report && conversion.outcome == Outcome::kConverted) {
     run.record.missing_line_references = MissingLineReferences(program.bytes, settings.options);
+  }
+}
+
+}  // namespace
+
+void ReadAndConvert(PreparedInput& input, const RunSettings& settings) {
+  const ProgramNames& names = input.names;
+  FileRun& run = input.run;
+  input.program = LoadProgram({names.input, names.standard_input}, names.text_listing);
+  const ProgramFile& program = input.program;
+  run.file = program.id;
+  run.record.kind = program.kind;
+  run.record.bytes = program.size;
+  if (names.programs_only && program.kind != FileKind::kProgram &&
+      program.kind != FileKind::kProtected) {
+    run.report = ReportPassedOver();  // --all-files: a file of another name that is no program
+  } else if (names.text_listing && program.kind == FileKind::kText) {
+    input.conversion.listing = TextListing(program.bytes, settings.options);
+    run.report = ReportTextCopied(names.input, names.output);
+  } else {
+    ConvertProgram(input, settings);
   }
   input.program.bytes = {};  // only its identity is needed from here on
   input.settled = run.report.output == OutputFate::kNotOpened;

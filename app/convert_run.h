@@ -9,7 +9,9 @@
 namespace toktxt {
 
 // Reads the program and converts it: fills in the report, the record and the conversion of
-// `input`, and the identity of the program as soon as it is read. Changes no file; throws
+// `input`, and the identity of the program as soon as it is read. A text found by the walk with
+// -d gets its listing (toktxt::TextListing) in place of a conversion; a file of another name
+// that --all-files found is passed over unless it is a program. Changes no file; throws
 // RunTimeFailure when reading fails.
 void ReadAndConvert(PreparedInput& input, const RunSettings& settings);
 

@@ -205,7 +205,7 @@ ExitStatus Run(int argc, char** argv) {
     }
     settings.json_report = true;
   }
-  RunLog log(line.json ? &json : nullptr, line.tokenize);
+  RunLog log(line.json ? &json : nullptr, SummaryWordsOf(line));
   if (plan.batch) {
     InputQueue queue(line.jobs.value_or(AvailableProcessors()), settings, console, log);
     RunBatch(line, queue);

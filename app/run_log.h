@@ -14,9 +14,9 @@ namespace toktxt {
 
 class RunLog {
  public:
-  // `json` is the file the JSON report goes to, or null for none; it outlives the log. With
-  // `texts` (/T) the summary line counts texts.
-  RunLog(ReportFile* json, bool texts) : json_(json), texts_(texts) {}
+  // `json` is the file the JSON report goes to, or null for none; it outlives the log. `words`:
+  // what the summary line counts (texts with /T, ...).
+  RunLog(ReportFile* json, const SummaryWords& words) : json_(json), words_(words) {}
 
   // An input finished, in the order of the run.
   void Add(const FileRecord& record);
@@ -30,7 +30,7 @@ class RunLog {
   void WriteJson(std::string_view object);
 
   ReportFile* json_;
-  bool texts_;
+  SummaryWords words_;
   bool json_failed_ = false;
   RunStatus status_;
   RunSummary summary_;

@@ -20,6 +20,15 @@ TEST(HintLines, SayWhatAFileThatIsNoProgramLooksLike) {
             "An executable program file, not a BASIC program");
   EXPECT_EQ(HintLine(FileKind::kOther, FileLook::kZipArchive),
             "A ZIP archive: unpack it, then read the programs in it");
+  // Files that start with a program's kind byte but hold no program.
+  EXPECT_EQ(HintLine(FileKind::kJpegImage, FileLook::kUnknown), "A JPEG image, not a program");
+  EXPECT_EQ(HintLine(FileKind::kWordPerfect, FileLook::kUnknown),
+            "A WordPerfect document, not a program");
+  EXPECT_EQ(HintLine(FileKind::kUtf16Text, FileLook::kUnknown),
+            "A text in UTF-16 (it starts with its byte order mark), not a program: save it as "
+            "ASCII or UTF-8 to tokenize it");
+  EXPECT_EQ(HintLine(FileKind::kOther, FileLook::kProgramKindByte),
+            "It starts with the first byte of a program, but holds no program's lines");
   for (const FileKind kind : {FileKind::kProgram, FileKind::kProtected, FileKind::kText}) {
     EXPECT_EQ(HintLine(kind, FileLook::kUnknown), std::nullopt);
   }
@@ -184,7 +193,7 @@ TEST(JsonObjects, EveryKeyInItsOrder) {
   summary.Add(text);
   EXPECT_EQ(JsonSummaryObject(summary),
             R"({"type":"summary","converted":1,"repaired":0,"deciphered":0,"damaged":1,)"
-            R"("with_unknown_tokens":1,"passed_over":1,"not_converted":1})");
+            R"("with_unknown_tokens":1,"passed_over":1,"not_converted":1,"copied":0})");
 }
 
 TEST(JsonObjects, KindWords) {
@@ -193,7 +202,32 @@ TEST(JsonObjects, KindWords) {
   EXPECT_EQ(KindWord(FileKind::kText), "text");
   EXPECT_EQ(KindWord(FileKind::kQuickBasic), "quickbasic");
   EXPECT_EQ(KindWord(FileKind::kBsave), "bsave");
+  EXPECT_EQ(KindWord(FileKind::kJpegImage), "jpeg");
+  EXPECT_EQ(KindWord(FileKind::kWordPerfect), "wordperfect");
+  EXPECT_EQ(KindWord(FileKind::kUtf16Text), "utf16");
   EXPECT_EQ(KindWord(FileKind::kOther), "other");
+}
+
+// The summary line of a walk into a folder counts the texts copied; of a walk with --all-files,
+// the files passed over, of any kind.
+TEST(SummaryLine, TextsCopiedAndFilesOfAnyKindPassedOver) {
+  RunSummary summary;
+  summary.Add(Record(ProgramResult::kConverted));
+  summary.Add(Record(ProgramResult::kCopied));
+  summary.Add(Record(ProgramResult::kCopied));
+  summary.Add(Record(ProgramResult::kNotConverted));
+  EXPECT_EQ(summary.Line(SummaryWords{.copies_texts = true}),
+            "1 program converted, 2 text listings copied, 1 file not converted");
+  summary.Add(Record(ProgramResult::kPassedOver));
+  EXPECT_EQ(summary.Line(SummaryWords{.copies_texts = true, .all_files = true}),
+            "1 program converted, 2 text listings copied, 1 file passed over, 1 file not "
+            "converted");
+  EXPECT_EQ(summary.Line(SummaryWords{.all_files = true}),
+            "1 program converted, 1 file passed over, 1 file not converted");
+  EXPECT_EQ(summary.copied, 2u);
+  EXPECT_EQ(JsonSummaryObject(summary),
+            R"({"type":"summary","converted":1,"repaired":0,"deciphered":0,"damaged":0,)"
+            R"("with_unknown_tokens":0,"passed_over":1,"not_converted":1,"copied":2})");
 }
 
 }  // namespace

@@ -61,12 +61,12 @@ struct Object {
 };
 
 std::string Summary(int converted, int damaged, int unknown, int passed_over, int not_converted,
-                    int deciphered = 0) {
+                    int deciphered = 0, int copied = 0) {
   return R"({"type":"summary","converted":)" + std::to_string(converted) +
          R"(,"repaired":0,"deciphered":)" + std::to_string(deciphered) + R"(,"damaged":)" +
          std::to_string(damaged) + R"(,"with_unknown_tokens":)" + std::to_string(unknown) +
          R"(,"passed_over":)" + std::to_string(passed_over) + R"(,"not_converted":)" +
-         std::to_string(not_converted) + "}\n";
+         std::to_string(not_converted) + R"(,"copied":)" + std::to_string(copied) + "}\n";
 }
 
 class JsonReport : public testing::ToolTest {
@@ -144,7 +144,14 @@ TEST_F(JsonReport, EveryFileOfAWalkInOrderThenTheSummary) {
              R"(as text in QuickBASIC, then read that"])",
              kQuickBasic.size()}
           .Text() +
-      Object{R"("CD/README.BAS")", R"("text")", "passed over", "null", "[]", kText.size()}.Text() +
+      // With -d a text found goes into the folder as its listing.
+      Object{R"("CD/README.BAS")",
+             R"("text")",
+             "copied",
+             R"("OUT/README.ASC")",
+             R"(["CD/README.BAS copied into OUT/README.ASC"])",
+             kText.size()}
+          .Text() +
       Object{R"("CD/W.BAS")",
              R"("program")",
              "converted",
@@ -157,8 +164,9 @@ TEST_F(JsonReport, EveryFileOfAWalkInOrderThenTheSummary) {
              R"("damaged":true,"repaired":false,"deciphered":false)",
              R"("unknown_tokens":1,"first_unknown_position":6)"}
           .Text() +
-      Summary(3, 1, 1, 1, 2);
+      Summary(3, 1, 1, 0, 2, 0, 1);
   EXPECT_EQ(report, expected);
+  EXPECT_EQ(FileAt("OUT/README.ASC"), kText);
   EXPECT_EQ(run.status, 1);
 
   // The console is as without the report, and so are the listings.
@@ -261,7 +269,7 @@ TEST_F(JsonReport, RepairedOnlyWhereTheFixDroppedCrBytes) {
                             1, not_repaired}
                          .Text() +
                      R"({"type":"summary","converted":3,"repaired":1,"deciphered":0,"damaged":0,)"
-                     R"("with_unknown_tokens":0,"passed_over":0,"not_converted":0})"
+                     R"("with_unknown_tokens":0,"passed_over":0,"not_converted":0,"copied":0})"
                      "\n"));
   EXPECT_EQ(run.status, 0);
 }
