@@ -140,10 +140,9 @@
       entry.result = result;
       if (result.outcome === 'not-tokenized') {
         // It starts as a program does but holds none (a JPEG photo, a WordPerfect document):
-        // the library's sentence tells what its bytes show.
+        // the library's sentence tells what its bytes show, the tool's words stay shown.
         entry.kind = 'other';
         entry.note = result.sentence;
-        entry.result = null;
         entry.word = 'Not a program';
       } else if (result.outcome === 'converted' && result.droppedReturns > 0) {
         entry.word = 'Repaired';
