@@ -116,34 +116,37 @@ TEST(TokenizeProgram, OneEndOfFileRuleAsBytesAsUtf8AndBehindAByteOrderMark) {
   const std::optional<CharacterMap> dos = DosCharacterMap(437);
   ASSERT_TRUE(dos.has_value());
   const Bytes a = Program().Line(10, Text("A")).Build();
+  // A keyword's token, then plain characters.
+  const auto line = [](std::string_view keyword, std::string_view text) {
+    Bytes statements = Keyword(keyword);
+    statements.insert(statements.end(), text.begin(), text.end());
+    return Program().Line(10, statements).Build();
+  };
   const struct {
     std::string what;
     std::string text;
     Bytes program;
     std::uint64_t after;
   } cases[] = {
-      {"a 0x1A in a string", "10 PRINT \"\x1A\"\r\n",
-       Program().Line(10, Keyword("PRINT") + Text(" \"\x1A\"")).Build(), 0},
+      {"a 0x1A in a string", "10 PRINT \"\x1A\"\r\n", line("PRINT", " \"\x1A\""), 0},
       {"in a comment",
        "10 REM A\x1A"
        "B\r\n",
-       Program()
-           .Line(10, Keyword("REM") + Text(" A\x1A"
-                                           "B"))
-           .Build(),
+       line("REM",
+            " A\x1A"
+            "B"),
        0},
       {"in DATA",
        "10 DATA A\x1A"
        "B\r\n",
-       Program()
-           .Line(10, Keyword("DATA") + Text(" A\x1A"
-                                            "B"))
-           .Build(),
+       line("DATA",
+            " A\x1A"
+            "B"),
        0},
       {"the mark behind a statement, bytes of no UTF-8 behind it", "10 A\x1A\xFF\xFEjunk\r\n", a,
        8},
       {"a 0x1A in a string, then the mark", "10 PRINT \"\x1A\";\x1A\xFFjunk",
-       Program().Line(10, Keyword("PRINT") + Text(" \"\x1A\";")).Build(), 5},
+       line("PRINT", " \"\x1A\";"), 5},
       {"blanks, then the mark", "10 A\r\n   \x1A\r\n20 B\r\n", a, 8},
       {"a tab, then the mark", "10 A\r\n\t\x1A\xFF", a, 1},
       {"the mark in a text line too long for any program", "10 A\x1A" + std::string(70000, 'x'), a,
