@@ -89,7 +89,7 @@ class KindTest {
   bool text() const;
   // Whether more bytes can no longer change the kind: a file whose first byte tells it, one
   // that is no text (whose first byte is no program's), a text whose end-of-file mark starts a
-  // line, and a file longer than a program whose first byte is a program's.
+  // line behind a CR LF, and a file longer than a program whose first byte is a program's.
   bool settled() const;
   // The bytes that a text's listing is made of (TextListing): those up to its end-of-file mark,
   // once the mark is met (what follows it is no part of the text); else every byte added.
@@ -107,9 +107,9 @@ class KindTest {
 // The kind of a file whose bytes are all given.
 FileKind KindOf(std::span<const std::uint8_t> bytes);
 
-// Whether every byte is one that may stand anywhere in a text line: printable (0x20 to 0x7E,
-// 0x80 to 0xFF), a tab, CR, LF or the end-of-file mark 0x1A. A text file (KindOf) may also hold
-// control bytes in its strings, comments and DATA, and anything behind its end-of-file mark.
+// Whether every byte is printable (0x20 to 0x7E, 0x80 to 0xFF), a tab, CR, LF or the
+// end-of-file mark 0x1A: the bytes of a plain text. A text file by the rule above (KindOf) may
+// also hold control bytes in its strings, comments and DATA, and anything behind its mark.
 bool IsText(std::span<const std::uint8_t> bytes);
 
 // The listing that a text file stands for (of kind kText): its lines up to its end-of-file mark
