@@ -10,8 +10,32 @@
 #include "app/platform/platform.h"
 #include "front/report.h"
 #include "toktxt/annotate.h"
+#include "toktxt/file_kind.h"
 
 namespace toktxt {
+namespace {
+
+// The conversion of the program read into `input`, and its report and record.
+void ConvertProgram(PreparedInput& input, const RunSettings& settings) {
+  const ProgramNames& names = input.names;
+  FileRun& run = input.run;
+  const ProgramFile& program = input.program;
+  input.conversion = ConvertInput(program.bytes, settings.options, program.kind);
+  const Conversion& conversion = input.conversion;
+  run.report = ReportConversion(conversion,
+                                {.input = names.input,
+                                 .output = names.output,
+                                 .found_by_walk = names.found_by_walk,
+                                 .kind = program.kind,
+                                 .look = program.look},
+                                settings.options);
+  TakeConversion(run.record, conversion, settings.options);
+  if (settings.json_report && conversion.outcome == Outcome::kConverted) {
+    run.record.missing_line_references = MissingLineReferences(program.bytes, settings.options);
+  }
+}
+
+}  // namespace
 
 void ReadAndConvert(PreparedInput& input, const RunSettings& settings,
                     const std::optional<FileId>& report_file) {
@@ -26,23 +50,19 @@ void ReadAndConvert(PreparedInput& input, const RunSettings& settings,
     input.settled = true;
     return;
   }
-  input.program = LoadProgram(opened);
+  input.program = LoadProgram(opened, names.text_listing);
   const ProgramFile& program = input.program;
   run.file = program.id;
   run.record.kind = program.kind;
   run.record.bytes = program.size;
-  input.conversion = Convert(program.bytes, settings.options);
-  const Conversion& conversion = input.conversion;
-  run.report = ReportConversion(conversion,
-                                {.input = names.input,
-                                 .output = names.output,
-                                 .found_by_walk = names.found_by_walk,
-                                 .kind = program.kind,
-                                 .look = program.look},
-                                settings.options);
-  TakeConversion(run.record, conversion, settings.options);
-  if (settings.json_report && conversion.outcome == Outcome::kConverted) {
-    run.record.missing_line_references = MissingLineReferences(program.bytes, settings.options);
+  if (names.programs_only && program.kind != FileKind::kProgram &&
+      program.kind != FileKind::kProtected) {
+    run.report = ReportPassedOver();  // --all-files: a file of another name that is no program
+  } else if (names.text_listing && program.kind == FileKind::kText) {
+    input.conversion.listing = TextListing(program.bytes, settings.options);
+    run.report = ReportTextCopied(names.input, names.output);
+  } else {
+    ConvertProgram(input, settings);
   }
   input.program.bytes = {};  // only its identity is needed from here on
   input.settled = run.report.output == OutputFate::kNotOpened;

@@ -13,7 +13,10 @@ namespace toktxt {
 
 // Reads the program and converts it: fills in the report, the record and the conversion of
 // `input`, and the identity of the program as soon as it is opened. The file `report_file` is
-// refused once opened, without a read. Changes no file; throws RunTimeFailure when reading fails.
+// refused once opened, without a read. A text found by the walk with -d gets its listing
+// (toktxt::TextListing) in place of a conversion; a file of another name that --all-files found
+// is passed over unless it is a program. Changes no file; throws RunTimeFailure when reading
+// fails.
 void ReadAndConvert(PreparedInput& input, const RunSettings& settings,
                     const std::optional<FileId>& report_file);
 

@@ -13,19 +13,22 @@
 namespace toktxt {
 namespace {
 
-// A file too long for a program whose first byte is no kind byte is no program at all: only
-// that byte is kept, for the header test to refuse. A program that long is a failure. `start`
-// holds the bytes read so far; the rest is read, a piece at a time, while it may still be text.
+// A file longer than a program can be. One whose first byte is a program's is a program too long,
+// a failure, unless its first bytes tell another kind (a JPEG photo, say); any other is no
+// program at all: only its first byte is kept, for the header test to refuse, or with
+// `whole_text` all of a text's bytes up to its end-of-file mark. `start` holds the bytes read so
+// far; the rest is read, a piece at a time, while its kind may still change.
 ProgramFile TooLong(ProgramFile program, InputFile& file, std::vector<std::uint8_t> start,
-                    std::uint64_t file_size) {
-  if (format::IsProgramKind(start[0])) {
-    throw TooLongProgram();
-  }
+                    std::uint64_t file_size, bool whole_text) {
   KindTest kind;
   kind.Add(start);
   std::uint64_t size = start.size();
+  std::vector<std::uint8_t> kept;
+  if (whole_text) {
+    kept = start;
+  }
   constexpr std::size_t kPiece = 1 << 16;
-  for (std::vector<std::uint8_t> piece; kind.text();) {
+  for (std::vector<std::uint8_t> piece; !kind.settled();) {
     piece.resize(kPiece);
     const std::size_t got = ReadFully(file, piece);
     if (got == 0) {
@@ -33,23 +36,35 @@ ProgramFile TooLong(ProgramFile program, InputFile& file, std::vector<std::uint8
     }
     kind.Add(std::span(piece).first(got));
     size += got;
+    if (whole_text && kind.text() && kept.size() < kind.text_size()) {
+      const std::size_t more =
+          static_cast<std::size_t>(std::min<std::uint64_t>(got, kind.text_size() - kept.size()));
+      kept.insert(kept.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(more));
+    }
   }
   program.kind = kind.kind();
   program.look = kind.look();
+  if (format::IsProgramKind(start[0]) && program.kind == FileKind::kOther) {
+    throw TooLongProgram();
+  }
   program.size = std::max(size, file_size);
-  program.bytes.assign(1, start[0]);
+  if (whole_text && program.kind == FileKind::kText) {
+    program.bytes = std::move(kept);
+  } else {
+    program.bytes.assign(1, start[0]);
+  }
   return program;
 }
 
-ProgramFile ReadProgram(OpenedInput& input) {
+ProgramFile ReadProgram(OpenedInput& input, bool whole_text) {
   InputFile& file = input.file;
   ProgramFile program = IdentityOf(input);
   const std::uint64_t file_size = file.regular() ? file.size() : 0;
   if (file_size > format::kLargestProgram) {
-    std::vector<std::uint8_t> start(2);
+    std::vector<std::uint8_t> start(4);  // enough for a look
     start.resize(ReadFully(file, start));
     if (!start.empty()) {
-      return TooLong(std::move(program), file, std::move(start), file_size);
+      return TooLong(std::move(program), file, std::move(start), file_size, whole_text);
     }
   }
   // One read of the whole file, into a buffer one byte larger than the file; a file that grew
@@ -64,7 +79,7 @@ ProgramFile ReadProgram(OpenedInput& input) {
   if (size > format::kLargestProgram) {
     std::vector<std::uint8_t> start = std::move(program.bytes);
     start.resize(size);
-    return TooLong(std::move(program), file, std::move(start), file_size);
+    return TooLong(std::move(program), file, std::move(start), file_size, whole_text);
   }
   program.bytes.resize(size);
   KindTest kind;
@@ -123,23 +138,13 @@ ProgramFile IdentityOf(const OpenedInput& input) {
   return program;
 }
 
-ProgramFile LoadProgram(const InputName& input) {
+ProgramFile LoadProgram(const InputName& input, bool whole_text) {
   OpenedInput opened = OpenInput(input);
-  return ReadProgram(opened);
+  return ReadProgram(opened, whole_text);
 }
 
-ProgramFile LoadProgram(OpenedInput& input) {
-  return ReadProgram(input);
-}
-
-bool EndsInAnyCase(std::string_view name, std::string_view extension) {
-  if (name.size() < extension.size()) {
-    return false;
-  }
-  const std::string_view end = name.substr(name.size() - extension.size());
-  return std::equal(end.begin(), end.end(), extension.begin(), [](char a, char b) {
-    return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
-  });
+ProgramFile LoadProgram(OpenedInput& input, bool whole_text) {
+  return ReadProgram(input, whole_text);
 }
 
 bool IsProgramFile(const std::string& name) {

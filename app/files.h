@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/platform/platform.h"
+#include "front/run_plan.h"  // EndsInAnyCase
 #include "toktxt/file_kind.h"
 
 namespace toktxt {
@@ -44,17 +45,16 @@ struct OpenedInput {
 OpenedInput OpenInput(const InputName& input);
 
 // Reads the program whole, opened by OpenInput, and tells its kind. Throws RunTimeFailure. A file
-// longer than a program can be keeps only its first byte when that is no kind byte of a program,
-// so the header test refuses it, and the rest is read only as far as needed to tell whether it
-// is text; a longer program is a failure.
-ProgramFile LoadProgram(const InputName& input);
+// longer than a program can be keeps only its first byte when that is no kind byte of a program
+// (or its first bytes tell that it holds none: a JPEG photo, say), so the header test refuses it,
+// and the rest is read only as far as needed to tell its kind; a longer program is a failure.
+// With `whole_text`, a text longer than a program keeps its bytes up to its end-of-file mark, for
+// its listing (toktxt::TextListing).
+ProgramFile LoadProgram(const InputName& input, bool whole_text = false);
 // The same, of the input that OpenInput opened.
-ProgramFile LoadProgram(OpenedInput& input);
+ProgramFile LoadProgram(OpenedInput& input, bool whole_text = false);
 // The identity of the opened input, without its bytes.
 ProgramFile IdentityOf(const OpenedInput& input);
-
-// Whether `name` ends in `extension` (upper case) in any case of ASCII letters.
-bool EndsInAnyCase(std::string_view name, std::string_view extension);
 
 // Whether `name` is an existing regular file that is a BASIC program: its name ends in ".BAS"
 // in any case, or its first byte is the kind byte of a tokenized or protected program.

@@ -227,7 +227,7 @@ ExitStatus Run(int argc, char** argv) {
     settings.json_report = true;
     settings.report_place = json->place();
   }
-  RunLog log(json.get(), line.json.value_or(""), line.tokenize);
+  RunLog log(json.get(), line.json.value_or(""), SummaryWordsOf(line));
   if (plan.batch) {
     InputQueue queue(line.jobs.value_or(AvailableProcessors()), settings, console, log,
                      json ? json->checked_file() : std::nullopt);

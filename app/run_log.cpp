@@ -17,7 +17,7 @@ void RunLog::Add(const FileRecord& record) {
 
 void RunLog::Close(Console& console, bool summary_line) {
   if (summary_line) {
-    console.Line(summary_.Line(texts_));
+    console.Line(summary_.Line(words_));
   }
   WriteJson(JsonSummaryObject(summary_));
   if (json_ == nullptr) {

@@ -18,10 +18,10 @@ namespace toktxt {
 class RunLog {
  public:
   // `json` is the output the JSON report goes to (standard output, or the file `json_name`,
-  // put in place whole by Close), or null for none; it outlives the log. With `texts` (/T) the
-  // summary line counts texts.
-  RunLog(OutputFile* json, std::string json_name, bool texts)
-      : json_(json), json_name_(std::move(json_name)), texts_(texts) {}
+  // put in place whole by Close), or null for none; it outlives the log. `words`: what the
+  // summary line counts (texts with /T, ...).
+  RunLog(OutputFile* json, std::string json_name, const SummaryWords& words)
+      : json_(json), json_name_(std::move(json_name)), words_(words) {}
 
   // An input finished, in the order of the run.
   void Add(const FileRecord& record);
@@ -37,7 +37,7 @@ class RunLog {
 
   OutputFile* json_;
   std::string json_name_;
-  bool texts_;
+  SummaryWords words_;
   bool json_failed_ = false;
   // Why the report could not be written: a failure report, or a file that took its place.
   std::optional<RunTimeFailure> json_failure_;

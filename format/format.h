@@ -98,9 +98,10 @@ constexpr bool IsProgramKind(std::uint8_t first) {
 inline constexpr std::uint8_t kQuickBasicKind = 0xFC;
 inline constexpr std::uint8_t kBsaveKind = 0xFD;
 
-// Whether `byte` may stand in a text file: a printable character (0x20 to 0x7E, or any byte of
+// Whether `byte` is one of a plain text: a printable character (0x20 to 0x7E, or any byte of
 // 0x80 and above, which a code page or UTF-8 prints), a tab, a CR, an LF, or the end-of-file mark
-// 0x1A behind which DOS text files are often padded. A file of such bytes only is a text file.
+// 0x1A behind which DOS text files are often padded. A file of such bytes only is a text file;
+// the rule of toktxt/file_kind.h takes more (control bytes in strings, padding behind the mark).
 constexpr bool IsTextByte(std::uint8_t byte) {
   return (byte >= 0x20 && byte != 0x7F) || byte == 0x09 || byte == 0x0A || byte == 0x0D ||
          byte == 0x1A;

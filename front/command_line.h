@@ -37,6 +37,7 @@ struct CommandLine {
   // -j N, --jobs=N: programs converted at a time; none: one for each processor.
   std::optional<unsigned> jobs;
   bool recursive = false;    // -r, --recursive
+  bool all_files = false;    // --all-files: -r takes programs of any name too
   bool quiet = false;        // -q, --quiet
   bool tokenize = false;     // /T, -t, --tokenize: text listings into programs
   bool help = false;         // --help, -h, /?

@@ -21,8 +21,10 @@ enum class ExitStatus : int {
 // What became of one program of a run.
 enum class ProgramResult {
   kConverted,     // its listing written (with /T: its program)
-  kPassedOver,    // a text file found below a folder, beside the programs, left alone
+  kPassedOver,    // a text file found below a folder, beside the programs, left alone (with
+                  // --all-files, any other file found that is no program)
   kNotConverted,  // refused, or its run ended by a failure
+  kCopied,        // a text file found below a folder, its listing written into the -d folder
 };
 
 // The statuses of a run's programs gathered as they run: the run's status is kFailure when any

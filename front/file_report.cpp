@@ -17,6 +17,13 @@ std::optional<std::string_view> HintLine(FileKind kind, FileLook look) {
              "read that";
     case FileKind::kBsave:
       return "A BSAVE memory image, not a program";
+    case FileKind::kJpegImage:
+      return "A JPEG image, not a program";
+    case FileKind::kWordPerfect:
+      return "A WordPerfect document, not a program";
+    case FileKind::kUtf16Text:
+      return "A text in UTF-16 (it starts with its byte order mark), not a program: save it as "
+             "ASCII or UTF-8 to tokenize it";
     case FileKind::kOther:
       break;
     default:
@@ -27,6 +34,8 @@ std::optional<std::string_view> HintLine(FileKind kind, FileLook look) {
       return "A ZIP archive: unpack it, then read the programs in it";
     case FileLook::kExecutable:
       return "An executable program file, not a BASIC program";
+    case FileLook::kProgramKindByte:
+      return "It starts with the first byte of a program, but holds no program's lines";
     case FileLook::kUnknown:
       break;
   }
@@ -45,6 +54,12 @@ std::string_view KindWord(FileKind kind) {
       return "quickbasic";
     case FileKind::kBsave:
       return "bsave";
+    case FileKind::kJpegImage:
+      return "jpeg";
+    case FileKind::kWordPerfect:
+      return "wordperfect";
+    case FileKind::kUtf16Text:
+      return "utf16";
     case FileKind::kOther:
       break;
   }
@@ -52,9 +67,10 @@ std::string_view KindWord(FileKind kind) {
 }
 
 void TakeConversion(FileRecord& record, const Conversion& conversion, const Options& options) {
-  const bool damage_seen = conversion.corrupt_seen || conversion.damaged;
-  record.damaged = damage_seen && !options.fix_mode;
-  record.repaired = options.fix_mode && (damage_seen || conversion.dropped_returns > 0);
+  record.damaged = (conversion.corrupt_seen || conversion.damaged) && !options.fix_mode;
+  // A repair is a change of the bytes: /F counts only where it dropped CR bytes. Signs of damage
+  // that it left as they were (a 0x07 byte, a link 0D 0A) make no repair.
+  record.repaired = options.fix_mode && conversion.dropped_returns > 0;
   record.deciphered = options.decipher && record.kind == FileKind::kProtected;
   record.unknown_tokens = conversion.unknown_tokens;
   record.first_unknown_position = conversion.first_unknown_position;
@@ -76,10 +92,14 @@ void RunSummary::Add(const FileRecord& record) {
     case ProgramResult::kNotConverted:
       ++not_converted;
       break;
+    case ProgramResult::kCopied:
+      ++copied;
+      break;
   }
 }
 
-std::string RunSummary::Line(bool texts) const {
+std::string RunSummary::Line(const SummaryWords& words) const {
+  const bool texts = words.texts;
   std::string line = Count(converted, texts ? "text" : "program") + " converted";
   std::string parts;
   const auto part = [&](std::size_t count, std::string_view what) {
@@ -94,7 +114,13 @@ std::string RunSummary::Line(bool texts) const {
   if (!parts.empty()) {
     line += " (" + parts + ")";
   }
-  line += ", " + Count(passed_over, texts ? "file" : "text file") + " passed over";
+  if (words.copies_texts) {
+    line += ", " + Count(copied, "text listing") + " copied";
+  }
+  if (!words.copies_texts || words.all_files) {
+    line +=
+        ", " + Count(passed_over, texts || words.all_files ? "file" : "text file") + " passed over";
+  }
   line += ", " + Count(not_converted, "file") + " not converted";
   return line;
 }

@@ -22,7 +22,7 @@ namespace toktxt {
 std::optional<std::string_view> HintLine(FileKind kind, FileLook look);
 
 // The kind's word in the JSON report: "program", "protected", "text", "quickbasic", "bsave",
-// "other".
+// "jpeg", "wordperfect", "utf16", "other".
 std::string_view KindWord(FileKind kind);
 
 // Everything the run of one file gave, for the summary and the JSON report.
@@ -33,7 +33,7 @@ struct FileRecord {
   std::optional<std::string> output;  // the file written ("-": standard output); none: nothing
   std::vector<std::string> messages;  // its console lines, without the name in front, no empty one
   bool damaged = false;               // converted with the warning "ATTENTION: File is corrupt"
-  bool repaired = false;              // converted with /F, which undid damage it found
+  bool repaired = false;              // converted with /F, which dropped CR bytes
   bool deciphered = false;            // a protected program converted with /P
   std::size_t unknown_tokens = 0;
   std::size_t first_unknown_position = 0;  // 1-based; 0 when there is none
@@ -43,9 +43,16 @@ struct FileRecord {
   std::uint64_t bytes_after_end_mark = 0;  // /T: bytes of the text behind its first 0x1A, ignored
 };
 
-// Fills in what the conversion of a program found: damaged, repaired, deciphered, the unknown
-// tokens, the lines.
+// Fills in what the conversion of a program found: damaged, repaired (CR bytes dropped by /F),
+// deciphered, the unknown tokens, the lines.
 void TakeConversion(FileRecord& record, const Conversion& conversion, const Options& options);
+
+// What the summary line of a run counts, which its command line settles.
+struct SummaryWords {
+  bool texts = false;         // /T: the files converted are texts
+  bool copies_texts = false;  // -r with -d: the texts found are copied as listings
+  bool all_files = false;     // -r with --all-files: files of any kind are passed over
+};
 
 // The counts of a batch run, gathered file by file.
 class RunSummary {
@@ -53,9 +60,12 @@ class RunSummary {
   void Add(const FileRecord& record);
   // "979 programs converted (3 repaired, 2 deciphered, 5 damaged, 1 with unknown tokens),
   // 12 text files passed over, 7 files not converted". With `texts` (/T) the files converted
-  // are texts. The parenthesis names only the counts that are not 0, and is left out when all
-  // are.
-  std::string Line(bool texts) const;
+  // are texts, and "files passed over"; with `copies_texts` "1123 text listings copied" stands
+  // in place of the texts passed over (there are none); with `all_files` the files passed over
+  // are "files", of any kind. The parenthesis names only the counts that are not 0, and is left
+  // out when all are.
+  std::string Line(const SummaryWords& words) const;
+  std::string Line(bool texts) const { return Line(SummaryWords{.texts = texts}); }
 
   std::size_t converted = 0;
   std::size_t repaired = 0;
@@ -64,6 +74,7 @@ class RunSummary {
   std::size_t with_unknown_tokens = 0;
   std::size_t passed_over = 0;
   std::size_t not_converted = 0;
+  std::size_t copied = 0;  // texts copied as listings
 };
 
 }  // namespace toktxt

@@ -127,9 +127,20 @@ std::string JsonFileObject(const FileRecord& record) {
     missing += std::to_string(number);
   }
   missing += missing.empty() ? "[]" : "]";
-  const std::string_view outcome = record.result == ProgramResult::kConverted    ? "converted"
-                                   : record.result == ProgramResult::kPassedOver ? "passed over"
-                                                                                 : "not converted";
+  std::string_view outcome = "not converted";
+  switch (record.result) {
+    case ProgramResult::kConverted:
+      outcome = "converted";
+      break;
+    case ProgramResult::kPassedOver:
+      outcome = "passed over";
+      break;
+    case ProgramResult::kCopied:
+      outcome = "copied";
+      break;
+    case ProgramResult::kNotConverted:
+      break;
+  }
   return JsonObject("file")
       .Raw("path", JsonText(record.path))
       .Raw("kind", record.kind ? JsonString(KindWord(*record.kind)) : "null")
@@ -159,6 +170,7 @@ std::string JsonSummaryObject(const RunSummary& summary) {
       .Number("with_unknown_tokens", summary.with_unknown_tokens)
       .Number("passed_over", summary.passed_over)
       .Number("not_converted", summary.not_converted)
+      .Number("copied", summary.copied)
       .Done();
 }
 

@@ -6,13 +6,15 @@
 // "file" object, always all of them and in this order:
 //
 //   path                     the file's name as typed or as found by the walk (a text, below)
-//   kind                     "program", "protected", "text", "quickbasic", "bsave", "other";
-//                            null when the file could not be read
-//   outcome                  "converted", "not converted", "passed over"
+//   kind                     "program", "protected", "text", "quickbasic", "bsave", "jpeg",
+//                            "wordperfect", "utf16", "other"; null when the file could not
+//                            be read
+//   outcome                  "converted", "not converted", "passed over", "copied" (a text
+//                            found by -r, its listing written into the -d folder)
 //   output                   the file written (a text, below; "-" for standard output), or null
 //   messages                 the console lines of the file, without its name in front (texts)
 //   damaged                  converted, with the warning "ATTENTION: File is corrupt"
-//   repaired                 converted with /F, which undid damage
+//   repaired                 converted with /F, which dropped CR bytes
 //   deciphered               a protected program converted with /P
 //   unknown_tokens           the number of unknown keyword tokens left out
 //   first_unknown_position   the 1-based position of the first one, or null
@@ -22,7 +24,7 @@
 //   bytes_after_end_mark     /T: the bytes behind the text's first 0x1A, ignored; else 0
 //
 // The "summary" object: converted, repaired, deciphered, damaged, with_unknown_tokens,
-// passed_over, not_converted, the counts of the summary line.
+// passed_over, not_converted, copied, the counts of the summary line.
 //
 // A text (a path, an output name, a message line) is a JSON string when its bytes are valid
 // UTF-8, and else the object {"bytes": "..."} holding them in base64 (RFC 4648, with padding),

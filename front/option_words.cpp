@@ -37,6 +37,8 @@ constexpr std::array kOptionWords = {
                "", "Write the listings into DIR, making its folders", {}},
     OptionWord{"", "-r", "--recursive", "", kTool, nullptr, &CommandLine::recursive,
                "", "A folder stands for every .BAS file below it", {}},
+    OptionWord{"", "", "--all-files", "", kTool, nullptr, &CommandLine::all_files,
+               "", "With -r, programs of any name too", {}},
     OptionWord{"", "-q", "--quiet", "", kTool, nullptr, &CommandLine::quiet,
                "", "No closing report for a converted program", {}},
     OptionWord{"", "-j", "--jobs", "N", kJobs, nullptr, nullptr,

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "format/format.h"
 #include "front/file_report.h"
 #include "front/report.h"
 
@@ -112,11 +113,26 @@ std::string StopSentence(TokenizeOutcome outcome, const std::string& where,
 std::string_view CodeName(ReportCode code) {
   // In the order of ReportCode.
   static constexpr std::string_view kNames[] = {
-      "converted", "empty",     "protected", "not-tokenized",  "refused-token", "end-of-input",
-      "too-long",  "tokenized", "stopped",   "output-refused", "failure",
+      "converted", "empty",     "protected", "not-tokenized", "refused-token",  "end-of-input",
+      "too-long",  "tokenized", "copied",    "stopped",       "output-refused", "failure",
   };
   static_assert(std::size(kNames) == static_cast<std::size_t>(ReportCode::kFailure) + 1);
   return kNames[static_cast<std::size_t>(code)];
+}
+
+Conversion ConvertInput(std::span<const std::uint8_t> bytes, const Options& options, FileKind kind,
+                        std::vector<Span>* spans) {
+  if (!bytes.empty() && format::IsProgramKind(bytes[0]) && kind != FileKind::kProgram &&
+      kind != FileKind::kProtected) {
+    if (spans != nullptr) {
+      spans->clear();
+    }
+    Conversion refused;
+    refused.outcome = Outcome::kNotTokenized;
+    refused.position = 0;  // as the kind byte refuses a file
+    return refused;
+  }
+  return ConvertAnnotated(bytes, options, spans);
 }
 
 ProgramReport ReportConversion(const Conversion& conversion, const ReportContext& context,
@@ -135,8 +151,7 @@ ProgramReport ReportConversion(const Conversion& conversion, const ReportContext
                        "or another kind of file.");
       if (context.found_by_walk && context.kind == FileKind::kText) {
         // A text listing beside the programs of a tree: left alone, without a word.
-        report.result = ProgramResult::kPassedOver;
-        report.lines.clear();
+        report = ReportPassedOver();
       } else if (const std::optional<std::string_view> hint =
                      HintLine(context.kind, context.look)) {
         report.lines.emplace_back(*hint);
@@ -200,6 +215,24 @@ ProgramReport ReportTokenization(const Tokenization& tokenization, const ReportC
                     (protect ? ", in the protected form (/P)," : "") +
                     " as GW-BASIC stores it, ready to LOAD: download it; the listing shows how "
                     "GW-BASIC lists it.";
+  return report;
+}
+
+ProgramReport ReportTextCopied(std::string_view input, std::string_view output) {
+  ProgramReport report;
+  report.code = ReportCode::kCopied;
+  report.result = ProgramResult::kCopied;
+  report.output = OutputFate::kWhole;
+  report.lines = CopiedReport(input, output);
+  report.closing_report = true;
+  report.sentence = "The text listing was copied into " + std::string(output) +
+                    ", its lines up to its end-of-file mark.";
+  return report;
+}
+
+ProgramReport ReportPassedOver() {
+  ProgramReport report = Refused(ReportCode::kNotTokenized, {}, "");
+  report.result = ProgramResult::kPassedOver;
   return report;
 }
 

@@ -6,12 +6,15 @@
 #define TOKTXT_FRONT_OUTCOME_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "front/exit_status.h"
 #include "front/failure.h"
+#include "toktxt/annotate.h"
 #include "toktxt/convert.h"
 #include "toktxt/file_kind.h"
 #include "toktxt/tokenize.h"
@@ -28,6 +31,7 @@ enum class ReportCode {
   kEndOfInput,     // cut short: the lines before the missing byte, and the failure report
   kTooLong,        // a program longer than a program can be: the failure of the read
   kTokenized,      // a text made into its program
+  kCopied,         // a text found by -r, its listing written into the -d folder
   kStopped,        // a text that stopped the tokenizer at one of its lines
   kOutputRefused,  // the output may not be written (front/report.h: "File already exists", ...),
                    // or the input may not be read ("Input file is the JSON report")
@@ -88,12 +92,25 @@ struct ReportContext {
   FileLook look = FileLook::kUnknown;
 };
 
+// The conversion of an input whose bytes are of kind `kind` (toktxt/file_kind.h): one that starts
+// with a program's kind byte but holds no program (kJpegImage, kWordPerfect, kUtf16Text, kOther)
+// is refused as no tokenized program, without being decoded, so that the report tells what its
+// bytes show; any other is Convert's (with `spans`, ConvertAnnotated's).
+Conversion ConvertInput(std::span<const std::uint8_t> bytes, const Options& options, FileKind kind,
+                        std::vector<Span>* spans = nullptr);
+
 // The report of a conversion with `options` (fix_mode counts).
 ProgramReport ReportConversion(const Conversion& conversion, const ReportContext& context,
                                const Options& options);
 // The report of a tokenization; `protect` said the program is written protected (/P).
 ProgramReport ReportTokenization(const Tokenization& tokenization, const ReportContext& context,
                                  bool protect);
+// The report of a text found by the walk and copied as its listing into the -d folder (the file
+// `output`); its output is the whole listing.
+ProgramReport ReportTextCopied(std::string_view input, std::string_view output);
+// The report of a file found by the walk that is passed over without a word: a text (without
+// -d), or with --all-files any file of another name that is no program.
+ProgramReport ReportPassedOver();
 // The report of an output that may not be written, or of an input that may not be read: `text`
 // one of the refusals of front/report.h.
 ProgramReport ReportOutputRefused(std::string_view text);

@@ -77,6 +77,10 @@ std::vector<std::string> TokenizeStopReport(const Tokenization& tokenization) {
   return {std::string(text), "Line: " + std::to_string(tokenization.line)};
 }
 
+std::vector<std::string> CopiedReport(std::string_view input_name, std::string_view output_name) {
+  return {std::string(input_name) + " copied into " + std::string(output_name)};
+}
+
 std::vector<std::string> TokenizedReport(std::string_view input_name, std::string_view output_name,
                                          const Tokenization& tokenization) {
   std::vector<std::string> lines = {std::string(input_name) + " tokenized into " +

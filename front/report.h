@@ -38,6 +38,9 @@ std::vector<std::string> RefusedTokenReport(const Conversion& conversion, bool f
 std::vector<std::string> ClosingReport(std::string_view input_name, std::string_view output_name,
                                        const Conversion& conversion, bool fix_mode);
 
+// The closing report of a text copied as its listing ("CD/README.BAS copied into OUT/README.ASC").
+std::vector<std::string> CopiedReport(std::string_view input_name, std::string_view output_name);
+
 // The closing report of a tokenized text ("GAME.ASC tokenized into GAME.BAS") first, then, each
 // after an empty line, that the text was read as UTF-8 for its byte order mark and how many bytes
 // after its end-of-file mark were ignored, where they apply.

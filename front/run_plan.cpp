@@ -107,6 +107,16 @@ std::optional<Step> EmptyName(const CommandLine& line, const RunPlan& plan) {
 
 }  // namespace
 
+bool EndsInAnyCase(std::string_view name, std::string_view ending) {
+  if (name.size() < ending.size()) {
+    return false;
+  }
+  const std::string_view end = name.substr(name.size() - ending.size());
+  return std::equal(end.begin(), end.end(), ending.begin(), [](char a, char b) {
+    return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
+  });
+}
+
 RunPlan PlanRun(const CommandLine& line, const PathFacts& facts) {
   RunPlan plan;
   // An unknown option first, whatever else the line holds; where names are given, the check
@@ -161,6 +171,10 @@ ProgramNames FoundProgram(const CommandLine& line, const std::string& path,
                           std::string_view relative) {
   ProgramNames program = DefaultNames(line, path, relative);
   program.found_by_walk = true;
+  if (!line.tokenize) {
+    program.programs_only = line.all_files && !EndsInAnyCase(relative, kProgramEnding);
+    program.text_listing = line.output_dir.has_value() && !program.programs_only;
+  }
   return program;
 }
 
@@ -169,7 +183,17 @@ bool JsonOnStandardOutput(const CommandLine& line) {
 }
 
 std::string_view WalkedEnding(const CommandLine& line) {
-  return line.tokenize ? kListingEnding : kProgramEnding;
+  if (line.tokenize) {
+    return kListingEnding;
+  }
+  return line.all_files ? std::string_view() : kProgramEnding;
+}
+
+SummaryWords SummaryWordsOf(const CommandLine& line) {
+  const bool walks_programs = line.recursive && !line.tokenize;
+  return {.texts = line.tokenize,
+          .copies_texts = walks_programs && line.output_dir.has_value(),
+          .all_files = walks_programs && line.all_files};
 }
 
 }  // namespace toktxt

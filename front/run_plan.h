@@ -13,6 +13,7 @@
 
 #include "front/command_line.h"
 #include "front/failure.h"
+#include "front/file_report.h"
 
 namespace toktxt {
 
@@ -23,6 +24,11 @@ struct ProgramNames {
   bool standard_input = false;  // read from standard input
   bool found_by_walk = false;   // found below a folder: a text file is passed over
   bool make_folders = false;    // the output's folders are made as needed (-d)
+  // Found below a folder with -d: a text file is copied there as its listing.
+  bool text_listing = false;
+  // Found below a folder by --all-files, under a name that is no .BAS: passed over, without a
+  // word, unless it is a program.
+  bool programs_only = false;
 
   bool operator==(const ProgramNames&) const = default;
 };
@@ -82,8 +88,15 @@ bool JsonOnStandardOutput(const CommandLine& line);
 inline constexpr std::string_view kJsonTakesStandardOutput =
     "Standard output holds the JSON report";
 
-// The ending of the files the walk takes: ".BAS" for programs, ".ASC" for texts (/T).
+// The ending of the files the walk takes: ".BAS" for programs, ".ASC" for texts (/T); none (every
+// file) with --all-files, when not tokenizing.
 std::string_view WalkedEnding(const CommandLine& line);
+
+// Whether `name` ends in `ending` (upper case) in any case of ASCII letters.
+bool EndsInAnyCase(std::string_view name, std::string_view ending);
+
+// What the summary line of the run counts.
+SummaryWords SummaryWordsOf(const CommandLine& line);
 
 }  // namespace toktxt
 

@@ -295,6 +295,44 @@ TEST_F(BatchRun, UnknownCodePageBeforeAnyProgram) {
   });
 }
 
+// /f is a repair only where it changed the bytes: the summary counts as repaired the programs
+// whose CR bytes it dropped. A 0x07 byte in a line is a sign of damage, which /f takes the
+// warning of away, but no repair: the listing is the same without /f.
+TEST_F(BatchRun, RepairedAreTheProgramsWhoseCrBytesTheFixDropped) {
+  const std::string bel = AsText(Raw({0xFF, 0x01, 0x01, 0x14, 0x00, 0x91, 0x07, 0x00, 0x00, 0x00}));
+  const std::string ok = EndProgram(10);
+  const Folder listed = {
+      {"BEL.BAS", bel}, {"BEL.ASC", "20 PRINT\r\n"}, {"OK.BAS", ok}, {"OK.ASC", EndListing(10)}};
+  Check({
+      {"a 0x07 byte with /f: nothing dropped, nothing repaired",
+       {{"BEL.BAS", bel}, {"OK.BAS", ok}},
+       {"/f", "BEL.BAS", "OK.BAS"},
+       Lines({"BEL.BAS converted into BEL.ASC", "OK.BAS converted into OK.ASC",
+              "2 programs converted, 0 text files passed over, 0 files not converted"}),
+       0,
+       listed},
+      {"the same without /f: damaged",
+       {{"BEL.BAS", bel}, {"OK.BAS", ok}},
+       {"BEL.BAS", "OK.BAS"},
+       Lines({"BEL.BAS converted into BEL.ASC", "BEL.BAS: ATTENTION: File is corrupt",
+              "BEL.BAS: Try again with the /F switch", "OK.BAS converted into OK.ASC",
+              "2 programs converted (1 damaged), 0 text files passed over, 0 files not converted"}),
+       0,
+       listed},
+      {"a transfer undone: repaired",
+       {{"D.BAS", kDamaged}, {"OK.BAS", ok}},
+       {"-f", "D.BAS", "OK.BAS"},
+       Lines(
+           {"D.BAS converted into D.ASC", "OK.BAS converted into OK.ASC",
+            "2 programs converted (1 repaired), 0 text files passed over, 0 files not converted"}),
+       0,
+       {{"D.BAS", kDamaged},
+        {"D.ASC", EndListing(10)},
+        {"OK.BAS", ok},
+        {"OK.ASC", EndListing(10)}}},
+  });
+}
+
 TEST_F(BatchRun, DashOptions) {
   const std::string a = EndProgram(10);
   const std::string secret = AsText(testing::Protect(Program().Line(10, Keyword("END")).Build()));

@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "format/cipher.h"
+#include "front/outcome.h"
 #include "program_builder.h"
 #include "sha256.h"
 #include "toktxt/annotate.h"
 #include "toktxt/character_map.h"
 #include "toktxt/convert.h"
+#include "toktxt/file_kind.h"
 #include "toktxt/tokenize.h"
 #include "tool_runner.h"
 
@@ -143,6 +145,35 @@ TEST_F(Corpus, FixModeRestoresEveryDamagedProgram) {
   }
 }
 
+// The program test (toktxt/file_kind.h) takes every real program: as saved, damaged by a CR LF
+// transfer, cut short anywhere, and damaged and cut short; so the tool lists each as Convert
+// does, with and without /f.
+TEST_F(Corpus, EveryProgramIsOneByTheProgramTest) {
+  for (const std::filesystem::path& path : programs_) {
+    SCOPED_TRACE(path.filename().string());
+    const std::vector<std::uint8_t> bytes = ReadProgram(path);
+    const FileKind kind = bytes[0] == 0xFE ? FileKind::kProtected : FileKind::kProgram;
+    const std::vector<std::uint8_t> damaged = testing::Damage(bytes);
+    for (const std::vector<std::uint8_t>* file : {&bytes, &damaged}) {
+      EXPECT_EQ(KindOf(*file), kind) << (file == &damaged ? "damaged" : "as saved");
+      for (const bool fix : {false, true}) {
+        const Options options{.fix_mode = fix, .decipher = true};
+        const Conversion converted = Convert(*file, options);
+        const Conversion input = ConvertInput(*file, options, KindOf(*file));
+        EXPECT_EQ(input.outcome, converted.outcome);
+        EXPECT_EQ(input.listing, converted.listing);
+        EXPECT_EQ(input.damaged, converted.damaged);
+        EXPECT_EQ(input.corrupt_seen, converted.corrupt_seen);
+      }
+      for (std::size_t cut = 1; cut < file->size(); cut += file->size() / 61 + 1) {
+        const std::vector<std::uint8_t> start(file->begin(),
+                                              file->begin() + static_cast<long>(cut));
+        EXPECT_EQ(KindOf(start), kind) << "cut short at " << cut;
+      }
+    }
+  }
+}
+
 // The parts of every listing, in both listing forms and with a character map: the spans cover
 // the listing that Convert writes exactly, in order; every line starts with a line-number span
 // and every line-number reference is a line number. The annotated decoding, one byte at a time,
@@ -246,8 +277,9 @@ TEST_F(Corpus, EveryProgramTokenizesBackFromItsListing) {
 }
 
 // The recorded digest of every corpus listing: program name, then option set ("-", "/p", "/p/l",
-// "/p/u", "/p/u:850", "/p/f", "/t"), then the SHA-256 of the listing (for "/t", of the program
-// tokenized from the /p listing).
+// "/p/u", "/p/u:850", "/p/f", "/p/d", "/t"), then the SHA-256 of the listing (for "/p/d", of the
+// listing of the damaged copy and the console lines after it; for "/t", of the program tokenized
+// from the /p listing).
 std::map<std::string, std::map<std::string, std::string>> RecordedListings() {
   std::ifstream file(testing::SourcePath() / "tests" / "corpus_listings.sha256");
   std::map<std::string, std::map<std::string, std::string>> recorded;
@@ -303,7 +335,7 @@ TEST_F(CorpusListings, AreTheRecordedOnes) {
     const std::vector<std::uint8_t> bytes = ReadProgram(path);
     Input("program.bas", bytes);
     Input("damaged.bas", testing::Damage(bytes));
-    EXPECT_EQ(digests->second.size(), 7u) << name << ": not every option set is recorded";
+    EXPECT_EQ(digests->second.size(), 8u) << name << ": not every option set is recorded";
     for (const auto& [options, digest] : digests->second) {
       if (options == "/t") {
         // The /p listing written to a file, then tokenized back to standard output.
@@ -311,6 +343,14 @@ TEST_F(CorpusListings, AreTheRecordedOnes) {
         EXPECT_EQ(testing::Sha256Hex(Run({"/t", "listing.asc", "-"}).out), digest)
             << name << " under /t: the program tokenized from its listing changed";
         std::filesystem::remove(dir() / "listing.asc");
+        continue;
+      }
+      if (options == "/p/d") {
+        // The damaged copy without /f: its listing as the decoder gives it, and the warning or
+        // the refusal, which the program test must not turn into "no Binary GWBasic file".
+        const testing::RunResult damaged = Run({"damaged.bas", "-", "/p"});
+        EXPECT_EQ(testing::Sha256Hex(damaged.out + damaged.err), digest)
+            << name << " damaged, without /f: the listing or its warning changed";
         continue;
       }
       std::vector<std::string> args = {options == "/p/f" ? "damaged.bas" : "program.bas", "-"};

@@ -6,6 +6,7 @@
 
 #include "front/file_report.h"
 #include "front/json_report.h"
+#include "program_builder.h"
 
 namespace toktxt {
 namespace {
@@ -19,10 +20,62 @@ TEST(HintLines, SayWhatAFileThatIsNoProgramLooksLike) {
             "An executable program file, not a BASIC program");
   EXPECT_EQ(HintLine(FileKind::kOther, FileLook::kZipArchive),
             "A ZIP archive: unpack it, then read the programs in it");
+  // Files that start with a program's kind byte but hold no program.
+  EXPECT_EQ(HintLine(FileKind::kJpegImage, FileLook::kUnknown), "A JPEG image, not a program");
+  EXPECT_EQ(HintLine(FileKind::kWordPerfect, FileLook::kUnknown),
+            "A WordPerfect document, not a program");
+  EXPECT_EQ(HintLine(FileKind::kUtf16Text, FileLook::kUnknown),
+            "A text in UTF-16 (it starts with its byte order mark), not a program: save it as "
+            "ASCII or UTF-8 to tokenize it");
+  EXPECT_EQ(HintLine(FileKind::kOther, FileLook::kProgramKindByte),
+            "It starts with the first byte of a program, but holds no program's lines");
   for (const FileKind kind : {FileKind::kProgram, FileKind::kProtected, FileKind::kText}) {
     EXPECT_EQ(HintLine(kind, FileLook::kUnknown), std::nullopt);
   }
   EXPECT_EQ(HintLine(FileKind::kOther, FileLook::kUnknown), std::nullopt);
+}
+
+// What /F did to a file decides "repaired": only a file whose CR bytes it dropped is repaired.
+// Signs of damage that it leaves as they are (a 0x07 byte, a link 0D 0A) and a file it leaves
+// alone make no repair, though /F takes their warning away.
+TEST(FileRecords, RepairedOnlyWhereTheFixDroppedCrBytes) {
+  using testing::Keyword;
+  using testing::Program;
+  using testing::Raw;
+  using testing::operator+;
+  // The byte constant 10 (0F 0A) gains a CR in a transfer, which the decoder shows as a damaged
+  // line; a link or a line number with a 0A byte would throw the records out of step.
+  const testing::Bytes end = Program()
+                                 .Line(20, Keyword("PRINT") + testing::ByteConstant(10))
+                                 .Line(30, Keyword("END"))
+                                 .Build();
+  const struct {
+    std::string what;
+    testing::Bytes program;
+    bool fix;
+    bool damaged;
+    bool repaired;
+  } cases[] = {
+      {"a BEL byte in a line, without /F", Raw({0xFF, 1, 1, 20, 0, 0x91, 7, 0, 0, 0}), false, true,
+       false},
+      {"a BEL byte in a line, no 0x0A byte in the file", Raw({0xFF, 1, 1, 20, 0, 0x91, 7, 0, 0, 0}),
+       true, false, false},
+      {"a link 0D 0A, which /F leaves", Program().Record(Raw({0x0D, 0x0A, 10, 0, 0x81, 0})).Build(),
+       true, false, false},
+      {"a whole program, nothing to drop", end, true, false, false},
+      {"damaged by a transfer, without /F", testing::Damage(end), false, true, false},
+      {"damaged by a transfer, its CR bytes dropped", testing::Damage(end), true, false, true},
+  };
+  for (const auto& c : cases) {
+    const Options options{.fix_mode = c.fix, .decipher = true};
+    const Conversion conversion = Convert(c.program, options);
+    ASSERT_EQ(conversion.outcome, Outcome::kConverted) << c.what;
+    FileRecord record;
+    TakeConversion(record, conversion, options);
+    EXPECT_EQ(record.damaged, c.damaged) << c.what;
+    EXPECT_EQ(record.repaired, c.repaired) << c.what;
+    EXPECT_EQ(record.repaired, c.fix && conversion.dropped_returns > 0) << c.what;
+  }
 }
 
 FileRecord Record(ProgramResult result) {
@@ -140,7 +193,7 @@ TEST(JsonObjects, EveryKeyInItsOrder) {
   summary.Add(text);
   EXPECT_EQ(JsonSummaryObject(summary),
             R"({"type":"summary","converted":1,"repaired":0,"deciphered":0,"damaged":1,)"
-            R"("with_unknown_tokens":1,"passed_over":1,"not_converted":1})");
+            R"("with_unknown_tokens":1,"passed_over":1,"not_converted":1,"copied":0})");
 }
 
 TEST(JsonObjects, KindWords) {
@@ -149,7 +202,32 @@ TEST(JsonObjects, KindWords) {
   EXPECT_EQ(KindWord(FileKind::kText), "text");
   EXPECT_EQ(KindWord(FileKind::kQuickBasic), "quickbasic");
   EXPECT_EQ(KindWord(FileKind::kBsave), "bsave");
+  EXPECT_EQ(KindWord(FileKind::kJpegImage), "jpeg");
+  EXPECT_EQ(KindWord(FileKind::kWordPerfect), "wordperfect");
+  EXPECT_EQ(KindWord(FileKind::kUtf16Text), "utf16");
   EXPECT_EQ(KindWord(FileKind::kOther), "other");
+}
+
+// The summary line of a walk into a folder counts the texts copied; of a walk with --all-files,
+// the files passed over, of any kind.
+TEST(SummaryLine, TextsCopiedAndFilesOfAnyKindPassedOver) {
+  RunSummary summary;
+  summary.Add(Record(ProgramResult::kConverted));
+  summary.Add(Record(ProgramResult::kCopied));
+  summary.Add(Record(ProgramResult::kCopied));
+  summary.Add(Record(ProgramResult::kNotConverted));
+  EXPECT_EQ(summary.Line(SummaryWords{.copies_texts = true}),
+            "1 program converted, 2 text listings copied, 1 file not converted");
+  summary.Add(Record(ProgramResult::kPassedOver));
+  EXPECT_EQ(summary.Line(SummaryWords{.copies_texts = true, .all_files = true}),
+            "1 program converted, 2 text listings copied, 1 file passed over, 1 file not "
+            "converted");
+  EXPECT_EQ(summary.Line(SummaryWords{.all_files = true}),
+            "1 program converted, 1 file passed over, 1 file not converted");
+  EXPECT_EQ(summary.copied, 2u);
+  EXPECT_EQ(JsonSummaryObject(summary),
+            R"({"type":"summary","converted":1,"repaired":0,"deciphered":0,"damaged":0,)"
+            R"("with_unknown_tokens":0,"passed_over":1,"not_converted":1,"copied":2})");
 }
 
 }  // namespace

@@ -61,12 +61,12 @@ struct Object {
 };
 
 std::string Summary(int converted, int damaged, int unknown, int passed_over, int not_converted,
-                    int deciphered = 0) {
+                    int deciphered = 0, int copied = 0) {
   return R"({"type":"summary","converted":)" + std::to_string(converted) +
          R"(,"repaired":0,"deciphered":)" + std::to_string(deciphered) + R"(,"damaged":)" +
          std::to_string(damaged) + R"(,"with_unknown_tokens":)" + std::to_string(unknown) +
          R"(,"passed_over":)" + std::to_string(passed_over) + R"(,"not_converted":)" +
-         std::to_string(not_converted) + "}\n";
+         std::to_string(not_converted) + R"(,"copied":)" + std::to_string(copied) + "}\n";
 }
 
 class JsonReport : public testing::ToolTest {
@@ -144,7 +144,14 @@ TEST_F(JsonReport, EveryFileOfAWalkInOrderThenTheSummary) {
              R"(as text in QuickBASIC, then read that"])",
              kQuickBasic.size()}
           .Text() +
-      Object{R"("CD/README.BAS")", R"("text")", "passed over", "null", "[]", kText.size()}.Text() +
+      // With -d a text found goes into the folder as its listing.
+      Object{R"("CD/README.BAS")",
+             R"("text")",
+             "copied",
+             R"("OUT/README.ASC")",
+             R"(["CD/README.BAS copied into OUT/README.ASC"])",
+             kText.size()}
+          .Text() +
       Object{R"("CD/W.BAS")",
              R"("program")",
              "converted",
@@ -157,8 +164,9 @@ TEST_F(JsonReport, EveryFileOfAWalkInOrderThenTheSummary) {
              R"("damaged":true,"repaired":false,"deciphered":false)",
              R"("unknown_tokens":1,"first_unknown_position":6)"}
           .Text() +
-      Summary(3, 1, 1, 1, 2);
+      Summary(3, 1, 1, 0, 2, 0, 1);
   EXPECT_EQ(report, expected);
+  EXPECT_EQ(FileAt("OUT/README.ASC"), kText);
   EXPECT_EQ(run.status, 1);
 
   // The console is as without the report, and so are the listings.
@@ -255,6 +263,35 @@ TEST_F(JsonReport, TheReportIsAnOutputOfTheRun) {
   const RunResult full = Run({"A.BAS", "B.BAS", "--json=/dev/full"});
   EXPECT_EQ(full.status, 1);
   EXPECT_TRUE(full.out.ends_with(FailureReport("Disk full", Step::kWriteOutput))) << full.out;
+}
+
+// "repaired" is true only for a program whose CR bytes /f dropped: a 0x07 byte in a line (a sign of
+// damage that /f leaves) is no repair, and neither is a program with nothing to drop.
+TEST_F(JsonReport, RepairedOnlyWhereTheFixDroppedCrBytes) {
+  const std::string bel = AsText(Raw({0xFF, 0x01, 0x01, 0x14, 0x00, 0x91, 0x07, 0x00, 0x00, 0x00}));
+  const std::string damaged = AsText(testing::Damage(Program().Line(10, Keyword("END")).Build()));
+  Input("BEL.BAS", bel);
+  Input("D.BAS", damaged);
+  Input("OK.BAS", testing::EndProgram(10));
+  const RunResult run = Run({"/f", "BEL.BAS", "D.BAS", "OK.BAS", "--json=r.jsonl", "-q"});
+  const std::string report = FileAt("r.jsonl").value_or("");
+  CheckAgainstSchema(report);
+  const std::string not_repaired = R"("damaged":false,"repaired":false,"deciphered":false)";
+  EXPECT_EQ(report, (Object{R"("BEL.BAS")", R"("program")", "converted", R"("BEL.ASC")",
+                            R"(["BEL.BAS converted into BEL.ASC"])", bel.size(), 1, not_repaired}
+                         .Text() +
+                     Object{R"("D.BAS")", R"("program")", "converted", R"("D.ASC")",
+                            R"(["D.BAS converted into D.ASC"])", damaged.size(), 1,
+                            R"("damaged":false,"repaired":true,"deciphered":false)"}
+                         .Text() +
+                     Object{R"("OK.BAS")", R"("program")", "converted", R"("OK.ASC")",
+                            R"(["OK.BAS converted into OK.ASC"])", testing::EndProgram(10).size(),
+                            1, not_repaired}
+                         .Text() +
+                     R"({"type":"summary","converted":3,"repaired":1,"deciphered":0,"damaged":0,)"
+                     R"("with_unknown_tokens":0,"passed_over":0,"not_converted":0,"copied":0})"
+                     "\n"));
+  EXPECT_EQ(run.status, 0);
 }
 
 TEST_F(JsonReport, TextsTokenizedWithTheBytesAfterTheEndOfFileMark) {

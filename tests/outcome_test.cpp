@@ -121,6 +121,50 @@ TEST(Outcome, OnlyATextFoundByTheWalkIsPassedOver) {
             (std::vector<std::string>{"File is protected", "Try again with the /P switch"}));
 }
 
+// A text found by the walk with -d is copied as its listing: a closing report, the whole output,
+// a result of its own that does not fail the run; without -d, and with --all-files for a file of
+// another name that is no program, it is passed over without a word.
+TEST(Outcome, TextsCopiedAndFilesPassedOver) {
+  const ProgramReport copied = ReportTextCopied("CD/T.BAS", "OUT/T.ASC");
+  ExpectReport(copied,
+               {ReportCode::kCopied, OutputFate::kWhole, ProgramResult::kCopied, false, true, 0});
+  EXPECT_EQ(copied.lines, std::vector<std::string>{"CD/T.BAS copied into OUT/T.ASC"});
+  EXPECT_EQ(CodeName(copied.code), "copied");
+  RunStatus status;
+  status.Add(copied.result);
+  EXPECT_EQ(status.status(), ExitStatus::kSuccess);
+
+  const ProgramReport passed = ReportPassedOver();
+  EXPECT_EQ(passed.result, ProgramResult::kPassedOver);
+  EXPECT_EQ(passed.output, OutputFate::kNotOpened);
+  EXPECT_TRUE(passed.lines.empty());
+}
+
+// A file whose first byte is a program's but whose bytes are no program's is refused as its kind
+// byte would refuse it, undecoded, and its report says what it looks like; a program of either
+// kind byte is Convert's.
+TEST(Outcome, AFileThatOnlyStartsAsAProgramIsNone) {
+  const std::vector<std::uint8_t> words = {0xFF, 'W', 'P', 'C', 0x4A, 0x02, 0x00, 0x00, 0x00};
+  const Conversion refused = ConvertInput(words, {}, FileKind::kWordPerfect);
+  EXPECT_EQ(refused.outcome, Outcome::kNotTokenized);
+  EXPECT_EQ(refused.position, 0u);
+  EXPECT_TRUE(refused.listing.empty());
+  const ProgramReport report = ReportConversion(
+      refused, {.input = "M.WRI", .output = "M.ASC", .kind = FileKind::kWordPerfect}, {});
+  EXPECT_EQ(report.lines, (std::vector<std::string>{"no Binary GWBasic file",
+                                                    "A WordPerfect document, not a program"}));
+  EXPECT_EQ(report.sentence, "A WordPerfect document, not a program.");
+  std::vector<Span> spans = {Span{}};
+  EXPECT_EQ(ConvertInput(words, {}, FileKind::kOther, &spans).outcome, Outcome::kNotTokenized);
+  EXPECT_TRUE(spans.empty());
+
+  const Conversion listed = ConvertInput(words, {}, FileKind::kProgram, &spans);
+  EXPECT_EQ(listed.outcome, Outcome::kConverted);
+  EXPECT_EQ(listed.listing, Convert(words, {}).listing);
+  EXPECT_FALSE(spans.empty());
+  EXPECT_EQ(ConvertInput({}, {}, FileKind::kOther).outcome, Outcome::kEmpty);
+}
+
 TEST(Outcome, TokenizationsAndFailures) {
   Tokenization stopped;
   stopped.outcome = TokenizeOutcome::kCharacterNotInCodePage;

@@ -167,6 +167,33 @@ inline Bytes Protect(const Bytes& program) {
   return protected_form;
 }
 
+// Files that start with a program's kind byte but hold none, as archives of programs hold them.
+// The first bytes of a JPEG photo (its start, JFIF header and the start of a table), then
+// `size` bytes of picture in all.
+inline Bytes JpegPhoto(std::size_t size = 625) {
+  Bytes photo = Raw({0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J',  'F',  'I',  'F',  0x00, 0x01, 0x01,
+                     0x00, 0x00, 0x48, 0x00, 0x48, 0x00, 0x00, 0xFF, 0xDB, 0x00, 0x43, 0x00});
+  for (std::size_t i = photo.size(); i < size; ++i) {
+    photo.push_back(static_cast<std::uint8_t>(i * 37 + 11));
+  }
+  return photo;
+}
+// A WordPerfect document: "WPC" behind 0xFF, its header, its text behind.
+inline Bytes WordPerfectDocument() {
+  Bytes document = Raw({0xFF, 'W', 'P', 'C', 0x4A, 0x02, 0x00, 0x00, 0x01, 0x0A, 0x00});
+  document.resize(2755, ' ');
+  return document;
+}
+// `text` in UTF-16, little-endian behind its byte order mark FF FE.
+inline Bytes Utf16Text(std::string_view text) {
+  Bytes utf16 = Raw({0xFF, 0xFE});
+  for (const char c : text) {
+    utf16.push_back(static_cast<std::uint8_t>(c));
+    utf16.push_back(0x00);
+  }
+  return utf16;
+}
+
 // A program's bytes as a string, as a file holds them.
 inline std::string AsText(const Bytes& bytes) {
   return std::string(bytes.begin(), bytes.end());

@@ -200,9 +200,10 @@ TEST(RunPlan, BatchInputsAndTheWalk) {
   EXPECT_TRUE(WalksFolder(walk, "DIR", facts));
   EXPECT_FALSE(WalksFolder(walk, "A.BAS", facts));
   EXPECT_EQ(WalkedEnding(walk), ".BAS");
-  // OUT/ ends in a separator: the names go right after it.
+  // OUT/ ends in a separator: the names go right after it. With -d a text found is copied into
+  // the folder as its listing.
   EXPECT_EQ(FoundProgram(walk, "DIR/SUB/X.Y.BAS", "SUB/X.Y.BAS"),
-            (ProgramNames{"DIR/SUB/X.Y.BAS", "OUT/SUB/X.ASC", false, true, true}));
+            (ProgramNames{"DIR/SUB/X.Y.BAS", "OUT/SUB/X.ASC", false, true, true, true}));
   EXPECT_EQ(BatchProgram(walk, "../P.BAS"),
             (ProgramNames{"../P.BAS", "OUT/P.ASC", false, false, true}));
 
@@ -215,6 +216,53 @@ TEST(RunPlan, BatchInputsAndTheWalk) {
   EXPECT_FALSE(WalksFolder(
       ParseCommandLine(std::vector<std::string_view>{"DIR", "A.BAS", "B.BAS"}, facts.exists), "DIR",
       facts));
+}
+
+// --all-files: the walk takes every file; one of another name than .BAS is taken only when it is
+// a program, and no text of such a name is copied. With /T it changes nothing.
+TEST(RunPlan, AllFilesTakesProgramsOfEveryName) {
+  const PathFacts facts = FactsOf(kFiles);
+  const struct {
+    std::vector<std::string_view> words;
+    std::string_view ending;
+    ProgramNames bas;    // of DIR/G.bas, found as G.bas
+    ProgramNames other;  // of DIR/TREK.PRG, found as TREK.PRG
+    SummaryWords summary;
+  } cases[] = {
+      {{"-r", "--all-files", "DIR"},
+       "",
+       {"DIR/G.bas", "DIR/G.ASC", false, true},
+       {"DIR/TREK.PRG", "DIR/TREK.ASC", false, true, false, false, true},
+       {.all_files = true}},
+      {{"-r", "--all-files", "-d", "OUT", "DIR"},
+       "",
+       {"DIR/G.bas", "OUT/G.ASC", false, true, true, true},
+       {"DIR/TREK.PRG", "OUT/TREK.ASC", false, true, true, false, true},
+       {.copies_texts = true, .all_files = true}},
+      {{"-r", "-d", "OUT", "DIR"},
+       ".BAS",
+       {"DIR/G.bas", "OUT/G.ASC", false, true, true, true},
+       {"DIR/TREK.PRG", "OUT/TREK.ASC", false, true, true, true},
+       {.copies_texts = true}},
+      {{"--all-files", "/t", "-r", "DIR"},
+       ".ASC",
+       {"DIR/G.bas", "DIR/G.BAS", false, true},
+       {"DIR/TREK.PRG", "DIR/TREK.BAS", false, true},
+       {.texts = true}},
+      {{"--all-files", "A.BAS", "B.BAS"}, "", {"DIR/G.bas", "DIR/G.ASC", false, true}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = ParseCommandLine(c.words, facts.exists);
+    EXPECT_EQ(WalkedEnding(line), c.ending) << c.words[0] << c.words[1];
+    EXPECT_EQ(FoundProgram(line, "DIR/G.bas", "G.bas"), c.bas) << c.words[0] << c.words[1];
+    if (!c.other.input.empty()) {
+      EXPECT_EQ(FoundProgram(line, "DIR/TREK.PRG", "TREK.PRG"), c.other) << c.words[1];
+    }
+    const SummaryWords words = SummaryWordsOf(line);
+    EXPECT_EQ(words.texts, c.summary.texts) << c.words[1];
+    EXPECT_EQ(words.copies_texts, c.summary.copies_texts) << c.words[1];
+    EXPECT_EQ(words.all_files, c.summary.all_files) << c.words[1];
+  }
 }
 
 }  // namespace

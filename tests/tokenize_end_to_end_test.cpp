@@ -130,6 +130,16 @@ TEST_F(TokenizeRun, ByteOrderMarkAndEndOfFileMarkAreTold) {
       {bom + kListing + "\x1A" + "junk",
        {"-q", "-t", "T.ASC"},
        {utf8, "", "Text after the end-of-file mark: 4 bytes ignored"}},
+      // The same mark with /u, whatever follows it, and behind blanks or a tab.
+      {std::string(kListing) + std::string("\x1A\xFF\xFE\x00junk", 8),
+       {"-t", "-u", "T.ASC"},
+       {"T.ASC tokenized into T.BAS", "", "Text after the end-of-file mark: 7 bytes ignored"}},
+      {bom + kListing + "  \x1A\xFFjunk\r\n",
+       {"-q", "-t", "T.ASC"},
+       {utf8, "", "Text after the end-of-file mark: 7 bytes ignored"}},
+      {std::string(kListing) + "\t\x1A" + "CP/M",
+       {"-t", "--utf8=850", "T.ASC"},
+       {"T.ASC tokenized into T.BAS", "", "Text after the end-of-file mark: 4 bytes ignored"}},
   };
   for (const auto& c : cases) {
     std::filesystem::remove(dir() / "T.BAS");

@@ -168,6 +168,82 @@ TEST(TokenizeProgram, TextEndsAtTheEndOfFileMark) {
                                   "B"));
 }
 
+// One rule for the end-of-file mark whatever the text's encoding: read as bytes, as UTF-8 through
+// a code page (/U) and behind a byte order mark, a text ends at the same 0x1A and keeps the same
+// 0x1A characters, and what follows the mark need not be UTF-8. Blanks or a tab may stand before
+// the mark where a line would begin; a text line too long for any program still ends at a mark.
+TEST(TokenizeProgram, OneEndOfFileRuleAsBytesAsUtf8AndBehindAByteOrderMark) {
+  const std::optional<CharacterMap> dos = DosCharacterMap(437);
+  ASSERT_TRUE(dos.has_value());
+  const Bytes a = Program().Line(10, Text("A")).Build();
+  // A keyword's token, then plain characters.
+  const auto line = [](std::string_view keyword, std::string_view text) {
+    Bytes statements = Keyword(keyword);
+    statements.insert(statements.end(), text.begin(), text.end());
+    return Program().Line(10, statements).Build();
+  };
+  const struct {
+    std::string what;
+    std::string text;
+    Bytes program;
+    std::uint64_t after;
+  } cases[] = {
+      {"a 0x1A in a string", "10 PRINT \"\x1A\"\r\n", line("PRINT", " \"\x1A\""), 0},
+      {"in a comment",
+       "10 REM A\x1A"
+       "B\r\n",
+       line("REM",
+            " A\x1A"
+            "B"),
+       0},
+      {"in DATA",
+       "10 DATA A\x1A"
+       "B\r\n",
+       line("DATA",
+            " A\x1A"
+            "B"),
+       0},
+      {"the mark behind a statement, bytes of no UTF-8 behind it", "10 A\x1A\xFF\xFEjunk\r\n", a,
+       8},
+      {"a 0x1A in a string, then the mark", "10 PRINT \"\x1A\";\x1A\xFFjunk",
+       line("PRINT", " \"\x1A\";"), 5},
+      {"blanks, then the mark", "10 A\r\n   \x1A\r\n20 B\r\n", a, 8},
+      {"a tab, then the mark", "10 A\r\n\t\x1A\xFF", a, 1},
+      {"the mark in a text line too long for any program", "10 A\x1A" + std::string(70000, 'x'), a,
+       70000},
+  };
+  for (const auto& c : cases) {
+    const struct {
+      std::string how;
+      std::string text;
+      TokenizeOptions options;
+    } readings[] = {
+        {"as bytes", c.text, {}},
+        {"as UTF-8 in code page 437", c.text, {.character_map = &*dos}},
+        {"behind a byte order mark", "\xEF\xBB\xBF" + c.text, {}},
+    };
+    for (const auto& reading : readings) {
+      const Tokenization result = TokenizeText(reading.text, reading.options);
+      EXPECT_EQ(result.outcome, TokenizeOutcome::kTokenized) << c.what << ", " << reading.how;
+      EXPECT_EQ(result.program, c.program) << c.what << ", " << reading.how;
+      EXPECT_EQ(result.bytes_after_end_mark, c.after) << c.what << ", " << reading.how;
+    }
+  }
+  // A 0x1A is no mark behind a statement that already failed, nor where a character stands that
+  // the code page reads as 0x1A (U+2192 in code page 437).
+  for (const std::string& text : {std::string("PRINT\x1A"), std::string("  X\x1A\r\n10 A")}) {
+    for (const TokenizeOptions& options :
+         {TokenizeOptions{}, TokenizeOptions{.character_map = &*dos}}) {
+      const Tokenization result = TokenizeText(text, options);
+      EXPECT_EQ(result.outcome, TokenizeOutcome::kDirectStatement) << text;
+      EXPECT_EQ(result.line, 1u) << text;
+    }
+  }
+  const Tokenization arrow = TokenizeText("10 A\xE2\x86\x92junk", {.character_map = &*dos});
+  EXPECT_EQ(arrow.outcome, TokenizeOutcome::kIllegalFunctionCall);
+  EXPECT_EQ(arrow.line, 1u);
+}
+
 // A UTF-8 byte order mark is no part of the text: skipped, and the text read as UTF-8, through
 // code page 437 unless a map is given.
 TEST(TokenizeProgram, ByteOrderMarkSkippedAndTheTextReadAsUtf8) {
@@ -248,8 +324,9 @@ TEST(TokenizePieces, TextLineLongerThanAProgramOverflows) {
 }
 
 // A text line of more than 65,535 bytes stops the run whatever it holds and wherever the pieces
-// are cut: blanks alone, a number that deletes its line, blanks before the number, an end-of-file
-// mark before the line's end, the last line without a line end. One of 65,535 bytes is a line.
+// are cut: blanks alone, a number that deletes its line, blanks before the number, the last line
+// without a line end; but an end-of-file mark in it ends the text there. One of 65,535 bytes is a
+// line.
 TEST(TokenizePieces, TextLineOverTheLargestProgramStopsInOnePieceOrMany) {
   const std::string blanks(65536, ' ');
   const std::string most(65535, ' ');
@@ -263,7 +340,7 @@ TEST(TokenizePieces, TextLineOverTheLargestProgramStopsInOnePieceOrMany) {
       {"10 A\n20" + blanks.substr(2) + "\n", TokenizeOutcome::kLineBufferOverflow, 2},
       {"10 A\n20" + most.substr(2) + "\n", TokenizeOutcome::kTokenized, 0},
       {blanks.substr(4) + "10 A\r", TokenizeOutcome::kLineBufferOverflow, 1},
-      {"10 A\x1A" + std::string(65531, 'x') + "\r\n", TokenizeOutcome::kLineBufferOverflow, 1},
+      {"10 A\x1A" + std::string(65531, 'x') + "\r\n", TokenizeOutcome::kTokenized, 0},
       {"10 A\x1A" + std::string(65530, 'x') + "\r\n", TokenizeOutcome::kTokenized, 0},
       {"10 A\r\n" + blanks, TokenizeOutcome::kLineBufferOverflow, 2},
       {"10 A\r\n" + most, TokenizeOutcome::kTokenized, 0},

@@ -175,6 +175,7 @@ const Tree kIntoOut = {
     {"OUT/GAMES/SUB/", ""},
     {"OUT/GAMES/SUB/DEEP.ASC", EndListing(50)},
     {"OUT/GAMES/pic.ASC", EndListing(60)},
+    {"OUT/GAMES/readme.ASC", kText},  // the text .BAS, copied as its listing
     {"OUT/my game.ASC", EndListing(80)},
 };
 
@@ -187,18 +188,53 @@ TEST_F(TreeRun, Recursive) {
        Lines(kBesideReport),
        0,
        kBeside},
-      {"into a folder, made as needed; a protected program still refused",
+      {"into a folder, made as needed, the text copied; a protected program still refused",
        {"CD/", "-r", "-d", "OUT"},
        Lines({"CD/A.BAS converted into OUT|A.ASC", "CD/A|X.BAS converted into OUT|A|X.ASC",
               "CD/A0.BAS converted into OUT|A0.ASC",
               "CD/GAMES|PAC.BAS converted into OUT|GAMES|PAC.ASC",
               "CD/GAMES|SUB|DEEP.BAS converted into OUT|GAMES|SUB|DEEP.ASC",
-              "CD/GAMES|pic.bas converted into OUT|GAMES|pic.ASC", "CD/P.BAS: File is protected",
+              "CD/GAMES|pic.bas converted into OUT|GAMES|pic.ASC",
+              "CD/GAMES|readme.bas copied into OUT|GAMES|readme.ASC", "CD/P.BAS: File is protected",
               "CD/P.BAS: Try again with the /P switch",
               "CD/my game.BAS converted into OUT|my game.ASC",
-              "7 programs converted, 1 text file passed over, 1 file not converted"}),
+              "7 programs converted, 1 text listing copied, 1 file not converted"}),
        1,
        kIntoOut},
+      {"--all-files: a program of another name too, any other file passed over",
+       {"-r", "-p", "--all-files", "CD"},
+       Lines({"CD/A.BAS converted into CD/A.ASC", "CD/A|X.BAS converted into CD/A|X.ASC",
+              "CD/A0.BAS converted into CD/A0.ASC",
+              "CD/GAMES|NOTES.TXT converted into CD/GAMES|NOTES.ASC",
+              "CD/GAMES|PAC.BAS converted into CD/GAMES|PAC.ASC",
+              "CD/GAMES|SUB|DEEP.BAS converted into CD/GAMES|SUB|DEEP.ASC",
+              "CD/GAMES|pic.bas converted into CD/GAMES|pic.ASC",
+              "CD/P.BAS converted into CD/P.ASC", "CD/my game.BAS converted into CD/my game.ASC",
+              "9 programs converted (1 deciphered), 1 file passed over, 0 files not converted"}),
+       0,
+       [] {
+         Tree made = kBeside;
+         made["CD/GAMES/NOTES.ASC"] = EndListing(1);
+         return made;
+       }()},
+      {"--all-files into a folder",
+       {"-r", "-p", "--all-files", "-d", "OUT", "CD"},
+       Lines({"CD/A.BAS converted into OUT|A.ASC", "CD/A|X.BAS converted into OUT|A|X.ASC",
+              "CD/A0.BAS converted into OUT|A0.ASC",
+              "CD/GAMES|NOTES.TXT converted into OUT|GAMES|NOTES.ASC",
+              "CD/GAMES|PAC.BAS converted into OUT|GAMES|PAC.ASC",
+              "CD/GAMES|SUB|DEEP.BAS converted into OUT|GAMES|SUB|DEEP.ASC",
+              "CD/GAMES|pic.bas converted into OUT|GAMES|pic.ASC",
+              "CD/GAMES|readme.bas copied into OUT|GAMES|readme.ASC",
+              "CD/P.BAS converted into OUT|P.ASC", "CD/my game.BAS converted into OUT|my game.ASC",
+              "9 programs converted (1 deciphered), 1 text listing copied, 0 files passed over, 0 "
+              "files not converted"}),
+       0,
+       [&] {
+         Tree made = with_protected;
+         made["OUT/GAMES/NOTES.ASC"] = EndListing(1);
+         return made;
+       }()},
       {"quiet, into a folder given with a slash",
        {"--recursive", "--quiet", "-p", "--output-dir=OUT/", "CD"},
        "",
@@ -206,7 +242,7 @@ TEST_F(TreeRun, Recursive) {
        with_protected},
       {"a folder reached twice is walked once; a named link to a folder is followed",
        {"-r", "CD/GAMES/SUB", "CD/LINK", "CD/GAMES"},
-       Lines({"CD/GAMES/SUB|DEEP.BAS converted into CD/GAMES/SUB|DEEP.ASC",
+       Lines({"CD/GAMES|SUB|DEEP.BAS converted into CD/GAMES|SUB|DEEP.ASC",
               "CD/LINK|PAC.BAS converted into CD/LINK|PAC.ASC",
               "CD/LINK|pic.bas converted into CD/LINK|pic.ASC",
               "3 programs converted, 1 text file passed over, 0 files not converted"}),
@@ -400,6 +436,61 @@ TEST_F(TreeRun, NothingButTextPassedOverUnseen) {
   EXPECT_EQ(quiet.status, 1);
 }
 
+// Files that start with a program's first byte but hold no program are refused with the line
+// that tells what their bytes show; texts with the bytes that archives' texts hold (a bell in a
+// string, NUL padding behind the end-of-file mark) are texts: passed over, or with -d copied as
+// their listing; with --all-files a program of any name is found, and nothing else of them.
+TEST_F(TreeRun, WhatStartsAsAProgramAndWhatIsAText) {
+  std::filesystem::create_directories(dir() / "ARC");
+  const std::string bell = "10 PRINT \"STRIKE\x07\x07\"\r\n";
+  const std::string padded = std::string("10 RUN\"MENU\r\n\x1A") + std::string(113, '\0');
+  Input("ARC/BELL.BAS", bell);
+  Input("ARC/FONT.BAS", std::string(300, '\xFF') + std::string(300, 'x'));
+  Input("ARC/GAME.PRG", EndProgram(10));
+  Input("ARC/LETTER.BAS", testing::WordPerfectDocument());
+  Input("ARC/MENU.BAS", padded);
+  Input("ARC/NOTES.BAS", testing::Utf16Text(std::string(100, 'x')));
+  Input("ARC/PHOTO.BAS", testing::JpegPhoto());
+  Input("ARC/PHOTO.JPG", testing::JpegPhoto());
+  Input("ARC/README.TXT", kText);
+  const std::vector<std::string> refused = {
+      "ARC/FONT.BAS: no Binary GWBasic file",
+      "ARC/FONT.BAS: It starts with the first byte of a program, but holds no program's lines",
+      "ARC/LETTER.BAS: no Binary GWBasic file",
+      "ARC/LETTER.BAS: A WordPerfect document, not a program",
+      "ARC/NOTES.BAS: no Binary GWBasic file",
+      "ARC/NOTES.BAS: A text in UTF-16 (it starts with its byte order mark), not a program: save "
+      "it as ASCII or UTF-8 to tokenize it",
+      "ARC/PHOTO.BAS: no Binary GWBasic file",
+      "ARC/PHOTO.BAS: A JPEG image, not a program",
+  };
+  std::vector<std::string> walked = refused;
+  walked.push_back("0 programs converted, 2 text files passed over, 4 files not converted");
+  const RunResult walk = Run({"-r", "ARC"});
+  EXPECT_EQ(walk.out, Lines(walked));
+  EXPECT_EQ(walk.status, 1);
+
+  std::vector<std::string> into = refused;
+  into.insert(into.begin(), "ARC/BELL.BAS copied into OUT/BELL.ASC");
+  into.insert(into.begin() + 5, "ARC/MENU.BAS copied into OUT/MENU.ASC");
+  into.push_back("0 programs converted, 2 text listings copied, 4 files not converted");
+  const RunResult copy = Run({"-r", "-d", "OUT", "ARC"});
+  EXPECT_EQ(copy.out, Lines(into));
+  EXPECT_EQ(copy.status, 1);
+  EXPECT_EQ(FileAt("OUT/BELL.ASC"), bell);
+  EXPECT_EQ(FileAt("OUT/MENU.ASC"), "10 RUN\"MENU\r\n");
+  EXPECT_EQ(FileAt("OUT/README.ASC"), std::nullopt);
+
+  std::vector<std::string> all = refused;
+  all.insert(all.begin() + 2, "ARC/GAME.PRG converted into ARC/GAME.ASC");
+  all.push_back("1 program converted, 4 files passed over, 4 files not converted");
+  const RunResult everything = Run({"-r", "--all-files", "ARC"});
+  EXPECT_EQ(everything.out, Lines(all));
+  EXPECT_EQ(everything.status, 1);
+  EXPECT_EQ(FileAt("ARC/GAME.ASC"), EndListing(10));
+  EXPECT_EQ(FileAt("ARC/PHOTO.ASC"), std::nullopt);
+}
+
 // Two programs of one folder with one listing name, a folder sorted between them: the second is
 // refused, beside its folder and in the output folder, and in a walk named with another name.
 TEST_F(TreeRun, OneListingPerProgramAcrossTheWalk) {
@@ -418,8 +509,11 @@ TEST_F(TreeRun, OneListingPerProgramAcrossTheWalk) {
         run.out,
         testing::Joined(Lines({"T|A.B.BAS converted into " + joined_folder + "A.ASC",
                                "T|A.C|Y.BAS converted into " + joined_folder + "A.C|Y.ASC", refused,
-                               "2 programs converted, 0 text files passed over, 1 file not "
-                               "converted"})));
+                               out_folder == "OUT/"
+                                   ? "2 programs converted, 0 text listings copied, 1 file not "
+                                     "converted"
+                                   : "2 programs converted, 0 text files passed over, 1 file not "
+                                     "converted"})));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(FileAt(out_folder + "A.ASC"), EndListing(10));
   }
@@ -472,8 +566,7 @@ TEST_F(TreeRun, ReadOnlyProgramFolder) {
   const RunResult into = Run({"-r", "RO", "-d", "OUT"});
   EXPECT_EQ(into.out,
             Lines({"RO/A.BAS converted into OUT/A.ASC", "RO/SUB/B.BAS converted into OUT/SUB/B.ASC",
-                   "2 programs converted, 0 text files passed over, 0 files not "
-                   "converted"}));
+                   "2 programs converted, 0 text listings copied, 0 files not converted"}));
   EXPECT_EQ(into.status, 0);
   EXPECT_EQ(FileAt("OUT/A.ASC"), EndListing(10));
   EXPECT_EQ(FileAt("OUT/SUB/B.ASC"), EndListing(20));
@@ -504,7 +597,7 @@ TEST_F(TreeRun, FolderMountedBelowItselfIsPassedOver) {
   EXPECT_EQ(FileAt("status"), "0\n");
   EXPECT_EQ(FileAt("out"),
             Lines({"T/A.BAS converted into OUT/A.ASC", "T/SUB/B.BAS converted into OUT/SUB/B.ASC",
-                   "2 programs converted, 0 text files passed over, 0 files not converted"}));
+                   "2 programs converted, 0 text listings copied, 0 files not converted"}));
   EXPECT_EQ(FileAt("OUT/SUB/B.ASC"), EndListing(20));
   EXPECT_FALSE(std::filesystem::exists(dir() / "OUT/SUB/LOOP"));
 }

@@ -78,6 +78,8 @@ class StatementText {
     }
     return result_;
   }
+  // After kIllegalByte: the byte refused, which every path that refuses one leaves at_ on.
+  std::size_t at() const { return at_; }
 
  private:
   char Peek(std::size_t offset = 0) const {
@@ -424,8 +426,11 @@ class StatementText {
 }  // namespace
 
 StatementsResult StoreStatements(std::string_view text, bool gwbasic,
-                                 std::vector<std::uint8_t>& out) {
-  return StatementText(text, gwbasic, out).Store();
+                                 std::vector<std::uint8_t>& out, std::size_t& refused) {
+  StatementText statements(text, gwbasic, out);
+  const StatementsResult result = statements.Store();
+  refused = statements.at();
+  return result;
 }
 
 }  // namespace toktxt::tokenize

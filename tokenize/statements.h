@@ -3,6 +3,7 @@
 #ifndef TOKTXT_TOKENIZE_STATEMENTS_H_
 #define TOKTXT_TOKENIZE_STATEMENTS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -17,9 +18,10 @@ enum class StatementsResult {
 };
 
 // Appends the statement bytes of `text` (the line after its number and separator) to `out`.
-// With `gwbasic`, ELSE always gets its colon and WHILE its + token.
+// With `gwbasic`, ELSE always gets its colon and WHILE its + token. After kIllegalByte, `refused`
+// is the offset in `text` of the byte refused.
 StatementsResult StoreStatements(std::string_view text, bool gwbasic,
-                                 std::vector<std::uint8_t>& out);
+                                 std::vector<std::uint8_t>& out, std::size_t& refused);
 
 }  // namespace toktxt::tokenize
 

@@ -1,8 +1,9 @@
 // Tokenize: a text listing into a program, line by line.
 //
 // Text lines end in CR LF, LF or CR; the text ends at the DOS end-of-file mark (an 0x1A where a
-// line would begin or where its line cannot hold one), 0x1A bytes at its very end are dropped,
-// and a UTF-8 byte order mark in front of it is skipped. A line is blanks, a line number (0 to
+// line would begin, blanks or tabs before it, or where its line cannot hold one: outside a string,
+// a comment or DATA; the same in a UTF-8 text), 0x1A bytes at its very end are dropped, and a
+// UTF-8 byte order mark in front of it is skipped. A line is blanks, a line number (0 to
 // 65529), one blank if there is one (the separator the listing writes) and the statement text;
 // empty lines and lines of blanks and tabs are skipped. As when typed into GW-BASIC, a later line
 // replaces an earlier one of the same number and a number with nothing but blanks behind it deletes
@@ -54,11 +55,14 @@ class Tokenizer {
     }
   }
 
-  // Takes one text line, without its line end. False when it stops the run. An 0x1A where no
-  // line holds one (outside a string, a comment or DATA, where the line fails with "Illegal
-  // function call") is the end-of-file mark when the line up to it tokenizes: `mark` is then its
-  // position in `line`, the text ends there.
-  bool TakeTextLine(std::string_view line, std::size_t& mark) {
+  // Takes one text line, without its line end. False when it stops the run. The end-of-file mark
+  // is a 0x1A where the line would begin (blanks and tabs may stand before it) or where the line
+  // cannot hold one: outside a string, a comment or DATA, where the tokenizer refuses it. The line
+  // up to the mark is then the line, `mark` its position in `line`, and the text ends there. In a
+  // UTF-8 text (/U, a byte order mark) the rule is the same: a 0x1A byte is read as itself, and
+  // what follows the mark need not be UTF-8. With `cut`, `line` is the start of a text line too
+  // long for any program, which stops the run unless the mark stands in it.
+  bool TakeTextLine(std::string_view line, std::size_t& mark, bool cut = false) {
     ++line_;
     mark = std::string_view::npos;
     std::size_t skipped = 0;
@@ -71,13 +75,16 @@ class Tokenizer {
         reader_.emplace(*utf8_map_);
       }
     }
-    TokenizeOutcome outcome = TakeLine(line);
-    if (const std::size_t at = line.find(static_cast<char>(kEndOfFileMark));
-        outcome == TokenizeOutcome::kIllegalFunctionCall && at != std::string_view::npos) {
-      outcome = TakeLine(line.substr(0, at));
+    std::size_t at_mark = std::string_view::npos;
+    TokenizeOutcome outcome = TakeLine(line, at_mark);
+    if (at_mark != std::string_view::npos) {
+      std::size_t none = std::string_view::npos;
+      outcome = TakeLine(line.substr(0, at_mark), none);
       if (outcome == TokenizeOutcome::kTokenized) {
-        mark = skipped + at;
+        mark = skipped + at_mark;
       }
+    } else if (cut) {
+      outcome = TokenizeOutcome::kLineBufferOverflow;
     }
     if (outcome == TokenizeOutcome::kTokenized && space_ > kLargestProgramSpace) {
       outcome = TokenizeOutcome::kOutOfMemory;
@@ -122,20 +129,82 @@ class Tokenizer {
     stopped_.line = line_;
   }
 
-  TokenizeOutcome TakeLine(std::string_view line) {
-    if (reader_) {
-      if (!reader_->Read(line, mapped_)) {
+  // Tokenizes the line `line` as it stands in the text and keeps it. A line that fails at an 0x1A
+  // byte of the text that may be the end-of-file mark (where the line would begin, or refused by
+  // the tokenizer) sets `mark` to its position in `line`; so does one with a character that the
+  // code page lacks behind such a byte. Nothing is kept of a line that fails.
+  TokenizeOutcome TakeLine(std::string_view line, std::size_t& mark) {
+    const std::size_t kept = statement_bytes_.size();
+    const TokenizeOutcome outcome = TakeMappedLine(line, mark);
+    if (outcome != TokenizeOutcome::kTokenized) {
+      statement_bytes_.resize(kept);
+    }
+    return outcome;
+  }
+
+  TokenizeOutcome TakeMappedLine(std::string_view line, std::size_t& mark) {
+    mark = std::string_view::npos;
+    if (!reader_) {
+      marks_in_text_ = true;
+      return TakeBytes(line, mark);
+    }
+    // The characters back into the code page's bytes, a part at a time between the 0x1A bytes of
+    // the text, which stay 0x1A: positions in the text are kept for them, so that a refused one
+    // is told from a 0x1A that a character stands for (U+2192 in code page 437).
+    marks_in_text_ = false;
+    raw_marks_.clear();
+    mapped_.clear();
+    for (std::size_t from = 0;;) {
+      const std::size_t to =
+          std::min(line.find(static_cast<char>(kEndOfFileMark), from), line.size());
+      if (!reader_->Read(line.substr(from, to - from), mapped_part_)) {
+        // A character the code page lacks: the line fails, unless it ends at a mark before it.
+        if (!raw_marks_.empty()) {
+          TakeBytes(mapped_, mark, true);
+          if (mark != std::string_view::npos) {
+            return TokenizeOutcome::kIllegalFunctionCall;
+          }
+        }
+        mark = std::string_view::npos;
         return TokenizeOutcome::kCharacterNotInCodePage;
       }
-      line = mapped_;
+      mapped_ += mapped_part_;
+      if (to == line.size()) {
+        break;
+      }
+      raw_marks_.push_back({mapped_.size(), to});
+      mapped_ += static_cast<char>(kEndOfFileMark);
+      from = to + 1;
     }
+    return TakeBytes(mapped_, mark);
+  }
+
+  // The position in the text line of the 0x1A at `at` in the line's bytes, or npos when it is
+  // none of the text's (a character that the code page reads as 0x1A).
+  std::size_t MarkInText(std::string_view bytes, std::size_t at) const {
+    if (at >= bytes.size() || static_cast<std::uint8_t>(bytes[at]) != kEndOfFileMark) {
+      return std::string_view::npos;
+    }
+    if (marks_in_text_) {
+      return at;
+    }
+    const auto found = std::lower_bound(raw_marks_.begin(), raw_marks_.end(), at,
+                                        [](const std::pair<std::size_t, std::size_t>& mark,
+                                           std::size_t offset) { return mark.first < offset; });
+    return found != raw_marks_.end() && found->first == at ? found->second : std::string_view::npos;
+  }
+
+  // Tokenizes the line's bytes (in the code page), and keeps the line unless it is only `probed`.
+  TokenizeOutcome TakeBytes(std::string_view line, std::size_t& mark, bool probed = false) {
     // Step 1: blanks before the number; a line of blanks and tabs only is no line.
     std::size_t at = line.find_first_not_of(' ');
-    if (line.find_first_not_of(" \t") == std::string_view::npos) {
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
       return TokenizeOutcome::kTokenized;
     }
     // Step 2: the line number, and the one blank that separates it from the statements.
     if (line[at] < '0' || line[at] > '9') {
+      mark = MarkInText(line, first);  // the mark where the line would begin
       return TokenizeOutcome::kDirectStatement;
     }
     unsigned number = 0;
@@ -153,12 +222,14 @@ class Tokenizer {
     // Step 3: a number alone deletes its line; any other line is tokenized.
     TypedLine typed{number, statement_bytes_.size(), 0, true};
     if (statements.find_first_not_of(' ') != std::string_view::npos) {
-      switch (tokenize::StoreStatements(statements, options_.gwbasic, statement_bytes_)) {
+      std::size_t refused = 0;
+      switch (tokenize::StoreStatements(statements, options_.gwbasic, statement_bytes_, refused)) {
         case tokenize::StatementsResult::kStored:
           break;
         case tokenize::StatementsResult::kOverflow:
           return TokenizeOutcome::kOverflow;
         case tokenize::StatementsResult::kIllegalByte:
+          mark = MarkInText(line, at + refused);
           return TokenizeOutcome::kIllegalFunctionCall;
       }
       typed.length = statement_bytes_.size() - typed.offset;
@@ -166,6 +237,10 @@ class Tokenizer {
       if (typed.length > kLargestStatementBytes) {
         return TokenizeOutcome::kLineBufferOverflow;
       }
+    }
+    if (probed) {
+      statement_bytes_.resize(typed.offset);
+      return TokenizeOutcome::kTokenized;
     }
     Add(typed);
     return TokenizeOutcome::kTokenized;
@@ -271,7 +346,12 @@ class Tokenizer {
   const TokenizeOptions options_;         // a copy: the caller's may go before the text ends
   std::optional<CharacterMap> utf8_map_;  // code page 437, for a text with a byte order mark
   std::optional<CodePageReader> reader_;
-  std::string mapped_;
+  std::string mapped_;       // the line in the code page's bytes
+  std::string mapped_part_;  // a part of it, between two 0x1A bytes of the text
+  // Whether the 0x1A bytes of the line's bytes are all the text's (no code page reader); else
+  // the text's are these: their offsets in the line's bytes and in the text line, ascending.
+  bool marks_in_text_ = true;
+  std::vector<std::pair<std::size_t, std::size_t>> raw_marks_;
   std::vector<std::uint8_t> statement_bytes_;
   std::vector<TypedLine> lines_;
   std::vector<std::size_t> current_;  // by line number, once a line came out of order
@@ -292,9 +372,10 @@ class Tokenizer {
 // line that lies inside one piece is read where it stands, one that spans pieces is gathered.
 //
 // The mark is a 0x1A where a line would begin, which no line of a program can, or where a line
-// cannot hold it (the tokenizer tells): what follows it (padding, or whatever a transfer left
-// behind) is only counted. Inside a string, a comment or DATA 0x1A is a character like any other,
-// as a listing carries it; 0x1A bytes that end the text are dropped.
+// cannot hold it (the tokenizer tells, also inside a text line too long for any program): what
+// follows it (padding, or whatever a transfer left behind) is only counted. Inside a string, a
+// comment or DATA 0x1A is a character like any other, as a listing carries it; 0x1A bytes that
+// end the text are dropped.
 class TextTokenizer::Lines {
  public:
   explicit Lines(const TokenizeOptions& options) : tokenizer_(options) {}
@@ -324,7 +405,7 @@ class TextTokenizer::Lines {
         ++end;
       }
       if (end == piece.size()) {
-        return Gather(piece);  // the line goes on in the next piece
+        return Gather(piece) != Ending::kStopped;  // the line goes on in the next piece
       }
       switch (EndLine(piece.substr(0, end))) {
         case Ending::kGoOn:
@@ -361,43 +442,66 @@ class TextTokenizer::Lines {
   }
 
  private:
-  // The rest of a line that goes on in a later piece; a line already longer than the largest
-  // program stops the run here, as it would at its end.
-  bool Gather(std::string_view part) {
-    if (pending_.size() + part.size() > format::kLargestProgram) {
-      tokenizer_.StopAtLongLine();
-      return false;
-    }
-    pending_.append(part);
-    return true;
-  }
-
   enum class Ending {
     kGoOn,
     kStopped,  // the line stopped the run
     kMarked,   // the line held the end-of-file mark: the text ends there
   };
 
-  // A line ends with `last`, the part of it in the piece at hand. A line longer than the largest
-  // program stops the run, whether it lies in one piece or spans many, before anything in it
-  // (an end-of-file mark too) is looked at.
+  // The rest of a line that goes on in a later piece. A text line longer than any program stops
+  // the run there, unless the end-of-file mark stands in it: the text then ends at the mark, and
+  // the rest of `part` is counted.
+  Ending Gather(std::string_view part) {
+    if (pending_.size() + part.size() > format::kLargestProgram) {
+      if (pending_.find(static_cast<char>(kEndOfFileMark)) == std::string::npos &&
+          part.find(static_cast<char>(kEndOfFileMark)) == std::string_view::npos) {
+        tokenizer_.StopAtLongLine();
+        return Ending::kStopped;
+      }
+      pending_.append(part);
+      const Ending ending = TakeLine(pending_, true);
+      pending_.clear();
+      return ending;
+    }
+    pending_.append(part);
+    return Ending::kGoOn;
+  }
+
+  // A line ends with `last`, the part of it in the piece at hand. A line longer than any program
+  // is taken as Gather takes one, whether it lies in one piece or spans many.
   Ending EndLine(std::string_view last) {
-    if (pending_.size() + last.size() > format::kLargestProgram) {
-      tokenizer_.StopAtLongLine();
-      return Ending::kStopped;
+    if (pending_.empty() && last.size() > format::kLargestProgram) {
+      return Gather(last);  // stopped, or taken up to its end-of-file mark
     }
     if (!pending_.empty()) {
-      pending_.append(last);
+      switch (Gather(last)) {
+        case Ending::kGoOn:
+          break;
+        case Ending::kStopped:
+          return Ending::kStopped;
+        case Ending::kMarked:
+          return Ending::kMarked;
+      }
       last = pending_;
     }
-    std::size_t mark = std::string_view::npos;
-    const bool taken = tokenizer_.TakeTextLine(last, mark);
-    if (taken && mark != std::string_view::npos) {
-      ended_ = true;
-      CountAfterEnd(last.substr(mark + 1));
-    }
+    const Ending ending = TakeLine(last, false);
     pending_.clear();
-    return !taken ? Ending::kStopped : ended_ ? Ending::kMarked : Ending::kGoOn;
+    return ending;
+  }
+
+  // Hands the text line `line` (with `cut`, the start of one too long for any program) to the
+  // tokenizer; at its end-of-file mark the text ends, and what follows the mark is counted.
+  Ending TakeLine(std::string_view line, bool cut) {
+    std::size_t mark = std::string_view::npos;
+    if (!tokenizer_.TakeTextLine(line, mark, cut)) {
+      return Ending::kStopped;
+    }
+    if (mark == std::string_view::npos) {
+      return Ending::kGoOn;
+    }
+    ended_ = true;
+    CountAfterEnd(line.substr(mark + 1));
+    return Ending::kMarked;
   }
 
   void CountAfterEnd(std::string_view rest) {

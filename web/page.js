@@ -138,7 +138,13 @@
       entry.kind = 'program';
       const result = toktxt.convert(bytes, listOptions(entry));
       entry.result = result;
-      if (result.outcome === 'converted' && result.droppedReturns > 0) {
+      if (result.outcome === 'not-tokenized') {
+        // It starts as a program does but holds none (a JPEG photo, a WordPerfect document):
+        // the library's sentence tells what its bytes show, the tool's words stay shown.
+        entry.kind = 'other';
+        entry.note = result.sentence;
+        entry.word = 'Not a program';
+      } else if (result.outcome === 'converted' && result.droppedReturns > 0) {
         entry.word = 'Repaired';
       } else if (result.outcome === 'converted' && !damaged(result)) {
         entry.word = bytes[0] === 0xFE ? 'Deciphered' : 'Listed';

@@ -8,7 +8,8 @@
 # project; skipped with a message when absent) as they are, with /P, with /P /U and with /P /L,
 # and made-up files (a text file, a program damaged by a CR LF transfer with and without /F, an
 # empty, a cut and a too long program, a refused and an unknown token, a protected program, a
-# program with a reference to a line it does not have, other code pages), and with /T made-up
+# program with a reference to a line it does not have, a WordPerfect document and a JPEG photo,
+# which start as programs do, other code pages), and with /T made-up
 # texts and the listings of a few real programs (with /P, /L and /U; stops among them). Then two
 # pages run in the browser: they compare toktxt.convert and toktxt.tokenize with the tool's output
 # and console bytes for every case, with the module built with wasm SIMD (the one this browser
@@ -101,6 +102,9 @@ printf '\376\001\200\012\000\221\000\000\000' >"$made/protected"
 # Line 20 GOTO 300 : GOSUB 20, line 30 END: line 300 is missing (links are not followed).
 printf '\377\001\200\024\000\211\040\016\054\001\072\215\040\016\024\000\000' >"$made/missing"
 printf '\001\200\036\000\201\000\000\000' >>"$made/missing"
+# A WordPerfect document and a JPEG photo: 0xFF first, no program's line records behind it.
+{ printf '\377WPCJ\002\000\000\001\012\000'; head -c 2744 /dev/zero | tr '\0' ' '; } >"$made/letter"
+{ printf '\377\330\377\340\000\020JFIF\000\001\001'; head -c 600 /dev/zero | tr '\0' U; } >"$made/photo"
 add_case DEMO.BAS "$root/samples/DEMO.BAS"
 add_case DEMO.BAS "$root/samples/DEMO.BAS" /p /u
 add_case DEMO.BAS "$root/samples/DEMO.BAS" /u:850
@@ -118,6 +122,8 @@ add_case PROTECT.BAS "$made/protected"
 add_case PROTECT.BAS "$made/protected" /p
 add_case MISSING.BAS "$made/missing"
 add_case MISSING.BAS "$made/missing" /p /u
+add_case LETTER.WRI "$made/letter"
+add_case PHOTO.JPG "$made/photo"
 
 # Step 2: the real programs, one of them also damaged.
 programs=0

@@ -339,6 +339,9 @@ async function main() {
       0x20, 0x0E, 0x14, 0x00, 0x00, 0x01, 0x80, 0x1E, 0x00, 0x81, 0, 0, 0]), 'Listed', /does not have \(marked/],
     'DIRECT.ASC': [Buffer.from('10 PRINT\r\nPRINT "NO NUMBER"\r\n'), 'Not a program', /Line 2 of the text does not begin with a line number/],
     'NOTES.BAS': [Buffer.from('Notes on the games\r\n'), 'Not a program', /not a BASIC listing/],
+    // 0xFF first, as a program starts, but a WordPerfect document: the library's sentence.
+    'LETTER.WRI': [Buffer.concat([Buffer.from('\xFFWPCJ\x02\x00\x00\x01\x0A\x00', 'latin1'),
+      Buffer.alloc(2744, ' ')]), 'Not a program', /^A WordPerfect document, not a program\.$/],
   };
   done = loaded(page);
   await page.click('#clear');

@@ -113,9 +113,14 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_convert(const std::uint8_t* b
       return nullptr;
     }
   }
+  // What the file is (toktxt/file_kind.h): the hint of a file that is no program (a BSAVE image,
+  // a ZIP), and whether one that starts as a program does holds one.
+  KindTest kind;
+  kind.Add(std::span(bytes, size));
   // A file longer than a program can be: a tokenized one is refused while it is read, any other
-  // is no program at all, as its first byte tells.
-  if (size > format::kLargestProgram && format::IsProgramKind(bytes[0])) {
+  // is no program at all, as its first bytes tell.
+  if (size > format::kLargestProgram && format::IsProgramKind(bytes[0]) &&
+      kind.kind() == FileKind::kOther) {
     return new WebConversion(FromReport(ReportTooLong(), {}));
   }
   Options flags_set;
@@ -125,12 +130,9 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_convert(const std::uint8_t* b
   // A longer file that is no program keeps its first byte only, which the header test refuses.
   const std::size_t kept = size > format::kLargestProgram ? 1 : size;
   std::vector<Span> spans;
-  const Conversion conversion =
-      ConvertAnnotated(std::span(bytes, kept), options, (flags & kSpans) != 0 ? &spans : nullptr);
+  const Conversion conversion = ConvertInput(std::span(bytes, kept), options, kind.kind(),
+                                             (flags & kSpans) != 0 ? &spans : nullptr);
   const std::string output = DeriveOutputName(input_name);
-  // What the file looks like, for the hint of a file that is no program (a BSAVE image, a ZIP).
-  KindTest kind;
-  kind.Add(std::span(bytes, size));
   auto* web = new WebConversion(FromReport(
       ReportConversion(
           conversion,

@@ -41,9 +41,10 @@ struct Tokenization {
   TokenizeOutcome outcome = TokenizeOutcome::kTokenized;
   std::vector<std::uint8_t> program;  // the whole program file; empty unless kTokenized
   std::size_t line = 0;               // the text line (from 1) that stopped the run; else 0
-  // The text ends at an 0x1A byte where a line would begin or where its line cannot hold one
-  // (the end-of-file mark; in a string or a comment 0x1A is a character): the bytes that followed
-  // it, not counting the run of 0x1A bytes that ends the text (padding).
+  // The text ends at an 0x1A byte where a line would begin (blanks or tabs before it) or where
+  // its line cannot hold one (the end-of-file mark; in a string, a comment or DATA 0x1A is a
+  // character), with a character map or a byte order mark too: the bytes that followed it, not
+  // counting the run of 0x1A bytes that ends the text (padding).
   std::uint64_t bytes_after_end_mark = 0;
   // The text began with a UTF-8 byte order mark, which is no part of it: it was skipped, and the
   // text read as UTF-8 (through code page 437 when no character map was given).
