@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "front/failure.h"
+#include "front/outcome.h"
 #include "front/report.h"
 
 namespace toktxt {
@@ -19,12 +20,6 @@ namespace {
 
 [[noreturn]] void FailWriting(int error) {
   throw RunTimeFailure{std::string(FailureText(error, FileAction::kWriting)), Step::kWriteOutput};
-}
-
-// The bytes of `part` up to its last line end: what a kept part holds.
-std::string_view WholeLines(std::string_view part) {
-  const std::size_t last = part.find_last_of('\n');
-  return last == std::string_view::npos ? std::string_view() : part.substr(0, last + 1);
 }
 
 }  // namespace
@@ -331,7 +326,7 @@ bool OutputFile::KeepPart(std::string_view bytes) {
     system_.RemoveTemporary();
     return false;
   }
-  Write(WholeLines(bytes));
+  Write(KeptPart(bytes));
   // A part that could not be put under the name is a failure of its own; a file that took the
   // name meanwhile is left alone.
   const int error = KeepWhatWasWritten();

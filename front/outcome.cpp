@@ -236,6 +236,11 @@ ProgramReport ReportPassedOver() {
   return report;
 }
 
+std::string_view KeptPart(std::string_view made) {
+  const std::size_t last = made.find_last_of('\n');
+  return last == std::string_view::npos ? std::string_view() : made.substr(0, last + 1);
+}
+
 ProgramReport ReportOutputRefused(std::string_view text) {
   return Refused(ReportCode::kOutputRefused, {std::string(text)}, "");
 }

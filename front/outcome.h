@@ -45,9 +45,13 @@ std::string_view CodeName(ReportCode code);
 enum class OutputFate {
   kNotOpened,  // the output is not touched
   kDeleted,    // opened and checked, then nothing written: a file that was there stays
-  kPart,       // what was made before the failure, where it replaces no file
+  kPart,       // the whole lines made before the failure (KeptPart), where it replaces no file
   kWhole,      // the whole output
 };
+
+// What a part kept holds of the listing made before a failure: its whole lines, up to its last
+// line end.
+std::string_view KeptPart(std::string_view made);
 
 // The warnings behind a closing report, as bits.
 enum ReportWarning : unsigned {

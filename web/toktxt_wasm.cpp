@@ -62,8 +62,10 @@ WebConversion FromReport(const ProgramReport& report, std::string_view output) {
   web.lines = report.lines_decoded;
   web.position = report.position;
   web.text_line = report.text_line;
-  if (report.output == OutputFate::kWhole || report.output == OutputFate::kPart) {
+  if (report.output == OutputFate::kWhole) {
     web.listing = output;
+  } else if (report.output == OutputFate::kPart) {
+    web.listing = KeptPart(output);
   }
   return web;
 }
