@@ -68,7 +68,6 @@ class InputFile {
   // Opens the file `name`, or a copy of standard input. Returns 0, or the error number.
   int Open(const std::string& name);
   int OpenStandardInput();
-  bool is_open() const { return handle_ != kClosed; }
 
   // What the open file is.
   FileId id() const { return id_; }
@@ -251,8 +250,6 @@ class OpenFolder {
   // none; 0, or the error number of a failed read.
   virtual int ReadEntries(const TakeEntry& take) = 0;
   virtual FileId id() const = 0;
-  // Closes the folder, which is then not read again; its identity stays.
-  virtual void Close() = 0;
 };
 
 // ---- The process

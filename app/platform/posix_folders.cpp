@@ -73,7 +73,7 @@ class PosixFolder : public OpenFolder {
 
   FileId id() const override { return id_; }
 
-  void Close() override {
+  void Close() {
     if (folder_ != nullptr) {
       closedir(folder_);
       folder_ = nullptr;

@@ -74,7 +74,7 @@ class Win32Folder : public OpenFolder {
 
   FileId id() const override { return id_; }
 
-  void Close() override {
+  void Close() {
     if (folder_ != nullptr) {
       CloseHandle(folder_);
       folder_ = nullptr;
