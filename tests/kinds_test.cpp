@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "toktxt/file_kind.h"
@@ -101,10 +101,36 @@ class Kinds : public testing::ToolTest {
   static std::map<std::string, std::pair<std::string, std::string>> Outcomes(
       const std::string& report) {
     std::map<std::string, std::pair<std::string, std::string>> outcomes;
-    const std::regex object(R"re("path":"KINDS/([^"]*)","kind":"([^"]*)","outcome":"([^"]*)")re");
-    for (auto found = std::sregex_iterator(report.begin(), report.end(), object);
-         found != std::sregex_iterator(); ++found) {
-      outcomes[(*found)[1]] = {(*found)[2], (*found)[3]};
+    // The string value that follows `key` at `at`, or none.
+    const auto value = [&report](std::size_t at,
+                                 std::string_view key) -> std::optional<std::string> {
+      if (report.compare(at, key.size(), key) != 0) {
+        return std::nullopt;
+      }
+      const std::size_t end = report.find('"', at + key.size());
+      return end == std::string::npos
+                 ? std::nullopt
+                 : std::optional(report.substr(at + key.size(), end - at - key.size()));
+    };
+    constexpr std::string_view kPath = R"("path":"KINDS/)";
+    constexpr std::string_view kKind = R"(","kind":")";
+    constexpr std::string_view kOutcome = R"(","outcome":")";
+    for (std::size_t at = report.find(kPath); at != std::string::npos;
+         at = report.find(kPath, at + 1)) {
+      const std::optional<std::string> name = value(at, kPath);
+      if (!name) {
+        continue;
+      }
+      const std::size_t kind_at = at + kPath.size() + name->size();
+      const std::optional<std::string> kind = value(kind_at, kKind);
+      if (!kind) {
+        continue;
+      }
+      const std::optional<std::string> outcome =
+          value(kind_at + kKind.size() + kind->size(), kOutcome);
+      if (outcome) {
+        outcomes[*name] = {*kind, *outcome};
+      }
     }
     return outcomes;
   }
