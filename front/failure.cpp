@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace toktxt {
 
@@ -63,11 +65,10 @@ FailureLocation LocationOf(Step step) {
   return {0, 0};
 }
 
-std::string FailureReport(std::string_view text, Step step) {
+std::vector<std::string> FailureLines(std::string_view text, Step step) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   const FailureLocation location = LocationOf(step);
-  std::string report = "\r\n";
-  report += text;
+  std::string report(text);
   report += " in module TOKTXT   at address ";
   const auto append_hex = [&report](std::uint16_t value) {
     for (int shift = 12; shift >= 0; shift -= 4) {
@@ -77,7 +78,15 @@ std::string FailureReport(std::string_view text, Step step) {
   append_hex(location.segment);
   report += ':';
   append_hex(location.offset);
-  report += "\r\n";
+  return {std::string(), std::move(report)};
+}
+
+std::string FailureReport(std::string_view text, Step step) {
+  std::string report;
+  for (const std::string& line : FailureLines(text, step)) {
+    report += line;
+    report += "\r\n";
+  }
   return report;
 }
 

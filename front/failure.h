@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace toktxt {
 
@@ -53,7 +54,10 @@ struct FailureLocation {
 };
 FailureLocation LocationOf(Step step);
 
-// The report's bytes: CR LF, the text, " in module TOKTXT   at address SSSS:OOOO", CR LF.
+// The failure report's lines: an empty one, then the text and " in module TOKTXT   at address
+// SSSS:OOOO".
+std::vector<std::string> FailureLines(std::string_view text, Step step);
+// The same as the console shows it, each line ended by CR LF.
 std::string FailureReport(std::string_view text, Step step);
 
 }  // namespace toktxt

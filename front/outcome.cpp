@@ -19,18 +19,6 @@ ProgramReport Refused(ReportCode code, std::vector<std::string> lines, std::stri
   return report;
 }
 
-// The failure report's lines: the empty line, then the text and its location.
-std::vector<std::string> FailureLines(std::string_view text, Step step) {
-  std::string report = FailureReport(text, step);
-  constexpr std::string_view kLineEnd = "\r\n";
-  std::vector<std::string> lines;
-  for (std::size_t end; (end = report.find(kLineEnd)) != std::string::npos;) {
-    lines.push_back(report.substr(0, end));
-    report.erase(0, end + kLineEnd.size());
-  }
-  return lines;
-}
-
 ProgramReport Failed(ReportCode code, std::string_view text, Step step, std::string sentence) {
   ProgramReport report = Refused(code, FailureLines(text, step), std::move(sentence));
   report.failure = true;
