@@ -16,7 +16,7 @@
 #include "decode/rule_offsets.h"
 #include "decode/rules.h"
 #include "format/format.h"
-#include "toktxt/character_map.h"
+#include "toktxt/convert.h"
 #if TOKTXT_SSE2_VECTORS
 #include <immintrin.h>
 #endif

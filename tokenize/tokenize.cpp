@@ -20,8 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "codepages/code_page_reader.h"
 #include "format/cipher.h"
-#include "format/code_page_reader.h"
 #include "format/format.h"
 #include "tokenize/statements.h"
 #include "toktxt/character_map.h"
@@ -270,7 +270,7 @@ class Tokenizer {
 
   const TokenizeOptions options_;         // a copy: the caller's may go before the text ends
   std::optional<CharacterMap> utf8_map_;  // code page 437, for a text with a byte order mark
-  std::optional<CodePageReader> reader_;
+  std::optional<codepages::CodePageReader> reader_;
   std::string mapped_;
   std::vector<std::uint8_t> statement_bytes_;
   std::vector<TypedLine> lines_;

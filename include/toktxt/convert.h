@@ -5,20 +5,37 @@
 #ifndef TOKTXT_CONVERT_H_
 #define TOKTXT_CONVERT_H_
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
+#include "toktxt/character_map.h"
+
 namespace toktxt {
 
-// The text written for each byte carried over from the program (string literals, DATA items,
-// comments, plain characters), indexed by the byte's value.
-using CharacterMap = std::array<std::string, 256>;
+// A character map and the decoder's tables for it, made once and then read by any number of
+// conversions (Options::prepared_map), also side by side: a conversion with a map given as
+// Options::character_map makes the same tables anew each time (a few microseconds, more than
+// a small program takes to convert). The map is copied.
+// A moved-from PreparedMap may only be assigned to or destroyed.
+class PreparedMap {
+ public:
+  explicit PreparedMap(const CharacterMap& map);
+  PreparedMap(PreparedMap&&) noexcept;
+  PreparedMap& operator=(PreparedMap&&) noexcept;
+  ~PreparedMap();
 
-// A character map with the tables the decoder makes from it, made once (character_map.h).
-class PreparedMap;
+  const CharacterMap& map() const;
+
+  // The tables, which only the library reads.
+  struct Tables;
+  const Tables& tables() const { return *tables_; }
+
+ private:
+  std::unique_ptr<Tables> tables_;
+};
 
 struct Options {
   // Undo a CR LF conversion where the file allows it: drop the CR right before every LF when

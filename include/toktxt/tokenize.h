@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "toktxt/convert.h"
+#include "toktxt/character_map.h"
 
 namespace toktxt {
 
