@@ -9,7 +9,7 @@
 #include "app/output_file.h"
 #include "app/platform/platform.h"
 #include "front/report.h"
-#include "toktxt/annotate.h"
+#include "toktxt/convert.h"
 
 namespace toktxt {
 
@@ -31,7 +31,9 @@ void ReadAndConvert(PreparedInput& input, const RunSettings& settings,
   run.file = program.id;
   run.record.kind = program.kind;
   run.record.bytes = program.size;
-  input.conversion = Convert(program.bytes, settings.options);
+  // The JSON report's missing line references come from the same decoding as the listing.
+  input.conversion =
+      Convert(program.bytes, settings.options, {.missing_line_references = settings.json_report});
   const Conversion& conversion = input.conversion;
   run.report = ReportConversion(conversion,
                                 {.input = names.input,
@@ -42,7 +44,7 @@ void ReadAndConvert(PreparedInput& input, const RunSettings& settings,
                                 settings.options);
   TakeConversion(run.record, conversion, settings.options);
   if (settings.json_report && conversion.outcome == Outcome::kConverted) {
-    run.record.missing_line_references = MissingLineReferences(program.bytes, settings.options);
+    run.record.missing_line_references = std::move(input.conversion.missing_line_references);
   }
   input.program.bytes = {};  // only its identity is needed from here on
   input.settled = run.report.output == OutputFate::kNotOpened;

@@ -104,7 +104,7 @@ class Tokenizer {
       result.outcome = stopped_.outcome;
       result.line = stopped_.line;
     } else {
-      result.program = Assemble();
+      result.program = Assemble(result.lines);
     }
     result.bytes_after_end_mark = bytes_after_end_mark;
     result.byte_order_mark = byte_order_mark_;
@@ -224,7 +224,8 @@ class Tokenizer {
     statement_bytes_ = std::move(bytes);
   }
 
-  std::vector<std::uint8_t> Assemble() {
+  // The program file of the lines kept, and in `records` the number of its line records.
+  std::vector<std::uint8_t> Assemble(std::size_t& records) {
     if (!in_order_) {
       // The last line typed of each number counts.
       std::stable_sort(lines_.begin(), lines_.end(),
@@ -254,6 +255,7 @@ class Tokenizer {
       const auto bytes = statement_bytes_.begin() + static_cast<std::ptrdiff_t>(line.offset);
       program.insert(program.end(), bytes, bytes + static_cast<std::ptrdiff_t>(line.length));
       program.push_back(format::kEndOfLine);
+      ++records;
     }
     program.push_back(0);
     program.push_back(0);
