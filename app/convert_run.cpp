@@ -9,7 +9,7 @@
 #include "app/output_file.h"
 #include "app/platform/platform.h"
 #include "front/report.h"
-#include "toktxt/annotate.h"
+#include "toktxt/convert.h"
 #include "toktxt/file_kind.h"
 
 namespace toktxt {
@@ -20,7 +20,9 @@ void ConvertProgram(PreparedInput& input, const RunSettings& settings) {
   const ProgramNames& names = input.names;
   FileRun& run = input.run;
   const ProgramFile& program = input.program;
-  input.conversion = ConvertInput(program.bytes, settings.options, program.kind);
+  // The JSON report's missing line references come from the same decoding as the listing.
+  input.conversion = ConvertInput(program.bytes, settings.options, program.kind,
+                                  {.missing_line_references = settings.json_report});
   const Conversion& conversion = input.conversion;
   run.report = ReportConversion(conversion,
                                 {.input = names.input,
@@ -31,7 +33,7 @@ void ConvertProgram(PreparedInput& input, const RunSettings& settings) {
                                 settings.options);
   TakeConversion(run.record, conversion, settings.options);
   if (settings.json_report && conversion.outcome == Outcome::kConverted) {
-    run.record.missing_line_references = MissingLineReferences(program.bytes, settings.options);
+    run.record.missing_line_references = std::move(input.conversion.missing_line_references);
   }
 }
 

@@ -86,7 +86,9 @@ void TokenizeFile(const ProgramNames& names, const RunSettings& settings, FileRu
   run.record.bytes = input.file.regular() ? std::max(size, input.file.size()) : size;
   run.record.bytes_after_end_mark = tokenization.bytes_after_end_mark;
   if (settings.json_report && tokenization.outcome == TokenizeOutcome::kTokenized) {
-    run.record.lines = Convert(tokenization.program, {}).lines;  // the program's line records
+    // The program's line records, as a conversion without /P counts them: none for the
+    // protected form.
+    run.record.lines = options.protect ? 0 : tokenization.lines;
   }
   run.report = ReportTokenization(
       tokenization, {names.input, names.output, names.found_by_walk, settings.code_page},

@@ -65,6 +65,8 @@
 namespace toktxt {
 namespace {
 
+using namespace decode;  // the decoder's internals under test
+
 constexpr std::size_t kAssembledSize = 48 * 1024;
 
 struct BenchProgram {

@@ -7,7 +7,7 @@
 
 #include <array>
 
-namespace toktxt {
+namespace toktxt::codepages {
 
 struct CodePageTable {
   int code_page;
@@ -321,6 +321,6 @@ inline constexpr std::array<CodePageTable, 16> kCodePageTables = {{
      }},
 }};
 
-}  // namespace toktxt
+}  // namespace toktxt::codepages
 
 #endif  // TOKTXT_CODEPAGES_CODE_PAGE_TABLES_H_

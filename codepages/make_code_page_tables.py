@@ -63,7 +63,7 @@ def main():
               "without\n// iconv, as Unicode code points (all below U+10000); U+FFFD where the "
               "code page has none.\n")
     out.write("#ifndef TOKTXT_CODEPAGES_CODE_PAGE_TABLES_H_\n#define TOKTXT_CODEPAGES_CODE_PAGE_TABLES_H_\n\n")
-    out.write("#include <array>\n\nnamespace toktxt {\n\n")
+    out.write("#include <array>\n\nnamespace toktxt::codepages {\n\n")
     out.write("struct CodePageTable {\n  int code_page;\n  std::array<char16_t, 128> upper_half;"
               "  // bytes 0x80..0xFF\n};\n\n")
     out.write(f"inline constexpr std::array<CodePageTable, {len(CODE_PAGES)}> kCodePageTables = {{{{\n")
@@ -76,7 +76,7 @@ def main():
             values = ", ".join(f"0x{c:04X}" for c in characters[row:row + 8])
             out.write(f"         {values},  // 0x{0x80 + row:02X}\n")
         out.write("     }},\n")
-    out.write("}};\n\n}  // namespace toktxt\n\n#endif  // TOKTXT_CODEPAGES_CODE_PAGE_TABLES_H_\n")
+    out.write("}};\n\n}  // namespace toktxt::codepages\n\n#endif  // TOKTXT_CODEPAGES_CODE_PAGE_TABLES_H_\n")
 
 
 if __name__ == "__main__":

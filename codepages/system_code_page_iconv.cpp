@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-namespace toktxt {
+namespace toktxt::codepages {
 namespace {
 
 // An iconv conversion descriptor from one code page to UTF-8, closed on every way out.
@@ -78,4 +78,4 @@ std::optional<UpperHalf> SystemUpperHalf(int code_page) {
   return half;
 }
 
-}  // namespace toktxt
+}  // namespace toktxt::codepages

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-namespace toktxt {
+namespace toktxt::codepages {
 namespace {
 
 // The UTF-8 text of one byte, or U+FFFD when the code page has no character for it alone (a
@@ -55,4 +55,4 @@ std::optional<UpperHalf> SystemUpperHalf(int code_page) {
   return half;
 }
 
-}  // namespace toktxt
+}  // namespace toktxt::codepages

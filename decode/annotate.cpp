@@ -1,9 +1,8 @@
-#include "toktxt/annotate.h"
-
+// The spans of an annotated listing (ConversionParts::spans), made whole from the marks of the
+// decoder.
 #include "decode/decoding_state.h"
-#include "decode/internal_options.h"
 
-namespace toktxt {
+namespace toktxt::decode {
 namespace {
 
 // Kinds whose every span stands for one thing of its own: never joined with a neighbour.
@@ -31,15 +30,4 @@ std::vector<Span> SpanRecorder::Spans(std::size_t size) const {
   return spans;
 }
 
-Conversion ConvertAnnotated(std::span<const std::uint8_t> program, const Options& options,
-                            std::vector<Span>* spans) {
-  return ConvertWith(program, options, DecoderChoice{}, spans);
-}
-
-std::vector<Span> Annotate(std::span<const std::uint8_t> program, const Options& options) {
-  std::vector<Span> spans;
-  ConvertWith(program, options, DecoderChoice{}, &spans);
-  return spans;
-}
-
-}  // namespace toktxt
+}  // namespace toktxt::decode

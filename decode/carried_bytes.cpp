@@ -7,7 +7,7 @@
 #include <bit>
 #include <cstring>
 
-namespace toktxt {
+namespace toktxt::decode {
 namespace {
 
 // The number of printable ASCII characters, 0x20 to 0x7E, that the 16 bytes at `bytes` start
@@ -37,21 +37,6 @@ void MakeMappedRunTable(const CharacterMap& map, const RunTable& unmapped, Mappe
           WithSizeMark(TakesSizeMark(behind_colon) ? behind_colon : ActionRule(Action::kColon));
     }
   }
-}
-
-PreparedMap::PreparedMap(const CharacterMap& map) : tables_(std::make_unique<Tables>()) {
-  tables_->map = map;
-  for (const bool gwbasic : {false, true}) {
-    MakeMappedRunTable(map, RulesFor(PlainCharacters::kCarried, gwbasic).run_rules,
-                       tables_->forms[gwbasic]);
-  }
-}
-PreparedMap::PreparedMap(PreparedMap&&) noexcept = default;
-PreparedMap& PreparedMap::operator=(PreparedMap&&) noexcept = default;
-PreparedMap::~PreparedMap() = default;
-
-const CharacterMap& PreparedMap::map() const {
-  return tables_->map;
 }
 
 void MadeRunTableDeleter::operator()(MappedRunTable* table) const {
@@ -121,6 +106,31 @@ void WriteMappedBytes(DecodingState& state, std::span<const std::uint8_t> bytes)
     }
     bytes = bytes.subspan(taken);
   }
+}
+
+const PreparedTables& TablesOf(const PreparedMap& prepared) {
+  return *prepared.tables_;
+}
+
+}  // namespace toktxt::decode
+
+namespace toktxt {
+
+PreparedMap::PreparedMap(const CharacterMap& map)
+    : tables_(std::make_unique<decode::PreparedTables>()) {
+  tables_->map = map;
+  for (const bool gwbasic : {false, true}) {
+    decode::MakeMappedRunTable(
+        map, decode::RulesFor(decode::PlainCharacters::kCarried, gwbasic).run_rules,
+        tables_->forms[gwbasic]);
+  }
+}
+PreparedMap::PreparedMap(PreparedMap&&) noexcept = default;
+PreparedMap& PreparedMap::operator=(PreparedMap&&) noexcept = default;
+PreparedMap::~PreparedMap() = default;
+
+const CharacterMap& PreparedMap::map() const {
+  return tables_->map;
 }
 
 }  // namespace toktxt

@@ -16,12 +16,12 @@
 #include "decode/rule_offsets.h"
 #include "decode/rules.h"
 #include "format/format.h"
-#include "toktxt/character_map.h"
+#include "toktxt/convert.h"
 #if TOKTXT_SSE2_VECTORS
 #include <immintrin.h>
 #endif
 
-namespace toktxt {
+namespace toktxt::decode {
 
 // The scans of carried bytes. Each has an SSE2 form and a plain one, which give the same
 // answers; the plain one runs where `vectors` is false (DecodingState::vector_scans) or the build
@@ -109,8 +109,8 @@ struct MappedRunTable {
 void MakeMappedRunTable(const CharacterMap& map, const RunTable& unmapped, MappedRunTable& table);
 
 // A prepared map's copy of the map and its tables for the two listing forms, indexed by
-// Options::gwbasic.
-struct PreparedMap::Tables {
+// Options::gwbasic (PreparedMap, convert.h, and TablesOf).
+struct PreparedTables {
   CharacterMap map;
   MappedRunTable forms[2];
 };
@@ -144,6 +144,6 @@ inline void WriteCarriedBytes(DecodingState& state, std::span<const std::uint8_t
   WriteMappedBytes(state, bytes);
 }
 
-}  // namespace toktxt
+}  // namespace toktxt::decode
 
 #endif  // TOKTXT_DECODE_CARRIED_BYTES_H_

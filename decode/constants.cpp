@@ -8,7 +8,7 @@
 #include "format/mbf.h"
 #include "numtext/number_text.h"
 
-namespace toktxt {
+namespace toktxt::decode {
 
 namespace {
 
@@ -58,6 +58,9 @@ char* WriteWordConstant(char* out, std::uint8_t token, std::uint16_t value) {
 
 void DecodeWordConstant(DecodingState& state, std::uint8_t token) {
   const std::uint16_t value = NextWord(state);
+  if (token == format::kLineNumberToken) {
+    MeetReference(state, value);
+  }
   char* const out = state.listing.Room(kNumberTextRoom);
   state.listing.Advance(static_cast<std::size_t>(WriteWordConstant(out, token, value) - out));
 }
@@ -121,4 +124,4 @@ void DecodeConstant(DecodingState& state, std::uint8_t token) {
   }
 }
 
-}  // namespace toktxt
+}  // namespace toktxt::decode

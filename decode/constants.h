@@ -8,7 +8,7 @@
 
 #include "decode/decoding_state.h"
 
-namespace toktxt {
+namespace toktxt::decode {
 
 // The decoder of `token`, taken: one of the constant tokens 0x0B, 0x0C, 0x0E, 0x0F, 0x11..0x1A,
 // 0x1C..0x1F (see format.h).
@@ -24,6 +24,6 @@ void DecodeDigitConstant(DecodingState& state, std::uint8_t token);  // 11..1A -
 void DecodeSingleConstant(DecodingState& state);                     // 1D + 4 bytes -> 1.5!
 void DecodeDoubleConstant(DecodingState& state);                     // 1E/1F + 8 bytes -> 1.5#
 
-}  // namespace toktxt
+}  // namespace toktxt::decode
 
 #endif  // TOKTXT_DECODE_CONSTANTS_H_

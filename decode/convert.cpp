@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "decode/carried_bytes.h"
@@ -10,9 +11,8 @@
 #include "decode/lines.h"
 #include "format/cipher.h"
 #include "format/format.h"
-#include "toktxt/annotate.h"
 
-namespace toktxt {
+namespace toktxt::decode {
 namespace {
 
 // A program undone from a CR LF conversion: the file with the CR right before every LF dropped.
@@ -76,21 +76,25 @@ std::span<const std::uint8_t> Readable(std::span<const std::uint8_t> file,
 }
 
 struct Decoded {
-  Conversion conversion;
+  Conversion conversion;     // with the parts asked for
   bool chain_holds = false;  // the records decoded to the end mark, every link in its place
-  std::vector<Span> spans;   // with `annotate`: the parts of the listing
 };
 
-// Decodes the line records of `text`, whose kind byte has been accepted; with `check_chain`,
-// also follows the line chain; with `annotate`, also tells the parts of the listing.
+// Decodes the line records of `text`, whose kind byte has been accepted, with the parts that
+// `parts` asks for; with `check_chain`, also follows the line chain.
 Decoded Decode(std::span<const std::uint8_t> text, const Options& options,
-               const DecoderChoice& choice, bool check_chain, bool annotate = false) {
+               const DecoderChoice& choice, bool check_chain, const ConversionParts& parts) {
   DecodingState state;
   state.choice = choice;
   state.vector_scans = KernelThatRuns(choice.kernel) != DecoderKernel::kOneAtATime;
   SpanRecorder recorder;
-  if (annotate) {
+  if (parts.spans) {
     state.spans = &recorder;
+  }
+  std::unique_ptr<LineReferences> references;  // 8 KB of line numbers: made only when asked for
+  if (parts.missing_line_references) {
+    references = std::make_unique<LineReferences>();
+    state.references = references.get();
   }
   state.program_text = text;
   state.read_position = 2;
@@ -98,7 +102,7 @@ Decoded Decode(std::span<const std::uint8_t> text, const Options& options,
   state.character_map = options.character_map;
   if (options.prepared_map != nullptr) {
     state.character_map = &options.prepared_map->map();
-    state.mapped_run_table = &options.prepared_map->tables().forms[options.gwbasic];
+    state.mapped_run_table = &TablesOf(*options.prepared_map).forms[options.gwbasic];
   }
   LineChain chain;
   if (check_chain) {
@@ -118,9 +122,15 @@ Decoded Decode(std::span<const std::uint8_t> text, const Options& options,
     result.outcome = Outcome::kRefusedToken;
     state.listing.Clear();
     recorder.Clear();
+    if (references) {
+      references->Clear();
+    }
   }
-  if (annotate) {
-    decoded.spans = recorder.Spans(state.listing.size());
+  if (parts.spans) {
+    result.spans = recorder.Spans(state.listing.size());
+  }
+  if (references) {
+    result.missing_line_references = references->Missing();
   }
   decoded.chain_holds = result.outcome == Outcome::kConverted && chain.holds();
   result.position = state.read_position;
@@ -151,22 +161,13 @@ Conversion Refused(Outcome outcome, std::size_t position) {
   return result;
 }
 
-// The conversion of `decoded`, its spans handed to `spans` when they are asked for.
-Conversion Chosen(Decoded&& decoded, std::vector<Span>* spans) {
-  if (spans != nullptr) {
-    *spans = std::move(decoded.spans);
-  }
-  return std::move(decoded.conversion);
-}
+// Only the line chain of a decoding that is not the conversion's is asked for.
+constexpr ConversionParts kNoParts{};
 
 }  // namespace
 
 Conversion ConvertWith(std::span<const std::uint8_t> program, const Options& options,
-                       const DecoderChoice& choice, std::vector<Span>* spans) {
-  if (spans != nullptr) {
-    spans->clear();
-  }
-  const bool annotate = spans != nullptr;
+                       const DecoderChoice& choice, const ConversionParts& parts) {
   // The kind byte.
   if (program.empty()) {
     return Refused(Outcome::kEmpty, 1);
@@ -182,7 +183,7 @@ Conversion ConvertWith(std::span<const std::uint8_t> program, const Options& opt
   std::vector<std::uint8_t> stored_deciphered;
   const std::span<const std::uint8_t> stored = Readable(program, stored_deciphered);
   if (!MayBeConverted(program)) {
-    return Chosen(Decode(stored, options, choice, false, annotate), spans);
+    return Decode(stored, options, choice, false, parts).conversion;
   }
 
   // Every LF stands behind a CR. The conversion damaged the bytes as stored, so a protected
@@ -191,26 +192,31 @@ Conversion ConvertWith(std::span<const std::uint8_t> program, const Options& opt
   std::vector<std::uint8_t> undone_deciphered;
   const std::span<const std::uint8_t> undone_text = Readable(undone.bytes, undone_deciphered);
   if (!options.fix_mode) {
-    Decoded as_stored = Decode(stored, options, choice, true, annotate);
+    Decoded as_stored = Decode(stored, options, choice, true, parts);
     as_stored.conversion.damaged =
-        !as_stored.chain_holds && Decode(undone_text, options, choice, true).chain_holds;
-    return Chosen(std::move(as_stored), spans);
+        !as_stored.chain_holds && Decode(undone_text, options, choice, true, kNoParts).chain_holds;
+    return std::move(as_stored.conversion);
   }
-  Decoded repaired = Decode(undone_text, options, choice, true, annotate);
+  Decoded repaired = Decode(undone_text, options, choice, true, parts);
   if (repaired.chain_holds) {
     // Both chains may hold when only the first record held a 0D 0A: the repair asked for wins.
-    repaired.conversion.damaged = !Decode(stored, options, choice, true).chain_holds;
-    return InStoredPositions(Chosen(std::move(repaired), spans), undone);
+    repaired.conversion.damaged = !Decode(stored, options, choice, true, kNoParts).chain_holds;
+    return InStoredPositions(std::move(repaired.conversion), undone);
   }
-  Decoded as_stored = Decode(stored, options, choice, true, annotate);
+  Decoded as_stored = Decode(stored, options, choice, true, parts);
   if (as_stored.chain_holds) {
-    return Chosen(std::move(as_stored), spans);
+    return std::move(as_stored.conversion);
   }
-  return InStoredPositions(Chosen(std::move(repaired), spans), undone);
+  return InStoredPositions(std::move(repaired.conversion), undone);
 }
 
-Conversion Convert(std::span<const std::uint8_t> program, const Options& options) {
-  return ConvertWith(program, options, DecoderChoice{});
+}  // namespace toktxt::decode
+
+namespace toktxt {
+
+Conversion Convert(std::span<const std::uint8_t> program, const Options& options,
+                   const ConversionParts& parts) {
+  return decode::ConvertWith(program, options, decode::DecoderChoice{}, parts);
 }
 
 }  // namespace toktxt

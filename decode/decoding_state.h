@@ -10,11 +10,13 @@
 // (plain characters, string literals, DATA items, comments), which a character map may
 // translate; the text run, the constant and line-header writers write into its room
 // (ListingText::Room) themselves. While a listing is annotated, the decoder marks with MarkSpan
-// where each part of it starts and what it is.
+// where each part of it starts and what it is; while line references are asked for, it tells
+// each line number and each line-number reference it writes with MeetLine and MeetReference.
 #ifndef TOKTXT_DECODE_DECODING_STATE_H_
 #define TOKTXT_DECODE_DECODING_STATE_H_
 
 #include <algorithm>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -25,10 +27,9 @@
 #include <vector>
 
 #include "decode/internal_options.h"
-#include "toktxt/annotate.h"
 #include "toktxt/convert.h"
 
-namespace toktxt {
+namespace toktxt::decode {
 
 // Thrown by NextByte when a byte is asked for past the end of the program; caught in Convert.
 struct EndOfInput {};
@@ -165,6 +166,25 @@ class SpanRecorder {
   std::vector<Span> starts_;  // lengths not yet known
 };
 
+// The line numbers of the lines decoded and those their statements refer to, as the decoder writes
+// them (ConversionParts::missing_line_references). Missing makes the list (line_references.cpp).
+// Line and Reference are out of line, so that the loops that call them stay as small as without.
+class LineReferences {
+ public:
+  void Line(std::uint16_t number);
+  void Reference(std::uint16_t number);
+  void Clear() {
+    present_.reset();
+    referred_.clear();
+  }
+  // The numbers referred to that no line has, but 0, ascending, each once.
+  std::vector<std::uint16_t> Missing() const;
+
+ private:
+  std::bitset<65536> present_;  // one bit for each line number, 0 to 65535
+  std::vector<std::uint16_t> referred_;
+};
+
 struct DecodingState {
   std::span<const std::uint8_t> program_text;
   std::size_t read_position = 1;  // 1-based position of the next byte to take
@@ -184,6 +204,7 @@ struct DecodingState {
   // Null: no spans are kept, and text runs copy what they can (Convert). Else every byte is
   // decoded one at a time and its part of the listing marked.
   SpanRecorder* spans = nullptr;
+  LineReferences* references = nullptr;  // null: line references are not kept
   DecoderChoice choice;  // the text run and its kernel, or the byte-at-a-time decoder alone
   // The scans of carried bytes run in SSE2, as the kernel of `choice` runs: false for kOneAtATime
   // (or a processor without SSE2), whose plain loops then take every byte.
@@ -239,6 +260,20 @@ inline void MarkSpan(DecodingState& state, SpanKind kind) {
   }
 }
 
+// A line numbered `number` is written, when line references are kept.
+inline void MeetLine(DecodingState& state, std::uint16_t number) {
+  if (state.references != nullptr) [[unlikely]] {
+    state.references->Line(number);
+  }
+}
+
+// A line-number reference to `number` is written, when line references are kept.
+inline void MeetReference(DecodingState& state, std::uint16_t number) {
+  if (state.references != nullptr) [[unlikely]] {
+    state.references->Reference(number);
+  }
+}
+
 // The line end of the listing: CR LF, or LF alone.
 inline std::string_view LineEnd(const DecodingState& state) {
   return state.options.lf_line_ends ? "\n" : "\r\n";
@@ -256,6 +291,6 @@ inline void WriteCarried(DecodingState& state, std::uint8_t byte) {
   }
 }
 
-}  // namespace toktxt
+}  // namespace toktxt::decode
 
 #endif  // TOKTXT_DECODE_DECODING_STATE_H_

@@ -8,10 +8,9 @@
 #include <span>
 #include <vector>
 
-#include "toktxt/annotate.h"
 #include "toktxt/convert.h"
 
-namespace toktxt {
+namespace toktxt::decode {
 
 // The code of the decoder's inner loops: the kernel that makes the rule offsets of the text run
 // (rule_offsets.h), and the scans of carried bytes (carried_bytes.h), which have an SSE2 form and
@@ -36,12 +35,11 @@ struct DecoderChoice {
   DecoderKernel kernel = DecoderKernel::kFastest;
 };
 
-// The decoder's one entry (convert.cpp), which Convert, ConvertAnnotated and Annotate call with
-// the default choice: Convert decoded as `choice` says and, unless `spans` is null, the spans of
-// its listing into *spans. With spans every statement byte is decoded one at a time, whatever
-// `choice` says: the listing is the same, byte for byte.
+// The decoder's one entry (convert.cpp), which Convert calls with the default choice: Convert
+// decoded as `choice` says, with the parts that `parts` asks for. With spans every statement byte
+// is decoded one at a time, whatever `choice` says: the listing is the same, byte for byte.
 Conversion ConvertWith(std::span<const std::uint8_t> program, const Options& options,
-                       const DecoderChoice& choice, std::vector<Span>* spans = nullptr);
+                       const DecoderChoice& choice, const ConversionParts& parts = {});
 
 // The byte-at-a-time decoder, then the text run with each kernel this processor has.
 inline std::vector<DecoderChoice> EveryDecoderChoice() {
@@ -55,6 +53,6 @@ inline std::vector<DecoderChoice> EveryDecoderChoice() {
   return choices;
 }
 
-}  // namespace toktxt
+}  // namespace toktxt::decode
 
 #endif  // TOKTXT_DECODE_INTERNAL_OPTIONS_H_

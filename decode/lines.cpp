@@ -3,7 +3,7 @@
 #include "decode/statements.h"
 #include "format/format.h"
 
-namespace toktxt {
+namespace toktxt::decode {
 
 bool TakeLineHeader(DecodingState& state) {
   const std::size_t record_start = ReadPosition(state);
@@ -31,6 +31,7 @@ bool TakeLineHeader(DecodingState& state) {
     state.corrupt_seen = true;
   }
   // Steps 6 and 7: the unsigned number and one blank.
+  MeetLine(state, static_cast<std::uint16_t>(number_high << 8 | number_low));
   char* const out = state.listing.Room(8);
   const std::size_t written =
       static_cast<std::size_t>(WriteLineStart(out, number_low, number_high) - out);
@@ -54,4 +55,4 @@ void DecodeLines(DecodingState& state) {
   } while (TakeLineHeader(state));
 }
 
-}  // namespace toktxt
+}  // namespace toktxt::decode

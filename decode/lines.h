@@ -14,7 +14,7 @@
 #include "format/format.h"
 #include "numtext/number_text.h"
 
-namespace toktxt {
+namespace toktxt::decode {
 
 // Decodes the line records from the read position (the byte after the kind byte) to the end
 // mark: takes each header, then the statements of its line (statements.h), which in a text run
@@ -80,6 +80,6 @@ class RunLineEnds {
 };
 static_assert(sizeof(RunLineEnds) <= 8);
 
-}  // namespace toktxt
+}  // namespace toktxt::decode
 
 #endif  // TOKTXT_DECODE_LINES_H_

@@ -5,7 +5,7 @@
 #if TOKTXT_X86_VECTORS
 #include <immintrin.h>
 
-namespace toktxt {
+namespace toktxt::decode {
 
 // The lanes as in the SSE2 kernel (offsets_sse2.cpp).
 static_assert(kOperandBlock == 4 * kBlockSize && kColonBlock == 5 * kBlockSize);
@@ -38,6 +38,6 @@ __attribute__((target("avx2"))) std::size_t MakeOffsetsAvx2(const std::uint8_t* 
   return index;
 }
 
-}  // namespace toktxt
+}  // namespace toktxt::decode
 
 #endif  // TOKTXT_X86_VECTORS

@@ -5,7 +5,7 @@
 #if TOKTXT_SSE2_VECTORS
 #include <immintrin.h>
 
-namespace toktxt {
+namespace toktxt::decode {
 
 // Each lane: the block that the byte before chooses (1 to 3 for the prefixes FD to FF, 4 for the
 // one-byte constant token, 5 for a colon) in its high byte, the byte in its low one, multiplied by
@@ -34,6 +34,6 @@ std::size_t MakeOffsetsSse2(const std::uint8_t* bytes, std::size_t index, std::s
   return index;
 }
 
-}  // namespace toktxt
+}  // namespace toktxt::decode
 
 #endif  // TOKTXT_SSE2_VECTORS

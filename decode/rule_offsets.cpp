@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace toktxt {
+namespace toktxt::decode {
 
 std::size_t MakeOffsetsOneAtATime(const std::uint8_t* bytes, std::size_t index, std::size_t end,
                                   std::uint16_t* out) {
@@ -66,4 +66,4 @@ void RuleOffsets::Make(std::span<const std::uint8_t> program, std::size_t start)
   MakeOffsetsOneAtATime(bytes, index, count, offsets_);
 }
 
-}  // namespace toktxt
+}  // namespace toktxt::decode

@@ -26,7 +26,7 @@
 #define TOKTXT_SSE2_VECTORS 0
 #endif
 
-namespace toktxt {
+namespace toktxt::decode {
 
 // The kernels. Each writes the offsets of `bytes[index]` on, up to `bytes[end]` or, the vector
 // kernels, a little before it, into `out` at the same indices, and returns the index of the first
@@ -78,6 +78,6 @@ class RuleOffsets {
   std::uint16_t offsets_[kSize];
 };
 
-}  // namespace toktxt
+}  // namespace toktxt::decode
 
 #endif  // TOKTXT_DECODE_RULE_OFFSETS_H_

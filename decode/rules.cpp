@@ -4,7 +4,7 @@
 
 #include "format/keywords.h"
 
-namespace toktxt {
+namespace toktxt::decode {
 namespace {
 
 // The rules of all bytes, plain characters as `plain` says; with `gwbasic`, GW-BASIC's listing
@@ -176,4 +176,4 @@ const RuleSet& RulesFor(PlainCharacters plain, bool gwbasic) {
   return kRuleSets[static_cast<std::size_t>(plain)][gwbasic];
 }
 
-}  // namespace toktxt
+}  // namespace toktxt::decode

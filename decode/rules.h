@@ -13,7 +13,7 @@
 
 #include "format/format.h"
 
-namespace toktxt {
+namespace toktxt::decode {
 
 // What a statement byte outside string literals, comments and DATA items stands for.
 enum class Action : std::uint8_t {
@@ -133,6 +133,6 @@ enum class PlainCharacters : std::uint8_t {
 // listing form.
 const RuleSet& RulesFor(PlainCharacters plain, bool gwbasic);
 
-}  // namespace toktxt
+}  // namespace toktxt::decode
 
 #endif  // TOKTXT_DECODE_RULES_H_

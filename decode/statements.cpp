@@ -18,7 +18,7 @@
 #include "format/format.h"
 #include "format/keywords.h"
 
-namespace toktxt {
+namespace toktxt::decode {
 namespace {
 
 void WriteText(DecodingState& state, const ByteRule& rule) {
@@ -247,4 +247,4 @@ void StatementDecoder::DecodeLine() {
   } while (TakeToken(state_, rule_set_.rules));
 }
 
-}  // namespace toktxt
+}  // namespace toktxt::decode

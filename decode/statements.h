@@ -9,7 +9,7 @@
 #include "decode/rule_offsets.h"
 #include "decode/rules.h"
 
-namespace toktxt {
+namespace toktxt::decode {
 
 // The statement decoder of one conversion: the rules of its listing form, and with the text run
 // the run's table, its window of rule offsets and its line ends, kept from line to line.
@@ -34,6 +34,6 @@ class StatementDecoder {
   RunLineEnds line_ends_;
 };
 
-}  // namespace toktxt
+}  // namespace toktxt::decode
 
 #endif  // TOKTXT_DECODE_STATEMENTS_H_

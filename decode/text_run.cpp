@@ -23,7 +23,7 @@
 #include "format/keywords.h"
 #include "numtext/number_text.h"
 
-namespace toktxt {
+namespace toktxt::decode {
 namespace {
 
 const ByteRule& RuleAt(const char* table, std::uint16_t offset) {
@@ -239,6 +239,7 @@ void CopyTextRunIn(DecodingState& state, const RunTable& rules, RuleOffsets& off
   const std::uint8_t* const data = program.data();
   const std::size_t size = program.size();
   const char* const table = reinterpret_cast<const char*>(rules.data());
+  LineReferences* const references = state.references;  // read once: the run's stores alias it
   std::size_t next = ReadPosition(state) - 1;  // index in `program` of the next byte
   bool first_block = true;  // the byte at `next` is read in block 0, not in the one before's
   const ByteRule* stop_rule = nullptr;  // the rule of the byte that ended the run
@@ -275,12 +276,18 @@ void CopyTextRunIn(DecodingState& state, const RunTable& rules, RuleOffsets& off
         taken = 5;
         if (written != nullptr) {
           ++state.lines;
+          if (references != nullptr) [[unlikely]] {
+            references->Line(static_cast<std::uint16_t>(data[at + 4] << 8 | data[at + 3]));
+          }
         }
       } else if (first_block_rule && rule.action == Action::kConstant &&
                  format::IsWordConstant(data[at]) && size - at >= 3) {
-        written = WriteWordConstant(out, data[at],
-                                    static_cast<std::uint16_t>(data[at + 2] << 8 | data[at + 1]));
+        const auto value = static_cast<std::uint16_t>(data[at + 2] << 8 | data[at + 1]);
+        written = WriteWordConstant(out, data[at], value);
         taken = 3;
+        if (references != nullptr && data[at] == format::kLineNumberToken) [[unlikely]] {
+          references->Reference(value);
+        }
       } else if (first_block_rule &&
                  (rule.action == Action::kQuote || rule.action == Action::kData)) {
         written = WriteLiteralOrData<kVectors>(state, data, size, at, batch_end,
@@ -342,4 +349,4 @@ void CopyTextRun(DecodingState& state, const RunTable& rules, RuleOffsets& offse
   }
 }
 
-}  // namespace toktxt
+}  // namespace toktxt::decode

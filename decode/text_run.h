@@ -7,7 +7,7 @@
 #include "decode/rule_offsets.h"
 #include "decode/rules.h"
 
-namespace toktxt {
+namespace toktxt::decode {
 
 // Copies the run of bytes with a fixed text that starts at the read position, by the run table
 // `rules`, and the lines behind it while their line ends and headers allow
@@ -17,6 +17,6 @@ namespace toktxt {
 void CopyTextRun(DecodingState& state, const RunTable& rules, RuleOffsets& offsets,
                  RunLineEnds line_ends);
 
-}  // namespace toktxt
+}  // namespace toktxt::decode
 
 #endif  // TOKTXT_DECODE_TEXT_RUN_H_

@@ -1,8 +1,8 @@
 // The GW-BASIC tokenized ("binary") program format: what the decoder (decode/) reads and the
 // tokenizer (tokenize/) writes. The other headers of this folder hold the rest of the format:
 // the keyword tables (keywords.h), the cipher of protected programs (cipher.h), the reals of
-// Microsoft Binary Format (mbf.h), the character maps and their inverse (code_page_reader.h,
-// and toktxt/character_map.h) and the ASCII tests both directions use (ascii.h).
+// Microsoft Binary Format (mbf.h) and the ASCII tests both directions use (ascii.h). The
+// character maps that carried bytes go through, both ways, are codepages/'s.
 //
 // File layout (positions count from 1, two-byte fields are little-endian):
 //

@@ -230,24 +230,6 @@ std::size_t ApplyDashOption(CommandLine& line, std::string_view word,
 
 }  // namespace
 
-bool operator==(const Options& a, const Options& b) {
-  for (const OptionWord& option : OptionWords()) {
-    if (option.listing != nullptr && a.*option.listing != b.*option.listing) {
-      return false;
-    }
-  }
-  return a.character_map == b.character_map;
-}
-
-bool operator==(const TokenizeOptions& a, const TokenizeOptions& b) {
-  for (const OptionWord& option : OptionWords()) {
-    if (option.tokenizing != nullptr && a.*option.tokenizing != b.*option.tokenizing) {
-      return false;
-    }
-  }
-  return a.protect == b.protect && a.gwbasic == b.gwbasic && a.character_map == b.character_map;
-}
-
 CommandLine ParseCommandLine(std::span<const std::string_view> words,
                              const std::function<bool(const std::string&)>& path_exists) {
   CommandLine line;

@@ -14,11 +14,6 @@
 
 namespace toktxt {
 
-// Listing options are equal when every flag an option word sets and the character map are;
-// tokenizing options likewise, and their flags that the listing's words set (front/run_options.h).
-bool operator==(const Options& a, const Options& b);
-bool operator==(const TokenizeOptions& a, const TokenizeOptions& b);
-
 struct CommandLine {
   std::vector<std::string_view> names;  // the name words, in the order given
   // The listing options (/F, /P, /L, --lf, ...: the kListing words of option_words.h); the

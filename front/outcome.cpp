@@ -109,18 +109,15 @@ std::string_view CodeName(ReportCode code) {
 }
 
 Conversion ConvertInput(std::span<const std::uint8_t> bytes, const Options& options, FileKind kind,
-                        std::vector<Span>* spans) {
+                        ConversionParts parts) {
   if (!bytes.empty() && format::IsProgramKind(bytes[0]) && kind != FileKind::kProgram &&
       kind != FileKind::kProtected) {
-    if (spans != nullptr) {
-      spans->clear();
-    }
     Conversion refused;
     refused.outcome = Outcome::kNotTokenized;
     refused.position = 0;  // as the kind byte refuses a file
     return refused;
   }
-  return ConvertAnnotated(bytes, options, spans);
+  return Convert(bytes, options, parts);
 }
 
 ProgramReport ReportConversion(const Conversion& conversion, const ReportContext& context,

@@ -99,9 +99,9 @@ struct ReportContext {
 // The conversion of an input whose bytes are of kind `kind` (toktxt/file_kind.h): one that starts
 // with a program's kind byte but holds no program (kJpegImage, kWordPerfect, kUtf16Text, kOther)
 // is refused as no tokenized program, without being decoded, so that the report tells what its
-// bytes show; any other is Convert's (with `spans`, ConvertAnnotated's).
+// bytes show; any other is Convert's, with the `parts` asked for.
 Conversion ConvertInput(std::span<const std::uint8_t> bytes, const Options& options, FileKind kind,
-                        std::vector<Span>* spans = nullptr);
+                        ConversionParts parts = {});
 
 // The report of a conversion with `options` (fix_mode counts).
 ProgramReport ReportConversion(const Conversion& conversion, const ReportContext& context,

@@ -20,7 +20,8 @@
 // Every conversion is checked against the invariants of the library's results, and against the
 // conversions of the byte-at-a-time decoder and of the text run with each offset kernel that the
 // processor has (decode/internal_options.h), against the annotated conversion, which decodes one
-// byte at a time, and with a character map against the same map prepared once (PreparedMap); a
+// byte at a time (its missing line references against those its spans tell, and those of every
+// decoder and kernel), and with a character map against the same map prepared once (PreparedMap); a
 // violation is reported on standard error and traps, so that libFuzzer keeps the input. Positions
 // are 1-based into the program bytes, as the library counts them; when fix mode dropped CR bytes,
 // the checks of what was read run on the undone bytes, with the positions taken back to them.
@@ -29,6 +30,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,6 +48,8 @@
 
 namespace toktxt {
 namespace {
+
+using namespace decode;  // the decoder's internals under test
 
 constexpr std::uint8_t kFixModeBit = 1 << 0;
 constexpr std::uint8_t kDecipherBit = 1 << 1;
@@ -349,14 +353,60 @@ void CheckDecodedOutcome(std::span<const std::uint8_t> text, const Options& opti
   }
 }
 
+// The line numbers that the spans of kind kLineReference of `listing` name and no span of kind
+// kLineNumber does, but 0, ascending, each once: the missing line references read off the
+// annotated listing, as a reader of the spans would find them.
+std::vector<std::uint16_t> MissingFromSpans(std::string_view listing,
+                                            const std::vector<Span>& spans) {
+  std::set<std::uint16_t> present;
+  std::set<std::uint16_t> referred;
+  for (const Span& span : spans) {
+    if (span.kind != SpanKind::kLineNumber && span.kind != SpanKind::kLineReference) {
+      continue;
+    }
+    unsigned number = 0;
+    for (const char digit : listing.substr(span.offset, span.length)) {
+      if (digit >= '0' && digit <= '9') {
+        number = number * 10 + static_cast<unsigned>(digit - '0');
+      }
+    }
+    (span.kind == SpanKind::kLineNumber ? present : referred)
+        .insert(static_cast<std::uint16_t>(number));
+  }
+  std::vector<std::uint16_t> missing;
+  for (const std::uint16_t number : referred) {
+    if (number != 0 && !present.contains(number)) {
+      missing.push_back(number);
+    }
+  }
+  return missing;
+}
+
 // The annotated conversion writes the same listing, decoded one byte at a time, and its spans
-// cover it exactly, in order; a line-number reference is the digits of a line number.
+// cover it exactly, in order; a line-number reference is the digits of a line number. The missing
+// line references, made by the text run beside the listing, are those the spans tell, and asking
+// for them changes nothing else.
 void CheckSpans(std::span<const std::uint8_t> program, const Options& options,
                 const Conversion& conversion) {
-  std::vector<Span> spans;
-  const Conversion annotated = ConvertAnnotated(program, options, &spans);
+  const Conversion annotated =
+      Convert(program, options, {.spans = true, .missing_line_references = true});
+  const std::vector<Span>& spans = annotated.spans;
   Require(SameConversion(annotated, conversion),
           "the annotated conversion is the conversion, listing and all");
+  Require(annotated.missing_line_references == MissingFromSpans(annotated.listing, spans),
+          "the missing line references are those the spans tell");
+  const Conversion with_references = Convert(program, options, {.missing_line_references = true});
+  Require(SameConversion(with_references, conversion) && with_references.spans.empty() &&
+              with_references.missing_line_references == annotated.missing_line_references,
+          "the missing line references, asked for alone, come with the conversion");
+  Require(conversion.spans.empty() && conversion.missing_line_references.empty(),
+          "a conversion makes no part that was not asked for");
+  static const std::vector<DecoderChoice> choices = EveryDecoderChoice();
+  for (const DecoderChoice& choice : choices) {
+    Require(ConvertWith(program, options, choice, {.missing_line_references = true})
+                    .missing_line_references == annotated.missing_line_references,
+            "every decoder and kernel finds the same missing line references");
+  }
   const std::string_view listing = conversion.listing;
   std::size_t end = 0;
   for (std::size_t i = 0; i < spans.size(); ++i) {
@@ -540,6 +590,7 @@ Conversion ConvertMade(const Tokenization& made, const TokenizeOptions& options)
   Conversion conversion = Convert(made.program, convert);
   Require(conversion.outcome == Outcome::kConverted, "a made program converts");
   Require(conversion.position == made.program.size() + 1, "a made program ends at its end mark");
+  Require(conversion.lines == made.lines, "a made program has the line records it counts");
   Require(!conversion.corrupt_seen && !conversion.damaged, "a made program shows no damage");
   Require(conversion.unknown_tokens == 0, "a made program holds no unknown token");
   return conversion;

@@ -1,5 +1,6 @@
-// The parts of a listing that Annotate tells: kinds of small assembled programs, and the spans of
-// every listing covering it exactly, on the same listing that Convert writes.
+// The parts of a listing that Convert tells besides its text (ConversionParts): the spans of
+// small assembled programs, covering the listing exactly, on the same listing that Convert
+// writes, and the missing line references, found by every decoder in the same decoding.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -7,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "decode/internal_options.h"
 #include "program_builder.h"
 #include "toktxt/annotate.h"
 #include "toktxt/character_map.h"
@@ -226,6 +228,88 @@ TEST(Annotate, MappedListing) {
                                           {"'\u2591", kComment},
                                           kLineEnd};
   EXPECT_EQ(Parts(program, {.character_map = &*map}), mapped);
+}
+
+// The missing line references of each program, as Convert finds them in the decoding of its
+// listing: the same by every decoder and kernel (the text run writes most line numbers and
+// references itself), with spans asked for too or not, and the listing the same as without.
+struct MissingCase {
+  std::string what;
+  Bytes program;
+  std::vector<std::uint16_t> missing;
+};
+
+TEST(ConversionParts, MissingLineReferencesByEveryDecoder) {
+  const Bytes go_to = Keyword("GOTO") + Text(" ");
+  Program many;  // lines whose headers the text run takes itself
+  for (unsigned line = 10; line <= 400; line += 10) {
+    many.Line(line, go_to + LineReference(line + 5) + Text(":") + go_to + LineReference(line));
+  }
+  std::vector<std::uint16_t> every_fifth;
+  for (unsigned line = 15; line <= 405; line += 10) {
+    every_fifth.push_back(static_cast<std::uint16_t>(line));
+  }
+  const Bytes ending = Program()
+                           .Line(10, go_to + LineReference(30))
+                           .Line(20, go_to + LineReference(40))
+                           .WithoutEndMark();
+  const MissingCase cases[] = {
+      {"forty lines, each referring to itself and to one that is missing", many.Build(),
+       every_fifth},
+      {"a reference to a later line",
+       Program().Line(10, go_to + LineReference(20)).Line(20, Keyword("END")).Build(),
+       {}},
+      {"a reference behind a colon and in a THEN",
+       Program()
+           .Line(10, Text("A") + Text(":") + go_to + LineReference(70))
+           .Line(20, Keyword("IF") + Text(" X ") + Keyword("THEN") + Text(" ") + LineReference(80))
+           .Build(),
+       {70, 80}},
+      {"a number in a string, a comment or DATA is no reference",
+       Program()
+           .Line(10, Keyword("PRINT") + Text(" \"GOTO 50\""))
+           .Line(20, Keyword("REM") + Text(" GOTO 60"))
+           .Line(30, Keyword("DATA") + Text(" 70"))
+           .Build(),
+       {}},
+      {"a program cut short: the references decoded, to the lines decoded", ending, {30, 40}},
+      {"a refused token in a later line: none",
+       Program().Line(10, go_to + LineReference(90)).Line(20, Raw({0x0D})).Build(),
+       {}},
+      {"a file that is no program: none", Text("10 GOTO 20\r\n"), {}},
+  };
+  const Options options;
+  for (const MissingCase& c : cases) {
+    const Conversion listing = Convert(c.program, options);
+    const Conversion with_spans =
+        Convert(c.program, options, {.spans = true, .missing_line_references = true});
+    EXPECT_EQ(with_spans.missing_line_references, c.missing) << c.what;
+    EXPECT_EQ(with_spans.listing, listing.listing) << c.what;
+    for (const decode::DecoderChoice& choice : decode::EveryDecoderChoice()) {
+      const Conversion found =
+          decode::ConvertWith(c.program, options, choice, {.missing_line_references = true});
+      EXPECT_EQ(found.missing_line_references, c.missing)
+          << c.what << ", kernel " << static_cast<int>(choice.kernel) << ", run "
+          << choice.text_run;
+      EXPECT_EQ(found.listing, listing.listing) << c.what;
+      EXPECT_EQ(found.lines, listing.lines) << c.what;
+      EXPECT_TRUE(found.spans.empty()) << c.what;
+    }
+    EXPECT_EQ(MissingLineReferences(c.program, options), c.missing) << c.what;
+  }
+}
+
+TEST(ConversionParts, NoneUnlessAskedFor) {
+  const Bytes program = Program().Line(10, Keyword("GOTO") + Text(" ") + LineReference(20)).Build();
+  const Conversion plain = Convert(program, {});
+  EXPECT_TRUE(plain.spans.empty());
+  EXPECT_TRUE(plain.missing_line_references.empty());
+  const Conversion spans = Convert(program, {}, {.spans = true});
+  EXPECT_FALSE(spans.spans.empty());
+  EXPECT_TRUE(spans.missing_line_references.empty());
+  const Conversion references = Convert(program, {}, {.missing_line_references = true});
+  EXPECT_TRUE(references.spans.empty());
+  EXPECT_EQ(references.missing_line_references, std::vector<std::uint16_t>{20});
 }
 
 }  // namespace

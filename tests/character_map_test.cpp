@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "format/code_page_reader.h"
+#include "codepages/code_page_reader.h"
 
 namespace toktxt {
 namespace {
@@ -238,7 +238,7 @@ TEST(CodePageReaderTest, ReadsEveryMapBackToItsBytes) {
   for (int code_page : kCodePages) {
     const std::optional<CharacterMap> map = DosCharacterMap(code_page);
     ASSERT_TRUE(map.has_value()) << "CP" << code_page;
-    const CodePageReader reader(*map);
+    const codepages::CodePageReader reader(*map);
     std::map<std::string, int> bytes_of_text;
     for (unsigned byte = 1; byte <= 0xFF; ++byte) {
       ++bytes_of_text[(*map)[byte]];

@@ -18,7 +18,7 @@
 
 namespace {
 
-using toktxt::DecodeConstant;
+using toktxt::decode::DecodeConstant;
 
 struct TextCase {
   std::vector<std::uint8_t> bytes;  // the token, then its operand bytes
@@ -94,11 +94,11 @@ TEST(ConstantsTest, AppendsTextAndReadsExactlyItsOperands) {
     // The constant is followed by a colon, which the decoder must leave for the next step.
     std::vector<std::uint8_t> bytes = c.bytes;
     bytes.push_back(0x3A);
-    toktxt::DecodingState state;
+    toktxt::decode::DecodingState state;
     state.program_text = std::span<const std::uint8_t>(bytes);
     state.listing.Append("10 PRINT ");
 
-    DecodeConstant(state, toktxt::NextByte(state));
+    DecodeConstant(state, toktxt::decode::NextByte(state));
 
     SCOPED_TRACE(::testing::Message()
                  << "token " << std::hex << +c.bytes[0] << " expected " << c.text);
@@ -128,9 +128,9 @@ TEST(ConstantsTest, ReadTheSameWithinALineOfAProgram) {
 
 TEST(ConstantsTest, DigitTakesNoByteAtTheEndOfInput) {
   const std::vector<std::uint8_t> bytes = {0x1A};
-  toktxt::DecodingState state;
+  toktxt::decode::DecodingState state;
   state.program_text = std::span<const std::uint8_t>(bytes);
-  DecodeConstant(state, toktxt::NextByte(state));
+  DecodeConstant(state, toktxt::decode::NextByte(state));
   EXPECT_EQ("9", state.listing.view());
   EXPECT_EQ(2u, state.read_position);
 }
@@ -147,13 +147,14 @@ TEST(ConstantsTest, InputEndingInsideAConstantWritesNothingOfIt) {
       // Operand bytes 0x81, so that whatever was taken would have a text.
       std::vector<std::uint8_t> bytes(1 + present, 0x81);
       bytes[0] = kind.token;
-      toktxt::DecodingState state;
+      toktxt::decode::DecodingState state;
       state.program_text = std::span<const std::uint8_t>(bytes);
       state.listing.Append("10 A=");
 
       SCOPED_TRACE(::testing::Message()
                    << "token " << std::hex << +kind.token << " operand bytes " << present);
-      EXPECT_THROW(DecodeConstant(state, toktxt::NextByte(state)), toktxt::EndOfInput);
+      EXPECT_THROW(DecodeConstant(state, toktxt::decode::NextByte(state)),
+                   toktxt::decode::EndOfInput);
       EXPECT_EQ("10 A=", state.listing.view());
       EXPECT_EQ(bytes.size() + 1, state.read_position);  // the missing byte's position
     }

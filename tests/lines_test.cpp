@@ -12,6 +12,8 @@
 namespace toktxt {
 namespace {
 
+using namespace decode;  // the decoder's internals under test
+
 using testing::Bytes;
 using testing::operator+;
 using testing::Keyword;

@@ -154,14 +154,14 @@ TEST(Outcome, AFileThatOnlyStartsAsAProgramIsNone) {
   EXPECT_EQ(report.lines, (std::vector<std::string>{"no Binary GWBasic file",
                                                     "A WordPerfect document, not a program"}));
   EXPECT_EQ(report.sentence, "A WordPerfect document, not a program.");
-  std::vector<Span> spans = {Span{}};
-  EXPECT_EQ(ConvertInput(words, {}, FileKind::kOther, &spans).outcome, Outcome::kNotTokenized);
-  EXPECT_TRUE(spans.empty());
+  const Conversion other = ConvertInput(words, {}, FileKind::kOther, {.spans = true});
+  EXPECT_EQ(other.outcome, Outcome::kNotTokenized);
+  EXPECT_TRUE(other.spans.empty());
 
-  const Conversion listed = ConvertInput(words, {}, FileKind::kProgram, &spans);
+  const Conversion listed = ConvertInput(words, {}, FileKind::kProgram, {.spans = true});
   EXPECT_EQ(listed.outcome, Outcome::kConverted);
   EXPECT_EQ(listed.listing, Convert(words, {}).listing);
-  EXPECT_FALSE(spans.empty());
+  EXPECT_FALSE(listed.spans.empty());
   EXPECT_EQ(ConvertInput({}, {}, FileKind::kOther).outcome, Outcome::kEmpty);
 }
 

@@ -18,6 +18,8 @@
 namespace toktxt {
 namespace {
 
+using namespace decode;  // the decoder's internals under test
+
 using testing::Bytes;
 using testing::operator+;
 using testing::ByteConstant;

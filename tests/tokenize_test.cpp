@@ -80,7 +80,7 @@ Tokenization TokenizeText(std::string_view text, const TokenizeOptions& options 
   for (const std::vector<std::size_t>& cuts : CutsOf(text.size())) {
     const Tokenization pieces = InPieces(text, cuts, options);
     const bool same = pieces.outcome == whole.outcome && pieces.line == whole.line &&
-                      pieces.program == whole.program &&
+                      pieces.lines == whole.lines && pieces.program == whole.program &&
                       pieces.bytes_after_end_mark == whole.bytes_after_end_mark &&
                       pieces.byte_order_mark == whole.byte_order_mark;
     if (!same) {
@@ -121,6 +121,33 @@ TEST(TokenizeProgram, LayoutLinksAndEndMark) {
       TokenizeText("10 PRINT 0\r\n20 END\r\n").program,
       Program().Line(10, Keyword("PRINT") + Text(" ") + Digit(0)).Line(20, Keyword("END")).Build());
   EXPECT_EQ(TokenizeText("").program, Raw({0xFF, 0, 0}));
+}
+
+// The line records of the program, counted as it is made: those that a conversion of it decodes.
+TEST(TokenizeProgram, CountsTheLineRecordsItWrites) {
+  struct LinesCase {
+    std::string_view text;
+    std::size_t lines;
+  };
+  const LinesCase cases[] = {
+      {"", 0},
+      {"10 END\r\n", 1},
+      {"10 A\r\n20 B\r\n30 C\r\n", 3},
+      {"20 B\r\n10 A\r\n20 C\r\n", 2},  // a later line of a number replaces it
+      {"10 A\r\n20 B\r\n10\r\n", 1},    // a number alone deletes its line
+      {"10 A\r\n\r\n  \r\n20 B\x1A"
+       "30 C",
+       2},                       // blank lines, and the end-of-file mark
+      {"10 A\r\nPRINT\r\n", 0},  // stopped: no program
+  };
+  for (const LinesCase& c : cases) {
+    const Tokenization made = TokenizeText(c.text);
+    EXPECT_EQ(made.lines, c.lines) << c.text;
+    if (made.outcome == TokenizeOutcome::kTokenized) {
+      EXPECT_EQ(Convert(made.program, {}).lines, c.lines) << c.text;
+      EXPECT_EQ(TokenizeText(c.text, {.protect = true}).lines, c.lines) << c.text;
+    }
+  }
 }
 
 TEST(TokenizeProgram, LineEndsBlankLinesAndEndOfFileMarks) {

@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "codepages/code_page_reader.h"
 #include "format/cipher.h"
-#include "format/code_page_reader.h"
 #include "format/format.h"
 #include "tokenize/statements.h"
 #include "toktxt/character_map.h"
@@ -111,7 +111,7 @@ class Tokenizer {
       result.outcome = stopped_.outcome;
       result.line = stopped_.line;
     } else {
-      result.program = Assemble();
+      result.program = Assemble(result.lines);
     }
     result.bytes_after_end_mark = bytes_after_end_mark;
     result.byte_order_mark = byte_order_mark_;
@@ -299,7 +299,8 @@ class Tokenizer {
     statement_bytes_ = std::move(bytes);
   }
 
-  std::vector<std::uint8_t> Assemble() {
+  // The program file of the lines kept, and in `records` the number of its line records.
+  std::vector<std::uint8_t> Assemble(std::size_t& records) {
     if (!in_order_) {
       // The last line typed of each number counts.
       std::stable_sort(lines_.begin(), lines_.end(),
@@ -329,6 +330,7 @@ class Tokenizer {
       const auto bytes = statement_bytes_.begin() + static_cast<std::ptrdiff_t>(line.offset);
       program.insert(program.end(), bytes, bytes + static_cast<std::ptrdiff_t>(line.length));
       program.push_back(format::kEndOfLine);
+      ++records;
     }
     program.push_back(0);
     program.push_back(0);
@@ -345,7 +347,7 @@ class Tokenizer {
 
   const TokenizeOptions options_;         // a copy: the caller's may go before the text ends
   std::optional<CharacterMap> utf8_map_;  // code page 437, for a text with a byte order mark
-  std::optional<CodePageReader> reader_;
+  std::optional<codepages::CodePageReader> reader_;
   std::string mapped_;       // the line in the code page's bytes
   std::string mapped_part_;  // a part of it, between two 0x1A bytes of the text
   // Whether the 0x1A bytes of the line's bytes are all the text's (no code page reader); else

@@ -21,7 +21,6 @@
 #include "front/option_words.h"
 #include "front/outcome.h"
 #include "front/run_options.h"
-#include "toktxt/annotate.h"
 #include "toktxt/character_map.h"
 #include "toktxt/convert.h"
 #include "toktxt/file_kind.h"
@@ -131,9 +130,8 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_convert(const std::uint8_t* b
   const Options options = OptionsOf(flags_set, tokenizing, nullptr, prepared_map).listing;
   // A longer file that is no program keeps its first byte only, which the header test refuses.
   const std::size_t kept = size > format::kLargestProgram ? 1 : size;
-  std::vector<Span> spans;
   const Conversion conversion = ConvertInput(std::span(bytes, kept), options, kind.kind(),
-                                             (flags & kSpans) != 0 ? &spans : nullptr);
+                                             {.spans = (flags & kSpans) != 0});
   const std::string output = DeriveOutputName(input_name);
   auto* web = new WebConversion(FromReport(
       ReportConversion(
@@ -144,7 +142,7 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_convert(const std::uint8_t* b
   web->damaged = conversion.damaged;
   web->dropped_returns = conversion.dropped_returns;
   if (!web->listing.empty()) {
-    for (const Span& span : spans) {
+    for (const Span& span : conversion.spans) {
       web->spans.insert(web->spans.end(), {static_cast<std::uint32_t>(span.offset),
                                            static_cast<std::uint32_t>(span.length),
                                            static_cast<std::uint32_t>(span.kind)});

@@ -1,14 +1,20 @@
-// Character maps for listings in UTF-8: the characters a DOS screen showed for each byte.
+// TOKTXT library: character maps for listings in UTF-8, the characters a DOS screen showed for
+// each byte. A listing is written through a map (Options::character_map, or prepared once as a
+// PreparedMap, convert.h), and a text is read back through one (TokenizeOptions::character_map,
+// tokenize.h).
 #ifndef TOKTXT_CHARACTER_MAP_H_
 #define TOKTXT_CHARACTER_MAP_H_
 
-#include <memory>
+#include <array>
 #include <optional>
 #include <span>
-
-#include "toktxt/convert.h"
+#include <string>
 
 namespace toktxt {
+
+// The text written for each byte carried over from the program (string literals, DATA items,
+// comments, plain characters), indexed by the byte's value.
+using CharacterMap = std::array<std::string, 256>;
 
 // The UTF-8 text of every byte as DOS code page `code_page` showed it on screen: 0x01..0x1F and
 // 0x7F as the screen symbols (the same in every code page), 0x09, 0x0A and 0x0D unchanged, 0x00
@@ -28,28 +34,6 @@ std::optional<CharacterMap> IconvCharacterMap(int code_page);
 
 // The code pages that DosCharacterMap knows without the system's conversion.
 std::span<const int> BuiltInCodePages();
-
-// A character map and the decoder's tables for it, made once and then read by any number of
-// conversions (Options::prepared_map), also side by side: a conversion with a map given as
-// Options::character_map makes the same tables anew each time (a few microseconds, more than
-// a small program takes to convert). The map is copied.
-// A moved-from PreparedMap may only be assigned to or destroyed.
-class PreparedMap {
- public:
-  explicit PreparedMap(const CharacterMap& map);
-  PreparedMap(PreparedMap&&) noexcept;
-  PreparedMap& operator=(PreparedMap&&) noexcept;
-  ~PreparedMap();
-
-  const CharacterMap& map() const;
-
-  // The tables, which only the library reads.
-  struct Tables;
-  const Tables& tables() const { return *tables_; }
-
- private:
-  std::unique_ptr<Tables> tables_;
-};
 
 }  // namespace toktxt
 

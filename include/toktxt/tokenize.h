@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "toktxt/convert.h"
+#include "toktxt/character_map.h"
 
 namespace toktxt {
 
@@ -24,6 +24,9 @@ struct TokenizeOptions {
   // The text is UTF-8: each character goes back to the byte that this map gives it (see
   // DosCharacterMap). Null: the text's bytes are the program's bytes.
   const CharacterMap* character_map = nullptr;
+
+  // Options are equal when every field is (the map by its address).
+  friend bool operator==(const TokenizeOptions&, const TokenizeOptions&) = default;
 };
 
 enum class TokenizeOutcome {
@@ -40,6 +43,7 @@ enum class TokenizeOutcome {
 struct Tokenization {
   TokenizeOutcome outcome = TokenizeOutcome::kTokenized;
   std::vector<std::uint8_t> program;  // the whole program file; empty unless kTokenized
+  std::size_t lines = 0;              // the line records of the program; 0 unless kTokenized
   std::size_t line = 0;               // the text line (from 1) that stopped the run; else 0
   // The text ends at an 0x1A byte where a line would begin (blanks or tabs before it) or where
   // its line cannot hold one (the end-of-file mark; in a string, a comment or DATA 0x1A is a

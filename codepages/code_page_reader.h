@@ -1,7 +1,7 @@
 // The inverse of a character map (toktxt/character_map.h): UTF-8 text back into the bytes of a
 // code page, each character to the byte whose text it is in the map.
-#ifndef TOKTXT_FORMAT_CODE_PAGE_READER_H_
-#define TOKTXT_FORMAT_CODE_PAGE_READER_H_
+#ifndef TOKTXT_CODEPAGES_CODE_PAGE_READER_H_
+#define TOKTXT_CODEPAGES_CODE_PAGE_READER_H_
 
 #include <array>
 #include <cstddef>
@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "toktxt/convert.h"
+#include "toktxt/character_map.h"
 
-namespace toktxt {
+namespace toktxt::codepages {
 
 class CodePageReader {
  public:
@@ -31,6 +31,6 @@ class CodePageReader {
   std::size_t longest_ = 1;
 };
 
-}  // namespace toktxt
+}  // namespace toktxt::codepages
 
-#endif  // TOKTXT_FORMAT_CODE_PAGE_READER_H_
+#endif  // TOKTXT_CODEPAGES_CODE_PAGE_READER_H_

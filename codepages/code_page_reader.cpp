@@ -1,8 +1,8 @@
-#include "format/code_page_reader.h"
+#include "codepages/code_page_reader.h"
 
 #include <algorithm>
 
-namespace toktxt {
+namespace toktxt::codepages {
 
 CodePageReader::CodePageReader(const CharacterMap& map) {
   single_.fill(-1);
@@ -48,4 +48,4 @@ bool CodePageReader::Read(std::string_view text, std::string& out) const {
   return true;
 }
 
-}  // namespace toktxt
+}  // namespace toktxt::codepages

@@ -6,11 +6,8 @@
 // half 0x80..0xFF differs by code page. The DOS code pages of the time are built in
 // (code_page_tables.h, made once from the C library's iconv), so that they give the same bytes on
 // every system and need no library loaded; any other code page comes from the system's own
-// conversion (codepages/system_code_page.h): iconv, or Windows' tables on Windows.
+// conversion (system_code_page.h): iconv, or Windows' tables on Windows.
 #include "toktxt/character_map.h"
-
-#include "codepages/code_page_tables.h"
-#include "codepages/system_code_page.h"
 
 #include <algorithm>
 #include <array>
@@ -18,8 +15,14 @@
 #include <optional>
 #include <string>
 
+#include "codepages/code_page_tables.h"
+#include "codepages/system_code_page.h"
+
 namespace toktxt {
 namespace {
+
+using codepages::CodePageTable;
+using codepages::kCodePageTables;
 
 // Screen symbols of the bytes 0x00..0x1F. The bytes that keep their meaning in a listing stand
 // for themselves: 0x00 (never carried over), 0x09 tab, 0x0A line feed and 0x0D carriage return.
@@ -91,7 +94,7 @@ std::span<const int> BuiltInCodePages() {
 std::optional<CharacterMap> SystemCharacterMap(int code_page) {
   // Step 1: the code page's own characters; a code page that the system does not know has no
   // map.
-  const std::optional<UpperHalf> upper_half = SystemUpperHalf(code_page);
+  const std::optional<codepages::UpperHalf> upper_half = codepages::SystemUpperHalf(code_page);
   if (!upper_half) {
     return std::nullopt;
   }
