@@ -61,7 +61,7 @@ void OpenListingAhead(PreparedInput& input) {
     auto listing = std::make_unique<OutputFile>(names.output, input.program);
     if (!listing->refusal() && listing->place()) {
       listing->Ready(input.conversion.listing);
-      input.output_file = RegularFileId(names.output);
+      input.output_file = listing->checked_file();
       input.ahead = std::move(listing);
     }
   } catch (const RunTimeFailure&) {
@@ -110,7 +110,7 @@ void DecideListing(PreparedInput& input, const RunSettings& settings, WrittenLis
     return;
   }
   if (listing->place()) {
-    input.output_file = RegularFileId(names.output);
+    input.output_file = listing->checked_file();
   }
   switch (run.report.output) {
     case OutputFate::kDeleted:

@@ -123,7 +123,8 @@ void OutputFile::PrepareReplacement() {
 }
 
 void OutputFile::ChooseTarget() {
-  const int error = system_.CreateTemporary(temporary_, ReplacesAFile());
+  // A file this run made behind a link is replaced as an old file is.
+  const int error = system_.CreateTemporary(existing_ && existing_->regular);
   if (error == 0) {
     target_ = Target::kReplacement;
     output_.Close();  // looked at; what replaces it is checked by its identity
@@ -174,7 +175,7 @@ int OutputFile::PutInPlace() {
 }
 
 void OutputFile::CutAtLastLine() {
-  WritableFile& file = target_ == Target::kReplacement ? temporary_ : output_;
+  WritableFile& file = target_ == Target::kReplacement ? system_.temporary() : output_;
   if (target_ != Target::kStandardOutput && file.is_open() && whole_lines_ < written_ &&
       file.Truncate(whole_lines_) != 0) {
     // A file that cannot be cut keeps what was written.
@@ -193,13 +194,8 @@ int OutputFile::KeepWhatWasWritten() {
       return output_.Close();
     case Target::kReplacement:
       if (!KeepsParts() || ReplacesAFile() || !system_.has_temporary()) {
-        temporary_.Close();
         system_.RemoveTemporary();
         return EEXIST;
-      }
-      if (const int error = temporary_.Close(); error != 0) {
-        system_.RemoveTemporary();
-        return error;
       }
       return PutInPlace();
   }
@@ -229,7 +225,7 @@ void OutputFile::Write(std::string_view bytes) {
       error = output_.Write(bytes, done);
       break;
     case Target::kReplacement:
-      error = temporary_.Write(bytes, done);
+      error = system_.temporary().Write(bytes, done);
       break;
     case Target::kUndecided:
       break;
@@ -264,11 +260,8 @@ bool OutputFile::Close() {
       if (!system_.has_temporary()) {
         return true;
       }
-      // A failed close (a write refused late) leaves a listing that may not be whole.
-      if (const int error = temporary_.Close(); error != 0) {
-        KeepWhatWasWritten();
-        FailWriting(error);
-      }
+      // A failed close (a write refused late) leaves a listing that may not be whole: it goes,
+      // as any listing that could not be put in place.
       if (const int error = PutInPlace(); error != 0) {
         if (error == EEXIST) {
           return false;
@@ -327,7 +320,6 @@ bool OutputFile::NameHolds(std::string_view listing) const {
 
 bool OutputFile::KeepPart(std::string_view bytes) {
   if (target_ == Target::kRefused || ReplacesAFile() || !KeepsParts()) {
-    temporary_.Close();
     system_.RemoveTemporary();
     return false;
   }
@@ -345,7 +337,6 @@ void OutputFile::Delete() {
   if (target_ == Target::kRefused || target_ == Target::kStandardOutput) {
     return;
   }
-  temporary_.Close();
   system_.RemoveTemporary();
   output_.Close();
   if (existing_ && existing_->created) {

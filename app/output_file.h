@@ -31,8 +31,9 @@ struct ListingPlace {
 //    since it may be a program (the failure of refused access). For "-" the same holds of
 //    standard output.
 // 2. A regular file, or a name that nothing has, is never written in place: the listing goes
-//    to a new temporary file beside it (".NAME.XXXXXX", the replaced file's permission bits),
-//    registered for removal by an interruption. A file that holds exactly the bytes of the whole
+//    to a new temporary file beside it: for a name that nothing has, an unnamed file where the
+//    system offers one, else ".NAME.XXXXXX" (the replaced file's permission bits), registered for
+//    removal by an interruption. A file that holds exactly the bytes of the whole
 //    listing already (Ready, WriteWhole) is left as it is, its times kept, and no temporary file
 //    is made for it.
 // 3. Only a whole listing (Close) is put under the name, and only in place of the very file that
@@ -130,9 +131,8 @@ class OutputFile {
   // The output as opened and looked at; none when nothing had the name.
   WritableFile output_;
   std::optional<ExistingOutput> existing_;
-  bool emptied_ = false;  // a file written in place has lost its old contents
-  OutputSystem system_;
-  WritableFile temporary_;
+  bool emptied_ = false;        // a file written in place has lost its old contents
+  OutputSystem system_;         // the folder and the temporary file
   bool holds_listing_ = false;  // the existing file holds the whole listing already (Ready)
 };
 

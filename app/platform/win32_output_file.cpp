@@ -218,7 +218,7 @@ int OutputSystem::OpenFolder(const std::string& name, bool) {
   return 0;
 }
 
-int OutputSystem::CreateTemporary(WritableFile& file, bool) {
+int OutputSystem::CreateTemporary(bool) {
   // ReplaceFileW keeps the replaced file's attributes and security, so the temporary file needs
   // none of its own.
   std::string folder = FolderOf(path_);
@@ -239,8 +239,8 @@ int OutputSystem::CreateTemporary(WritableFile& file, bool) {
       temporary_name_ = candidate;
       temporary_exists_ = true;
       removal_ = RemoveOnInterruption(wide);
-      file.Close();
-      file.handle_ = reinterpret_cast<std::intptr_t>(made);
+      temporary_file_.Close();
+      temporary_file_.handle_ = reinterpret_cast<std::intptr_t>(made);
       return 0;
     }
     const DWORD error = GetLastError();
@@ -252,6 +252,9 @@ int OutputSystem::CreateTemporary(WritableFile& file, bool) {
 }
 
 int OutputSystem::PutUnderFreeName() {
+  if (const int error = temporary_file_.Close(); error != 0) {
+    return error;
+  }
   BreakBeforeRename();
   const InterruptionsHeld held;
   if (MoveFileExW(WidePath(temporary_name_).c_str(), WidePath(path_).c_str(),
@@ -265,6 +268,9 @@ int OutputSystem::PutUnderFreeName() {
 }
 
 int OutputSystem::PutInPlaceOf(const FileId& replaced) {
+  if (const int error = temporary_file_.Close(); error != 0) {
+    return error;
+  }
   BreakBeforeRename();
   const std::wstring name = WidePath(path_);
   const std::wstring temporary = WidePath(temporary_name_);
@@ -329,6 +335,7 @@ int OutputSystem::PutInPlaceOf(const FileId& replaced) {
 }
 
 void OutputSystem::RemoveTemporary() {
+  temporary_file_.Close();
   if (!temporary_exists_) {
     return;
   }
