@@ -13,6 +13,9 @@
 //   TOKTXT_FAULT_SPARE_STREAMS=1
 //       Calls on the descriptors 0, 1 and 2 are counted but never failed or cut short, as a full
 //       disk spares a console or a pipe.
+//   TOKTXT_FAULT_NO_PROC=1
+//       Every call given a path below /proc (a link's source too) fails with ENOENT, as in a
+//       chroot or a container that mounts no /proc.
 //   TOKTXT_FAULT_REPORT=FILE
 //       Appended to: a line "failed ENTRY CALL ERROR WHAT" as each fault is made (WHAT: the name
 //       or descriptor the call was given), and at the exit "calls ENTRY COUNT" for every entry
@@ -68,7 +71,8 @@
   X(opendir)       \
   X(fdopendir)     \
   X(readdir)       \
-  X(closedir)
+  X(closedir)      \
+  X(access)
 
 enum Entry {
 #define AS_ENUM(name) kEntry_##name,
@@ -98,6 +102,7 @@ static struct Rule rules[kMostRules];
 static int rule_count;
 static int started;  // set once main starts; read with atomics
 static int spare_streams;
+static int no_proc;
 static unsigned long calls[kEntries];
 static int report_fd = -1;
 
@@ -157,6 +162,7 @@ typedef int (*FchmodFunction)(int, mode_t);
 typedef int (*FchownFunction)(int, uid_t, gid_t);
 typedef int (*FcntlFunction)(int, int, ...);
 typedef int (*Dup2Function)(int, int);
+typedef int (*AccessFunction)(const char*, int);
 typedef char* (*RealpathFunction)(const char*, char*);
 typedef char* (*RealpathCheckedFunction)(const char*, char*, size_t);
 typedef DIR* (*OpendirFunction)(const char*);
@@ -206,6 +212,7 @@ NEXT(FdFunction, fdatasync)
 NEXT(FcntlFunction, fcntl)
 NEXT(FcntlFunction, fcntl64)
 NEXT(Dup2Function, dup2)
+NEXT(AccessFunction, access)
 NEXT(RealpathFunction, realpath)
 NEXT(RealpathCheckedFunction, __realpath_chk)
 NEXT(OpendirFunction, opendir)
@@ -387,6 +394,12 @@ static struct Decision Decide(int entry, const char* path, int fd) {
   }
   const int saved = errno;
   const unsigned long call = __atomic_add_fetch(&calls[entry], 1, __ATOMIC_SEQ_CST);
+  if (no_proc && path != NULL && strncmp(path, "/proc/", 6) == 0) {
+    decision.action = kFail;
+    decision.error = ENOENT;
+    errno = saved;
+    return decision;
+  }
   for (int i = 0; i < rule_count; ++i) {
     const struct Rule* rule = &rules[i];
     if (rule->entry != entry || !(call == rule->call || (rule->from_on && call > rule->call))) {
@@ -439,6 +452,8 @@ static int StartedMain(int argc, char** argv, char** environment) {
   ReadRules("TOKTXT_FAULT_DELAY", 1);
   const char* spare = getenv("TOKTXT_FAULT_SPARE_STREAMS");
   spare_streams = spare != NULL && strcmp(spare, "1") == 0;
+  const char* proc = getenv("TOKTXT_FAULT_NO_PROC");
+  no_proc = proc != NULL && strcmp(proc, "1") == 0;
   OpenReport();
   atexit(ReportCalls);
   __atomic_store_n(&started, 1, __ATOMIC_RELEASE);
@@ -572,7 +587,7 @@ int link(const char* from, const char* to) {
 }
 
 int linkat(int from_folder, const char* from, int to_folder, const char* to, int flags) {
-  FAIL_WITH(Decide(kEntry_linkat, to, -1), -1);
+  FAIL_WITH(Decide(kEntry_linkat, no_proc && strncmp(from, "/proc/", 6) == 0 ? from : to, -1), -1);
   return next_linkat()(from_folder, from, to_folder, to, flags);
 }
 
@@ -689,6 +704,11 @@ int fcntl64(int fd, int command, ...) {
 int dup2(int fd, int to) {
   FAIL_WITH(Decide(kEntry_dup2, NULL, fd), -1);
   return next_dup2()(fd, to);
+}
+
+int access(const char* path, int mode) {
+  FAIL_WITH(Decide(kEntry_access, path, -1), -1);
+  return next_access()(path, mode);
 }
 
 char* realpath(const char* path, char* resolved) {

@@ -675,8 +675,9 @@ TEST_F(FileSafety, StreamsThatAreTheProgramAreNotWritten) {
 }
 
 // Without /proc (a chroot, a container that mounts none) a stream open for writing only cannot
-// show its first byte: a program appended to is never written, whatever the run writes. Run in a
-// mount namespace of its own with an empty /proc; where none can be had, the test is skipped.
+// show its first byte: a program appended to is never written, whatever the run writes. The run
+// is the hooked tool with tests/fault_shim.c preloaded, which makes every path below /proc
+// missing (a sanitizer build cannot run without the real one).
 TEST_F(FileSafety, AStreamThatCannotBeReadBackIsNeverWritten) {
   Input("A.BAS", SmallProgram());
   Input("B.BAS", SmallProgram());
@@ -684,19 +685,14 @@ TEST_F(FileSafety, AStreamThatCannotBeReadBackIsNeverWritten) {
   for (const char* name : {"Q.BAS", "R.BAS", "S.BAS", "U.BAS"}) {
     Input(name, SmallProgram());
   }
-  const std::string script =
-      "mount -t tmpfs toktxt-test /proc || exit 77; "
-      "$T A.BAS B.BAS >> Q.BAS 2> report-q; echo $? > status-q; "
-      "$T A.BAS - >> R.BAS 2> report-r; echo $? > status-r; "
-      "$T /t X.ASC - >> S.BAS 2> report-s; echo $? > status-s; "
-      "$T A.BAS B.BAS --json >> U.BAS 2> report-u; echo $? > status-u";
-  const int status = Shell(
-      "if unshare -rm true 2> /dev/null; then U='unshare -rm'; elif unshare -m true 2> /dev/null; "
-      "then U='unshare -m'; else exit 77; fi; export T; $U sh -c '" +
-      script + "' 2> /dev/null");
-  if (status == 77) {
-    GTEST_SKIP() << "no /proc of its own could be mounted in a mount namespace";
-  }
+  const std::string script = "H='" + testing::HookedToolPath() + "'; export LD_PRELOAD='" +
+                             TOKTXT_FAULT_SHIM_PATH +
+                             "' TOKTXT_FAULT_NO_PROC=1 ASAN_OPTIONS=verify_asan_link_order=0; "
+                             "$H A.BAS B.BAS >> Q.BAS 2> report-q; echo $? > status-q; "
+                             "$H A.BAS - >> R.BAS 2> report-r; echo $? > status-r; "
+                             "$H /t X.ASC - >> S.BAS 2> report-s; echo $? > status-s; "
+                             "$H A.BAS B.BAS --json >> U.BAS 2> report-u; echo $? > status-u";
+  const int status = Shell(script);
   ASSERT_EQ(status, 0);
   const std::string refused = FailureReport("Path/File access error", Step::kOpenOutput);
   // The messages take standard error; the listing, the program and the report are refused.
