@@ -29,7 +29,8 @@ std::string_view WholeLines(std::string_view part) {
 
 }  // namespace
 
-OutputFile::OutputFile(const std::string& name, const ProgramFile& program, Kind kind)
+OutputFile::OutputFile(const std::string& name, const ProgramFile& program, Kind kind,
+                       bool follow_link)
     : name_(name), kind_(kind) {
   if (name == "-") {
     // Step 1 for standard output: the stream as it is.
@@ -62,7 +63,7 @@ OutputFile::OutputFile(const std::string& name, const ProgramFile& program, Kind
     PrepareReplacement();
     return;
   }
-  OpenOutput(program);
+  OpenOutput(program, follow_link);
   if (target_ == Target::kRefused) {
     output_.Close();
     return;
@@ -74,10 +75,10 @@ OutputFile::OutputFile(const std::string& name, const ProgramFile& program, Kind
 
 OutputFile::~OutputFile() = default;
 
-void OutputFile::OpenOutput(const ProgramFile& program) {
+void OutputFile::OpenOutput(const ProgramFile& program, bool follow_link) {
   // Step 1: the output opened as it is, and looked at through what was opened.
   ExistingOutput facts;
-  const int error = system_.OpenExisting(name_, output_, facts);
+  const int error = system_.OpenExisting(name_, output_, facts, follow_link);
   if (error == ENOENT) {
     return;  // nothing has the name: the listing takes it at the end
   }

@@ -59,10 +59,12 @@ class OutputFile {
     kNewFileOnly,  // a program of /T: never replaces a file, never kept in part
   };
 
-  // Opens and checks the output. Throws RunTimeFailure when it cannot be opened. The new-file
-  // kind opens nothing of the name, and refuses a name that something has ("File already
-  // exists").
-  OutputFile(const std::string& name, const ProgramFile& program, Kind kind = Kind::kListing);
+  // Opens and checks the output. Throws RunTimeFailure when it cannot be opened, and, with
+  // `follow_link` false, when the name is a symbolic link (which the object then leaves as it
+  // is). The new-file kind opens nothing of the name, and refuses a name that something has
+  // ("File already exists").
+  OutputFile(const std::string& name, const ProgramFile& program, Kind kind = Kind::kListing,
+             bool follow_link = true);
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
   // A listing neither kept nor deleted leaves the old file as it was.
@@ -107,7 +109,7 @@ class OutputFile {
     kUndecided,    // an existing file: kReplacement or kDirect, chosen when first needed
   };
 
-  void OpenOutput(const ProgramFile& program);
+  void OpenOutput(const ProgramFile& program, bool follow_link);
   void PrepareReplacement();
   void ChooseTarget();
   bool Holds(std::string_view bytes);

@@ -65,7 +65,7 @@ TEST(OrderedWorkers, ThreadsStartAsTheWorkAsksForThem) {
     }
     std::size_t elsewhere = 0;
     for (std::size_t i = 0; i < works; ++i) {
-      elsewhere += workers.TakeOldest() != std::this_thread::get_id() ? 1 : 0;
+      elsewhere += workers.TakeOldest() != std::this_thread::get_id() ? 1u : 0u;
     }
     if (works < OrderedWorkers<int>::kBacklogPerThread) {
       EXPECT_EQ(elsewhere, 0u) << works << " works";

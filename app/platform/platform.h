@@ -162,8 +162,10 @@ class OutputSystem {
   // Opens the output `name` as it is, without making or emptying it (but for the missing file
   // that a symbolic link names, made as a plain open makes it): a regular file for reading (and
   // for writing where allowed), anything else for writing only. ENOENT when nothing has the
-  // name; the error number of another failure; 0.
-  int OpenExisting(const std::string& name, WritableFile& file, ExistingOutput& facts);
+  // name; the error number of another failure; 0. Without `follow_link`, a symbolic link at the
+  // name is ELOOP and nothing is opened or made.
+  int OpenExisting(const std::string& name, WritableFile& file, ExistingOutput& facts,
+                   bool follow_link = true);
   // Opens the folder that the output `name` goes into (behind a symbolic link at the name, the
   // folder of the file it names), and keeps the output's name in it. 0, or the error number. The
   // folder of the last output of the thread is taken again, without a new look, when `name` lies

@@ -163,7 +163,8 @@ OutputSystem::~OutputSystem() {
   RemoveTemporary();
 }
 
-int OutputSystem::OpenExisting(const std::string& name, WritableFile& file, ExistingOutput& facts) {
+int OutputSystem::OpenExisting(const std::string& name, WritableFile& file, ExistingOutput& facts,
+                               bool follow_link) {
   // One look at the name first: a name that nothing has needs no more. A regular file is then
   // opened for reading too, for its first byte; a device or a pipe for writing only, as a writer,
   // so that a pipe waits for its reader. A file that cannot be written is still opened for
@@ -172,6 +173,9 @@ int OutputSystem::OpenExisting(const std::string& name, WritableFile& file, Exis
   struct stat named;
   if (lstat(name.c_str(), &named) != 0) {
     return errno;  // ENOENT: nothing has the name
+  }
+  if (S_ISLNK(named.st_mode) && !follow_link) {
+    return ELOOP;
   }
   bool dangling = false;
   if (S_ISLNK(named.st_mode) && stat(name.c_str(), &named) != 0) {

@@ -147,7 +147,8 @@ OutputSystem::~OutputSystem() {
   RemoveTemporary();
 }
 
-int OutputSystem::OpenExisting(const std::string& name, WritableFile& file, ExistingOutput& facts) {
+int OutputSystem::OpenExisting(const std::string& name, WritableFile& file, ExistingOutput& facts,
+                               bool follow_link) {
   if (const int error = NameError(name); error != 0) {
     return error;
   }
@@ -159,6 +160,9 @@ int OutputSystem::OpenExisting(const std::string& name, WritableFile& file, Exis
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return EISDIR;
+  }
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && !follow_link) {
+    return ELOOP;
   }
   Handle output(
       CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
