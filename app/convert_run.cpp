@@ -72,22 +72,23 @@ void ReadAndConvert(PreparedInput& input, const RunSettings& settings,
 
 void OpenListingAhead(PreparedInput& input) {
   const ProgramNames& names = input.names;
-  if (input.settled || input.run.report.output != OutputFate::kWhole || names.output == "-" ||
-      IsSymbolicLink(names.output)) {
+  if (input.settled || input.run.report.output != OutputFate::kWhole || names.output == "-") {
     return;
   }
   try {
     if (names.make_folders) {
       MakeFolders(names.output);  // the folders that its turn would make first
     }
-    auto listing = std::make_unique<OutputFile>(names.output, input.program);
+    // Not behind a symbolic link, whose file an earlier listing may be.
+    auto listing = std::make_unique<OutputFile>(names.output, input.program,
+                                                OutputFile::Kind::kListing, false);
     if (!listing->refusal() && listing->place()) {
       listing->Ready(input.conversion.listing);
-      input.output_file = RegularFileId(names.output);
+      input.output_file = listing->checked_file();
       input.ahead = std::move(listing);
     }
   } catch (const RunTimeFailure&) {
-    // A missing folder, or an output that fails to open: decided at its turn, as it comes.
+    // A missing folder, an output that fails to open or a link: decided at its turn, as it comes.
   }
 }
 
@@ -132,7 +133,7 @@ void DecideListing(PreparedInput& input, const RunSettings& settings, WrittenLis
     return;
   }
   if (listing->place()) {
-    input.output_file = RegularFileId(names.output);
+    input.output_file = listing->checked_file();
   }
   switch (run.report.output) {
     case OutputFate::kDeleted:

@@ -67,15 +67,12 @@ ProgramFile ReadProgram(OpenedInput& input, bool whole_text) {
       return TooLong(std::move(program), file, std::move(start), file_size, whole_text);
     }
   }
-  // One read of the whole file, into a buffer one byte larger than the file; a file that grew
-  // meanwhile, a pipe or a device may need more, up to one byte past the limit.
-  program.bytes.resize(file.regular() ? static_cast<std::size_t>(file.size()) + 1
-                                      : format::kLargestProgram + 1);
+  // One read of the whole file as it was when opened, no read more to find its end; a file that
+  // shows no size (as some kernel files do), a pipe or a device is read up to one byte past the
+  // limit.
+  const bool sized = file.regular() && file_size > 0;
+  program.bytes.resize(sized ? static_cast<std::size_t>(file_size) : format::kLargestProgram + 1);
   std::size_t size = ReadFully(file, program.bytes);
-  if (size == program.bytes.size() && size <= format::kLargestProgram) {
-    program.bytes.resize(format::kLargestProgram + 1);
-    size += ReadFully(file, std::span(program.bytes).subspan(size));
-  }
   if (size > format::kLargestProgram) {
     std::vector<std::uint8_t> start = std::move(program.bytes);
     start.resize(size);
@@ -184,10 +181,18 @@ void MakeFolders(const std::string& path) {
   }
   // The folder that holds the last component there already: every folder on the way is too. It
   // is looked up, which many threads do at once, where mkdir would lock each parent folder.
+  // The folder this thread found or made last is taken as there still: the outputs of a batch
+  // run come a folder at a time.
+  thread_local std::string last_found;
   const PathRules& rules = SystemPaths();
   const std::size_t root = RootLength(path, rules);
   const std::size_t last = path.find_last_of(rules.separators);
-  if (last == std::string::npos || last < root || IsFolder(path.substr(0, last))) {
+  if (last == std::string::npos || last < root ||
+      std::string_view(path).substr(0, last) == last_found) {
+    return;
+  }
+  if (IsFolder(path.substr(0, last))) {
+    last_found = path.substr(0, last);
     return;
   }
   // Every separator after the root ends a folder's name; the last component is the file.
@@ -201,6 +206,7 @@ void MakeFolders(const std::string& path) {
       throw RunTimeFailure{FailureText(error, FileAction::kCreating), Step::kOpenOutput};
     }
   }
+  last_found = path.substr(0, last);
 }
 
 }  // namespace toktxt

@@ -4,7 +4,10 @@
 //
 // The threads start with the interruptions that end a run kept from them (StartQuietThreads), so
 // one that ends the run is always handled by the thread that took the results, the one that
-// writes the files and registers their removal.
+// writes the files and registers their removal. They start as the work asks for them: one more
+// only while more than kBacklogPerThread works wait untaken for each thread free to take them,
+// and the caller of TakeOldest does the oldest work itself when no thread has taken it, so that
+// a small batch starts few threads or none.
 #ifndef TOKTXT_APP_ORDERED_WORKERS_H_
 #define TOKTXT_APP_ORDERED_WORKERS_H_
 
@@ -26,10 +29,13 @@ namespace toktxt {
 template <typename Result>
 class OrderedWorkers {
  public:
-  // With `threads` 0 every work runs in the caller of TakeOldest, when it is taken.
-  explicit OrderedWorkers(unsigned threads) {
-    threads_ = StartQuietThreads(threads, [this] { Serve(); });
-  }
+  // A thread costs about what a few small programs do (its start, and each hand-over of work);
+  // it pays when this many works wait for it.
+  static constexpr std::size_t kBacklogPerThread = 16;
+
+  // At most `threads` threads; with 0 every work runs in the caller of TakeOldest, when it is
+  // taken. The threads are started by Add, in the thread that makes the object.
+  explicit OrderedWorkers(unsigned threads) : most_threads_(threads) {}
   OrderedWorkers(const OrderedWorkers&) = delete;
   OrderedWorkers& operator=(const OrderedWorkers&) = delete;
   // Waits for the work that is running; work not started is dropped.
@@ -50,10 +56,24 @@ class OrderedWorkers {
   void Add(std::function<Result()> work, bool at_its_turn = false) {
     auto slot = std::make_unique<Slot>();
     slot->work = std::move(work);
-    slot->at_its_turn = at_its_turn || threads_.empty();
+    slot->at_its_turn = at_its_turn || most_threads_ == 0;
+    bool another_thread = false;
     {
       const std::lock_guard lock(mutex_);
+      if (!slot->at_its_turn) {
+        ++untaken_;
+        another_thread =
+            untaken_ > (free_ + 1) * kBacklogPerThread && threads_.size() < most_threads_;
+        if (another_thread) {
+          ++free_;  // the thread about to start
+        }
+      }
       slots_.push_back(std::move(slot));
+    }
+    if (another_thread) {
+      std::vector<std::thread> started = StartQuietThreads(1, [this] { Serve(); });
+      threads_.insert(threads_.end(), std::make_move_iterator(started.begin()),
+                      std::make_move_iterator(started.end()));
     }
     started_.notify_one();
   }
@@ -74,6 +94,10 @@ class OrderedWorkers {
   Result TakeOldest() {
     std::unique_lock lock(mutex_);
     Slot& oldest = *slots_.front();
+    if (!oldest.at_its_turn && !oldest.taken) {
+      --untaken_;  // no thread has taken it: done here, as work at its turn is
+      oldest.at_its_turn = true;
+    }
     if (oldest.at_its_turn) {
       oldest.taken = true;
       lock.unlock();
@@ -115,10 +139,13 @@ class OrderedWorkers {
         return;
       }
       slot->taken = true;
+      --untaken_;
+      --free_;
       lock.unlock();
       Result result = slot->work();
       lock.lock();
       slot->result = std::move(result);
+      ++free_;
       done_.notify_all();
     }
   }
@@ -129,7 +156,10 @@ class OrderedWorkers {
   // Unique pointers: a slot stays where it is while a thread works on it and others are added.
   std::deque<std::unique_ptr<Slot>> slots_;
   bool stopping_ = false;
-  std::vector<std::thread> threads_;
+  const unsigned most_threads_;
+  std::vector<std::thread> threads_;  // touched by the thread that adds the work only
+  std::size_t untaken_ = 0;           // work that a thread may take, not yet taken
+  std::size_t free_ = 0;              // threads started and not at work
 };
 
 }  // namespace toktxt

@@ -24,7 +24,8 @@ namespace {
 
 }  // namespace
 
-OutputFile::OutputFile(const std::string& name, const ProgramFile& program, Kind kind)
+OutputFile::OutputFile(const std::string& name, const ProgramFile& program, Kind kind,
+                       bool follow_link)
     : name_(name), kind_(kind) {
   if (name == "-") {
     // Step 1 for standard output: the stream as it is.
@@ -57,7 +58,7 @@ OutputFile::OutputFile(const std::string& name, const ProgramFile& program, Kind
     PrepareReplacement();
     return;
   }
-  OpenOutput(program);
+  OpenOutput(program, follow_link);
   if (target_ == Target::kRefused) {
     output_.Close();
     return;
@@ -69,10 +70,10 @@ OutputFile::OutputFile(const std::string& name, const ProgramFile& program, Kind
 
 OutputFile::~OutputFile() = default;
 
-void OutputFile::OpenOutput(const ProgramFile& program) {
+void OutputFile::OpenOutput(const ProgramFile& program, bool follow_link) {
   // Step 1: the output opened as it is, and looked at through what was opened.
   ExistingOutput facts;
-  const int error = system_.OpenExisting(name_, output_, facts);
+  const int error = system_.OpenExisting(name_, output_, facts, follow_link);
   if (error == ENOENT) {
     return;  // nothing has the name: the listing takes it at the end
   }
@@ -118,7 +119,8 @@ void OutputFile::PrepareReplacement() {
 }
 
 void OutputFile::ChooseTarget() {
-  const int error = system_.CreateTemporary(temporary_, ReplacesAFile());
+  // A file this run made behind a link is replaced as an old file is.
+  const int error = system_.CreateTemporary(existing_ && existing_->regular);
   if (error == 0) {
     target_ = Target::kReplacement;
     output_.Close();  // looked at; what replaces it is checked by its identity
@@ -169,7 +171,7 @@ int OutputFile::PutInPlace() {
 }
 
 void OutputFile::CutAtLastLine() {
-  WritableFile& file = target_ == Target::kReplacement ? temporary_ : output_;
+  WritableFile& file = target_ == Target::kReplacement ? system_.temporary() : output_;
   if (target_ != Target::kStandardOutput && file.is_open() && whole_lines_ < written_ &&
       file.Truncate(whole_lines_) != 0) {
     // A file that cannot be cut keeps what was written.
@@ -188,13 +190,8 @@ int OutputFile::KeepWhatWasWritten() {
       return output_.Close();
     case Target::kReplacement:
       if (!KeepsParts() || ReplacesAFile() || !system_.has_temporary()) {
-        temporary_.Close();
         system_.RemoveTemporary();
         return EEXIST;
-      }
-      if (const int error = temporary_.Close(); error != 0) {
-        system_.RemoveTemporary();
-        return error;
       }
       return PutInPlace();
   }
@@ -224,7 +221,7 @@ void OutputFile::Write(std::string_view bytes) {
       error = output_.Write(bytes, done);
       break;
     case Target::kReplacement:
-      error = temporary_.Write(bytes, done);
+      error = system_.temporary().Write(bytes, done);
       break;
     case Target::kUndecided:
       break;
@@ -259,11 +256,8 @@ bool OutputFile::Close() {
       if (!system_.has_temporary()) {
         return true;
       }
-      // A failed close (a write refused late) leaves a listing that may not be whole.
-      if (const int error = temporary_.Close(); error != 0) {
-        KeepWhatWasWritten();
-        FailWriting(error);
-      }
+      // A failed close (a write refused late) leaves a listing that may not be whole: it goes,
+      // as any listing that could not be put in place.
       if (const int error = PutInPlace(); error != 0) {
         if (error == EEXIST) {
           return false;
@@ -322,7 +316,6 @@ bool OutputFile::NameHolds(std::string_view listing) const {
 
 bool OutputFile::KeepPart(std::string_view bytes) {
   if (target_ == Target::kRefused || ReplacesAFile() || !KeepsParts()) {
-    temporary_.Close();
     system_.RemoveTemporary();
     return false;
   }
@@ -340,7 +333,6 @@ void OutputFile::Delete() {
   if (target_ == Target::kRefused || target_ == Target::kStandardOutput) {
     return;
   }
-  temporary_.Close();
   system_.RemoveTemporary();
   output_.Close();
   if (existing_ && existing_->created) {

@@ -31,8 +31,9 @@ struct ListingPlace {
 //    since it may be a program (the failure of refused access). For "-" the same holds of
 //    standard output.
 // 2. A regular file, or a name that nothing has, is never written in place: the listing goes
-//    to a new temporary file beside it (".NAME.XXXXXX", the replaced file's permission bits),
-//    registered for removal by an interruption. A file that holds exactly the bytes of the whole
+//    to a new temporary file beside it: for a name that nothing has, an unnamed file where the
+//    system offers one, else ".NAME.XXXXXX" (the replaced file's permission bits), registered for
+//    removal by an interruption. A file that holds exactly the bytes of the whole
 //    listing already (Ready, WriteWhole) is left as it is, its times kept, and no temporary file
 //    is made for it.
 // 3. Only a whole listing (Close) is put under the name, and only in place of the very file that
@@ -58,10 +59,12 @@ class OutputFile {
     kNewFileOnly,  // a program of /T: never replaces a file, never kept in part
   };
 
-  // Opens and checks the output. Throws RunTimeFailure when it cannot be opened. The new-file
-  // kind opens nothing of the name, and refuses a name that something has ("File already
-  // exists").
-  OutputFile(const std::string& name, const ProgramFile& program, Kind kind = Kind::kListing);
+  // Opens and checks the output. Throws RunTimeFailure when it cannot be opened, and, with
+  // `follow_link` false, when the name is a symbolic link (which the object then leaves as it
+  // is). The new-file kind opens nothing of the name, and refuses a name that something has
+  // ("File already exists").
+  OutputFile(const std::string& name, const ProgramFile& program, Kind kind = Kind::kListing,
+             bool follow_link = true);
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
   // A listing neither kept nor deleted leaves the old file as it was.
@@ -106,7 +109,7 @@ class OutputFile {
     kUndecided,    // an existing file: kReplacement or kDirect, chosen when first needed
   };
 
-  void OpenOutput(const ProgramFile& program);
+  void OpenOutput(const ProgramFile& program, bool follow_link);
   void PrepareReplacement();
   void ChooseTarget();
   bool Holds(std::string_view bytes);
@@ -130,9 +133,8 @@ class OutputFile {
   // The output as opened and looked at; none when nothing had the name.
   WritableFile output_;
   std::optional<ExistingOutput> existing_;
-  bool emptied_ = false;  // a file written in place has lost its old contents
-  OutputSystem system_;
-  WritableFile temporary_;
+  bool emptied_ = false;        // a file written in place has lost its old contents
+  OutputSystem system_;         // the folder and the temporary file
   bool holds_listing_ = false;  // the existing file holds the whole listing already (Ready)
 };
 

@@ -87,6 +87,7 @@ struct Scenario {
   std::string report = {};  // the JSON report's path, or none
   bool parts = true;  // a listing where none was may keep its whole lines (a /t program never)
   std::string condition = {};  // a fault made in every run: the system the scenario runs on
+  std::vector<std::string> settings = {};  // more of the tool's environment
 };
 
 // What one failed call is, as the shim's TOKTXT_FAULT takes it.
@@ -341,7 +342,7 @@ class FaultInjection : public testing::ToolTest {
 
   Outcome RunWith(const Scenario& scenario, const std::string& fault, bool spare_streams) {
     Lay(scenario);
-    std::vector<std::string> settings;
+    std::vector<std::string> settings = scenario.settings;
     std::string faults = scenario.condition;
     if (!fault.empty()) {
       faults += (faults.empty() ? "" : ",") + fault;
@@ -712,6 +713,21 @@ TEST_F(FaultInjection, WithoutRenameNoReplace) {
          .condition = "renameat2:1+:EINVAL"});
 }
 
+// A file system that makes no unnamed file (or no /proc to link one by): the new files go
+// through named temporary files, as the hooked tool's TOKTXT_TEST_NAMED_TEMPORARY makes them.
+TEST_F(FaultInjection, WithNamedTemporaryFiles) {
+  const std::vector<std::string> named = {"TOKTXT_TEST_NAMED_TEMPORARY=1"};
+  Break({.name = "one program, named temporary file",
+         .words = {"GAME.BAS"},
+         .inputs = {{"GAME.BAS", Game()}},
+         .settings = named});
+  Break({.name = "/t, named temporary file",
+         .words = {"/t", "GAME.ASC"},
+         .inputs = {{"GAME.ASC", GameListing()}},
+         .parts = false,
+         .settings = named});
+}
+
 // A program moved onto a listing's name while that listing waits for its rename (every rename
 // of the run delayed, -j 8): the program stays, and the run says so. Onto a name that was free,
 // and onto the name of an old listing, which the program then is no longer.
@@ -729,8 +745,10 @@ TEST_F(FaultInjection, AProgramMovedOntoTheNameMeanwhileIsKept) {
       scenario.olds["OUT/P5.ASC"] = "old\r\n";
     }
     Lay(scenario);
+    // Named temporary files, which show which listing waits.
     const pid_t pid = Start(scenario.words, {"TOKTXT_FAULT_DELAY=rename:1+:300,renameat:1+:300,"
-                                             "renameat2:1+:300,linkat:1+:300"});
+                                             "renameat2:1+:300,linkat:1+:300",
+                                             "TOKTXT_TEST_NAMED_TEMPORARY=1"});
     // The listing of P5 is on its way once its temporary file is there.
     bool seen = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRunSeconds);

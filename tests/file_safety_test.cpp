@@ -414,6 +414,7 @@ TEST_F(FileSafety, AFileThatAppearsDuringTokenizingIsKept) {
       {"-t", "GAME.ASC"},
       [&out] {
         setenv(kStopBeforeRename, "1", 1);
+        setenv("TOKTXT_TEST_NAMED_TEMPORARY", "1", 1);
         const int file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         dup2(file, 1);
       },
@@ -711,7 +712,9 @@ TEST_F(FileSafety, AStreamThatCannotBeReadBackIsNeverWritten) {
 // A file put under a listing's name while the listing waits to be put in place (a program moved
 // there) is never replaced: the run says so for that listing, and fails. The hooked tool stops
 // itself before each listing is put in place; the test then moves a program onto the name that
-// the temporary file is for, with an old listing there, with none, and at -j 8.
+// the temporary file is for (a new listing's temporary file is unnamed, unless the test asks for
+// named ones: then onto the first listing's name that is still free), with an old listing there,
+// with none, and at -j 8.
 TEST_F(FileSafety, AFileThatTakesTheNameBeforeThePutInPlaceStays) {
   const Bytes program = SmallProgram();
   const std::string moved(program.begin(), program.end());
@@ -724,72 +727,124 @@ TEST_F(FileSafety, AFileThatTakesTheNameBeforeThePutInPlaceStays) {
       {{"-j", "8", "-r", "-d", "OUT", "SRC"}, true},
       {{"-j", "8", "-r", "-d", "OUT", "SRC"}, false},
   };
-  for (const auto& c : cases) {
-    std::filesystem::remove_all(dir() / "SRC");
-    std::filesystem::remove_all(dir() / "OUT");
-    std::filesystem::remove(dir() / "GAME.ASC");
-    const bool batch = c.args.size() > 1;
-    std::filesystem::path folder = dir();
-    std::vector<std::string> listings = {"GAME.ASC"};
-    if (batch) {
-      std::filesystem::create_directories(dir() / "SRC");
-      std::filesystem::create_directories(dir() / "OUT");
-      folder = dir() / "OUT";
-      listings.clear();
-      for (int i = 0; i < 12; ++i) {
-        const std::string stem = "P" + std::to_string(10 + i);
-        testing::WriteFile(dir() / "SRC" / (stem + ".BAS"), moved);
-        listings.push_back(stem + ".ASC");
+  for (const bool named : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.args.size() > 1 ? "a batch run" : "one program");
+      SCOPED_TRACE(c.old_listings ? "old listings" : "new listings");
+      SCOPED_TRACE(named ? "named temporary files" : "unnamed ones where they can be");
+      std::filesystem::remove_all(dir() / "SRC");
+      std::filesystem::remove_all(dir() / "OUT");
+      std::filesystem::remove(dir() / "GAME.ASC");
+      const bool batch = c.args.size() > 1;
+      std::filesystem::path folder = dir();
+      std::vector<std::string> listings = {"GAME.ASC"};
+      if (batch) {
+        std::filesystem::create_directories(dir() / "SRC");
+        std::filesystem::create_directories(dir() / "OUT");
+        folder = dir() / "OUT";
+        listings.clear();
+        for (int i = 0; i < 12; ++i) {
+          const std::string stem = "P" + std::to_string(10 + i);
+          testing::WriteFile(dir() / "SRC" / (stem + ".BAS"), moved);
+          listings.push_back(stem + ".ASC");
+        }
+      } else {
+        Input("GAME.BAS", program);
       }
-    } else {
-      Input("GAME.BAS", program);
-    }
-    if (c.old_listings) {
+      if (c.old_listings) {
+        for (const std::string& name : listings) {
+          testing::WriteFile(folder / name, "old listing");
+        }
+      }
+      const pid_t pid = Start(
+          c.args,
+          [named] {
+            setenv(kStopBeforeRename, "1", 1);
+            if (named) {
+              setenv("TOKTXT_TEST_NAMED_TEMPORARY", "1", 1);
+            }
+          },
+          testing::HookedToolPath());
+      ASSERT_GT(pid, 0);
+      // At every second stop, a program of its own onto each name that a temporary file is for,
+      // or, where none shows, onto the first listing's name that is still free.
+      std::map<std::string, std::string> placed;  // name: the program put there
+      int status = 0;
+      for (int stop = 0;; ++stop) {
+        ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+        if (!WIFSTOPPED(status)) {
+          break;
+        }
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+          const std::string temporary = entry.path().filename().string();
+          if (temporary.starts_with(".")) {
+            names.push_back(temporary.substr(1, temporary.rfind('.') - 1));
+          }
+        }
+        if (names.empty()) {
+          for (const std::string& name : listings) {
+            if (!std::filesystem::exists(folder / name)) {
+              names.push_back(name);
+              break;
+            }
+          }
+        }
+        for (const std::string& name : names) {
+          if (stop % 2 != 0 || placed.contains(name)) {
+            continue;
+          }
+          const std::string mine = moved + std::to_string(stop);
+          testing::WriteFile(folder / "moving", mine);
+          std::filesystem::rename(folder / "moving", folder / name);
+          placed[name] = mine;
+        }
+        kill(pid, SIGCONT);
+      }
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), placed.empty() ? 0 : 1);
+      EXPECT_FALSE(placed.empty());
       for (const std::string& name : listings) {
-        testing::WriteFile(folder / name, "old listing");
-      }
-    }
-    const pid_t pid = Start(
-        c.args, [] { setenv(kStopBeforeRename, "1", 1); }, testing::HookedToolPath());
-    ASSERT_GT(pid, 0);
-    // At every stop, each temporary file's name gets a program; every second one a program of
-    // its own moved there, and a hard link to the tool's input is ignored.
-    std::map<std::string, std::string> placed;  // name: the program put there
-    int status = 0;
-    for (int stop = 0;; ++stop) {
-      ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
-      if (!WIFSTOPPED(status)) {
-        break;
+        const std::optional<std::string> now = FileAt((batch ? "OUT/" : "") + name);
+        if (placed.contains(name)) {
+          EXPECT_EQ(now, placed[name]) << name << ": the program moved there is gone";
+        } else {
+          EXPECT_EQ(now, kListing) << name;
+        }
       }
       for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        const std::string temporary = entry.path().filename().string();
-        if (!temporary.starts_with(".") || stop % 2 != 0) {
-          continue;
-        }
-        const std::string name = temporary.substr(1, temporary.rfind('.') - 1);
-        if (placed.contains(name)) {
-          continue;
-        }
-        const std::string mine = moved + std::to_string(stop);
-        testing::WriteFile(folder / "moving", mine);
-        std::filesystem::rename(folder / "moving", folder / name);
-        placed[name] = mine;
-      }
-      kill(pid, SIGCONT);
-    }
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), placed.empty() ? 0 : 1);
-    EXPECT_FALSE(placed.empty());
-    for (const std::string& name : listings) {
-      const std::optional<std::string> now = FileAt((batch ? "OUT/" : "") + name);
-      if (placed.contains(name)) {
-        EXPECT_EQ(now, placed[name]) << name << ": the program moved there is gone";
-      } else {
-        EXPECT_EQ(now, kListing) << name;
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
       }
     }
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-      EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+  }
+}
+
+// A new listing is an unnamed file until it is whole: a run killed before it is linked under its
+// name (SIGKILL, which no handler sees) leaves nothing at all; with a named temporary file (a file
+// system that makes no unnamed one), the hidden temporary file is what a SIGKILL leaves.
+TEST_F(FileSafety, AKilledRunLeavesNoUnnamedListing) {
+  Input("GAME.BAS", SmallProgram());
+  for (const bool named : {false, true}) {
+    const pid_t pid = Start(
+        {"GAME.BAS"},
+        [named] {
+          setenv(kStopBeforeRename, "1", 1);
+          if (named) {
+            setenv("TOKTXT_TEST_NAMED_TEMPORARY", "1", 1);
+          }
+        },
+        testing::HookedToolPath());
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    kill(pid, SIGKILL);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_EQ(FileAt("GAME.ASC"), std::nullopt);
+    EXPECT_EQ(Temporaries().size(), named ? 1u : 0u);
+    for (const std::string& temporary : Temporaries()) {
+      std::filesystem::remove(dir() / temporary);
     }
   }
 }

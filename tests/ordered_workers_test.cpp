@@ -49,12 +49,30 @@ TEST(OrderedWorkers, WorkAtItsTurnRunsInTheTakerWhenTaken) {
     const std::thread::id ran_in = workers.TakeOldest();
     if (i == 3) {
       EXPECT_EQ(ran_in, std::this_thread::get_id());
-    } else {
-      EXPECT_NE(ran_in, std::this_thread::get_id());
     }
     ++taken;
   }
   EXPECT_EQ(seen_at_turn, 3);  // after the three results before it were taken, not ahead
+}
+
+// Threads start as work waits for them: a few works are done by the taker itself, many by
+// threads ahead of it as well.
+TEST(OrderedWorkers, ThreadsStartAsTheWorkAsksForThem) {
+  for (const std::size_t works : {std::size_t{5}, 10 * OrderedWorkers<int>::kBacklogPerThread}) {
+    OrderedWorkers<std::thread::id> workers(4);
+    for (std::size_t i = 0; i < works; ++i) {
+      workers.Add([] { return std::this_thread::get_id(); });
+    }
+    std::size_t elsewhere = 0;
+    for (std::size_t i = 0; i < works; ++i) {
+      elsewhere += workers.TakeOldest() != std::this_thread::get_id() ? 1u : 0u;
+    }
+    if (works < OrderedWorkers<int>::kBacklogPerThread) {
+      EXPECT_EQ(elsewhere, 0u) << works << " works";
+    } else {
+      EXPECT_GT(elsewhere, 0u) << works << " works";
+    }
+  }
 }
 
 TEST(OrderedWorkers, WithoutThreadsEveryWorkRunsWhenTaken) {

@@ -142,9 +142,13 @@ struct ExistingOutput {
   bool created = false;
 };
 
+// A folder held open for the outputs that go into it (each system's own).
+struct HeldFolder;
+
 // The steps of one output in its folder: the existing output opened and looked at, a temporary
-// file made beside it and registered for removal by an interruption, and the temporary file put
-// under the output's name, never over a file other than the one looked at.
+// file made beside it (unnamed where the system offers that, else named and registered for
+// removal by an interruption), and the temporary file put under the output's name, never over
+// a file other than the one looked at.
 class OutputSystem {
  public:
   OutputSystem() = default;
@@ -156,28 +160,35 @@ class OutputSystem {
   // Opens the output `name` as it is, without making or emptying it (but for the missing file
   // that a symbolic link names, made as a plain open makes it): a regular file for reading (and
   // for writing where allowed), anything else for writing only. ENOENT when nothing has the
-  // name; the error number of another failure; 0.
-  int OpenExisting(const std::string& name, WritableFile& file, ExistingOutput& facts);
+  // name; the error number of another failure; 0. Without `follow_link`, a symbolic link at the
+  // name is ELOOP and nothing is opened or made.
+  int OpenExisting(const std::string& name, WritableFile& file, ExistingOutput& facts,
+                   bool follow_link = true);
   // Opens the folder that the output `name` goes into (behind a symbolic link at the name, the
-  // folder of the file it names), and keeps the output's name in it. 0, or the error number.
+  // folder of the file it names), and keeps the output's name in it. 0, or the error number. The
+  // folder of the last output of the thread is taken again, without a new look, when `name` lies
+  // in the folder of that output's name too.
   int OpenFolder(const std::string& name, bool behind_link);
   // The folder's identity and the output's name in it, as the system compares names.
   FileId folder_id() const { return folder_id_; }
   const std::string& name_in_folder() const { return name_in_folder_; }
 
-  // Makes a new, empty temporary file in the folder; with `like_existing`, with the permission
-  // bits (and, where it may, the owner) of the existing output that OpenExisting opened. 0, or
-  // the error number.
-  int CreateTemporary(WritableFile& file, bool like_existing);
+  // Makes a new, empty temporary file in the folder, to write through temporary(): for a new
+  // name an unnamed file where the system offers one, which nothing has to remove; with
+  // `like_existing` a named one, with the permission bits (and, where it may, the owner) of the
+  // existing output that OpenExisting opened. 0, or the error number.
+  int CreateTemporary(bool like_existing);
+  WritableFile& temporary() { return temporary_file_; }
   bool has_temporary() const { return temporary_exists_; }
   // The temporary file, closed, under the output's name while no file has it: 0, EEXIST when
-  // a file has the name (the temporary file stays), or the error number.
+  // a file has the name, or the error number (of the close too: a write refused late). Unless
+  // it was put there, the temporary file stays, for RemoveTemporary.
   int PutUnderFreeName();
   // The temporary file, closed, in place of `replaced`, the file that the name led to when it
-  // was looked at: 0; EEXIST when the name now leads to another file or to none, which is
-  // then left as it is (the temporary file stays); or the error number.
+  // was looked at: 0; EEXIST when the name now leads to another file, which is then left as it
+  // is; or the error number. A name that leads to none is free, as for PutUnderFreeName.
   int PutInPlaceOf(const FileId& replaced);
-  // The temporary file goes, if there is one.
+  // The temporary file goes, if there is one: closed, and its name removed.
   void RemoveTemporary();
   // Whether the output's name leads to `file` now; and the name removed (the file that this run
   // made behind a link) when it does.
@@ -185,11 +196,12 @@ class OutputSystem {
   void RemoveNameOf(const FileId& file);
 
  private:
-  std::intptr_t folder_ = -1;  // a descriptor of the folder; unused on Windows
+  std::shared_ptr<HeldFolder> folder_;  // on POSIX, a descriptor of the folder
   FileId folder_id_;
   std::string path_;  // the output's path as given, on Windows
   std::string name_in_folder_;
-  std::string temporary_name_;
+  WritableFile temporary_file_;
+  std::string temporary_name_;  // empty for an unnamed temporary file
   bool temporary_exists_ = false;
   int removal_ = -1;  // the registration of the temporary file for removal by an interruption
   // What the existing output was opened as: its permission bits, owner and group on POSIX.

@@ -1,9 +1,12 @@
 // An output's steps on POSIX (OutputSystem, app/platform/platform.h): the output opened as it is
 // and looked at through its descriptor; the temporary file made in the output's folder, opened
-// as a descriptor so that a folder renamed meanwhile still gets it; a free name taken with
-// renameat2(RENAME_NOREPLACE) (or linkat where the file system cannot), and an existing file
-// replaced with renameat2(RENAME_EXCHANGE): the file that the exchange took off the name is
-// checked to be the one looked at, and exchanged back when it is not.
+// as a descriptor so that a folder renamed meanwhile still gets it. For a new name it is an
+// unnamed file (O_TMPFILE) linked under the name when whole, which fails as well when the name
+// is taken and leaves nothing behind whatever ends the run; where the file system or a missing
+// /proc does not allow that, a named one taken to the name with renameat2(RENAME_NOREPLACE), or
+// linkat where the file system cannot. An existing file is replaced with
+// renameat2(RENAME_EXCHANGE): the file that the exchange took off the name is checked to be the
+// one looked at, and exchanged back when it is not.
 #include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -33,22 +36,42 @@ void StopBeforePutInPlace() {
     raise(SIGSTOP);
   }
 }
+// Or the temporary file is a named one where an unnamed one would do, so that a test can see it
+// and try the way of a file system that makes no unnamed file.
+bool NamedTemporaryOnly() {
+  return std::getenv("TOKTXT_TEST_NAMED_TEMPORARY") != nullptr;
+}
 #else
 void StopBeforePutInPlace() {}
+bool NamedTemporaryOnly() {
+  return false;
+}
 #endif
 
 // The temporary name keeps this much of the output's name, so that it stays a valid name.
 constexpr std::size_t kLongestNameKept = 200;
 constexpr int kTemporaryNameTries = 100;
 
-// The temporary name's suffix, from this process's id and the time.
+// The temporary name's suffix, from this process's id (asked once) and the time.
 std::string TemporarySuffix() {
+  static const std::uint64_t process = static_cast<std::uint64_t>(getpid());
   timespec now = {};
   clock_gettime(CLOCK_REALTIME, &now);
-  return UniqueSuffix(
-      static_cast<std::uint64_t>(getpid()),
-      static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 20));
+  return UniqueSuffix(process, static_cast<std::uint64_t>(now.tv_nsec) ^
+                                   (static_cast<std::uint64_t>(now.tv_sec) << 20));
 }
+
+// Whether an unnamed file can be linked under a name: through its /proc/self/fd entry, which a
+// chroot or a container without /proc lacks. Asked once.
+bool UnnamedFilesLink() {
+  static const bool linked = access("/proc/self/fd", X_OK) == 0;
+  return linked;
+}
+
+// The folder of this thread's last output, taken again by the next output into the same folder:
+// a batch run into one folder opens it once per thread, not once per listing. Its descriptor goes
+// with the last output that holds it, or with the thread.
+thread_local std::shared_ptr<HeldFolder> last_folder;
 
 int Descriptor(std::intptr_t handle) {
   return static_cast<int>(handle);
@@ -61,6 +84,18 @@ bool NameIs(int folder, const char* name, const FileId& file) {
 }
 
 }  // namespace
+
+struct HeldFolder {
+  HeldFolder(int descriptor, const FileId& identity, std::string folder_path)
+      : fd(descriptor), id(identity), path(std::move(folder_path)) {}
+  HeldFolder(const HeldFolder&) = delete;
+  HeldFolder& operator=(const HeldFolder&) = delete;
+  ~HeldFolder() { close(fd); }
+
+  const int fd;
+  const FileId id;
+  const std::string path;  // as it was opened
+};
 
 FirstByte FirstByteOf(int fd) {
   struct stat status;
@@ -126,42 +161,54 @@ int WritableFile::Close() {
 
 OutputSystem::~OutputSystem() {
   RemoveTemporary();
-  if (folder_ >= 0) {
-    close(static_cast<int>(folder_));
-  }
 }
 
-int OutputSystem::OpenExisting(const std::string& name, WritableFile& file, ExistingOutput& facts) {
-  // A regular file is opened for reading too, for its first byte; a device or a pipe for writing
-  // only, as a writer, so that a pipe waits for its reader. A file that cannot be written is
-  // still opened for reading: a program is refused as such. A file that may only be written is
-  // opened so, and then cannot show its first byte.
+int OutputSystem::OpenExisting(const std::string& name, WritableFile& file, ExistingOutput& facts,
+                               bool follow_link) {
+  // One look at the name first: a name that nothing has needs no more. A regular file is then
+  // opened for reading too, for its first byte; a device or a pipe for writing only, as a writer,
+  // so that a pipe waits for its reader. A file that cannot be written is still opened for
+  // reading: a program is refused as such. A file that may only be written is opened so, and then
+  // cannot show its first byte.
   struct stat named;
-  const bool regular_or_missing = stat(name.c_str(), &named) != 0 || S_ISREG(named.st_mode);
+  if (lstat(name.c_str(), &named) != 0) {
+    return errno;  // ENOENT: nothing has the name
+  }
+  if (S_ISLNK(named.st_mode) && !follow_link) {
+    return ELOOP;
+  }
+  bool dangling = false;
+  if (S_ISLNK(named.st_mode) && stat(name.c_str(), &named) != 0) {
+    if (errno != ENOENT) {
+      return errno;
+    }
+    dangling = true;
+  }
+  const bool regular = dangling || S_ISREG(named.st_mode);
   const int flags = O_CLOEXEC | O_NOCTTY;
-  FileDescriptor output(open(name.c_str(), (regular_or_missing ? O_RDWR : O_WRONLY) | flags));
-  if (output.get() < 0 && errno == EACCES && regular_or_missing) {
-    output.Reset(open(name.c_str(), O_WRONLY | flags));
-  }
-  if (output.get() < 0 && (errno == EACCES || errno == EROFS) && regular_or_missing) {
-    facts.write_error = errno;
-    output.Reset(open(name.c_str(), O_RDONLY | O_NONBLOCK | flags));
-    if (output.get() < 0) {
-      return facts.write_error;
-    }
-  }
-  if (output.get() < 0) {
-    const int error = errno;
-    struct stat link;
-    if (error != ENOENT || lstat(name.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
-      return error;  // ENOENT: nothing has the name
-    }
+  FileDescriptor output(-1);
+  if (dangling) {
     // A link to a missing file: the file it names is made, as a plain open would make it.
     output.Reset(open(name.c_str(), O_RDWR | O_CREAT | flags, 0666));
     if (output.get() < 0) {
       return errno;
     }
     facts.created = true;
+  } else {
+    output.Reset(open(name.c_str(), (regular ? O_RDWR : O_WRONLY) | flags));
+    if (output.get() < 0 && errno == EACCES && regular) {
+      output.Reset(open(name.c_str(), O_WRONLY | flags));
+    }
+    if (output.get() < 0 && (errno == EACCES || errno == EROFS) && regular) {
+      facts.write_error = errno;
+      output.Reset(open(name.c_str(), O_RDONLY | O_NONBLOCK | flags));
+      if (output.get() < 0) {
+        return facts.write_error;
+      }
+    }
+    if (output.get() < 0) {
+      return errno;  // ENOENT too: the name went meanwhile
+    }
   }
   struct stat status;
   if (fstat(output.get(), &status) != 0) {
@@ -192,34 +239,52 @@ int OutputSystem::OpenFolder(const std::string& name, bool behind_link) {
     }
   }
   const std::size_t slash = path.find_last_of('/');
-  const std::string folder =
+  std::string folder =
       slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   name_in_folder_ = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name_in_folder_.empty()) {
     return EISDIR;
   }
+  if (last_folder == nullptr || last_folder->path != folder) {
 #ifdef O_PATH
-  const int fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 #else
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 #endif
-  if (fd < 0) {
-    return errno;
+    if (fd < 0) {
+      return errno;
+    }
+    FileDescriptor held(fd);
+    struct stat status;
+    if (fstat(fd, &status) != 0) {
+      return errno;
+    }
+    last_folder = std::make_shared<HeldFolder>(held.Release(), IdOf(status), std::move(folder));
   }
-  folder_ = fd;
-  struct stat status;
-  if (fstat(fd, &status) != 0) {
-    return errno;
-  }
-  folder_id_ = IdOf(status);
+  folder_ = last_folder;
+  folder_id_ = folder_->id;
   return 0;
 }
 
-int OutputSystem::CreateTemporary(WritableFile& file, bool like_existing) {
+int OutputSystem::CreateTemporary(bool like_existing) {
+  const int folder = folder_->fd;
+  if (!like_existing && UnnamedFilesLink() && !NamedTemporaryOnly()) {
+    const int fd = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      temporary_file_.Close();
+      temporary_file_.handle_ = fd;
+      temporary_name_.clear();
+      temporary_exists_ = true;
+      return 0;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
+      return errno;
+    }
+    // A file system that makes no unnamed file: a named one, as below.
+  }
   std::string stem(1, '.');
   stem.append(name_in_folder_, 0, kLongestNameKept);
   stem += '.';
-  const int folder = static_cast<int>(folder_);
   for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
     std::string name = stem + TemporarySuffix();
     // Made and named for removal with the ending signals held, so that no signal comes between;
@@ -237,8 +302,8 @@ int OutputSystem::CreateTemporary(WritableFile& file, bool like_existing) {
     temporary_name_ = std::move(name);
     temporary_exists_ = true;
     removal_ = RemoveOnSignal(folder, temporary_name_.c_str());
-    file.Close();
-    file.handle_ = fd;
+    temporary_file_.Close();
+    temporary_file_.handle_ = fd;
     if (like_existing) {
       if (fchown(fd, owner_, group_) != 0) {
         // Only root may keep another user's ownership; the listing then belongs to the user.
@@ -252,9 +317,22 @@ int OutputSystem::CreateTemporary(WritableFile& file, bool like_existing) {
 
 int OutputSystem::PutUnderFreeName() {
   StopBeforePutInPlace();
-  const int folder = static_cast<int>(folder_);
-  const char* from = temporary_name_.c_str();
+  const int folder = folder_->fd;
   const char* to = name_in_folder_.c_str();
+  if (temporary_name_.empty()) {
+    // The unnamed file linked under the name, which fails when a file has it; then closed.
+    const std::string entry =
+        "/proc/self/fd/" + std::to_string(Descriptor(temporary_file_.handle_));
+    if (linkat(AT_FDCWD, entry.c_str(), folder, to, AT_SYMLINK_FOLLOW) != 0) {
+      return errno;
+    }
+    temporary_exists_ = false;
+    return temporary_file_.Close();  // a write refused late: the listing under the name may be cut
+  }
+  if (const int error = temporary_file_.Close(); error != 0) {
+    return error;
+  }
+  const char* from = temporary_name_.c_str();
   const EndingSignalsHeld held;
   int error = renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0 ? 0 : errno;
   if (error == EINVAL || error == ENOSYS) {
@@ -276,8 +354,14 @@ int OutputSystem::PutUnderFreeName() {
 }
 
 int OutputSystem::PutInPlaceOf(const FileId& replaced) {
+  if (temporary_name_.empty()) {
+    return PutUnderFreeName();  // made for a name that nothing had
+  }
+  if (const int error = temporary_file_.Close(); error != 0) {
+    return error;
+  }
   StopBeforePutInPlace();
-  const int folder = static_cast<int>(folder_);
+  const int folder = folder_->fd;
   const char* temporary = temporary_name_.c_str();
   const char* name = name_in_folder_.c_str();
   int error = 0;
@@ -343,22 +427,27 @@ int OutputSystem::PutInPlaceOf(const FileId& replaced) {
 
 void OutputSystem::RemoveTemporary() {
   if (!temporary_exists_) {
+    temporary_file_.Close();
     return;
   }
+  temporary_file_.Close();
+  temporary_exists_ = false;
+  if (temporary_name_.empty()) {
+    return;  // an unnamed file goes with its descriptor
+  }
   const EndingSignalsHeld held;
-  unlinkat(static_cast<int>(folder_), temporary_name_.c_str(), 0);
+  unlinkat(folder_->fd, temporary_name_.c_str(), 0);
   ForgetRemoveOnSignal(removal_);
   removal_ = -1;
-  temporary_exists_ = false;
 }
 
 bool OutputSystem::NameLeadsTo(const FileId& file) const {
-  return folder_ >= 0 && NameIs(static_cast<int>(folder_), name_in_folder_.c_str(), file);
+  return folder_ != nullptr && NameIs(folder_->fd, name_in_folder_.c_str(), file);
 }
 
 void OutputSystem::RemoveNameOf(const FileId& file) {
   if (NameLeadsTo(file)) {
-    unlinkat(static_cast<int>(folder_), name_in_folder_.c_str(), 0);
+    unlinkat(folder_->fd, name_in_folder_.c_str(), 0);
   }
 }
 

@@ -176,7 +176,8 @@ OutputSystem::~OutputSystem() {
   RemoveTemporary();
 }
 
-int OutputSystem::OpenExisting(const std::string& name, WritableFile& file, ExistingOutput& facts) {
+int OutputSystem::OpenExisting(const std::string& name, WritableFile& file, ExistingOutput& facts,
+                               bool follow_link) {
   if (const int error = NameError(name); error != 0) {
     return error;
   }
@@ -188,6 +189,9 @@ int OutputSystem::OpenExisting(const std::string& name, WritableFile& file, Exis
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return EISDIR;
+  }
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && !follow_link) {
+    return ELOOP;
   }
   Handle output(
       CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
@@ -248,7 +252,7 @@ int OutputSystem::OpenFolder(const std::string& name, bool) {
   return 0;
 }
 
-int OutputSystem::CreateTemporary(WritableFile& file, bool) {
+int OutputSystem::CreateTemporary(bool) {
   // Hidden while it is written (and left hidden by a run ended from outside); it takes the
   // attributes of the file it replaces, or none, just before it is put under the output's name.
   // ReplaceFileW keeps the replaced file's security.
@@ -267,8 +271,8 @@ int OutputSystem::CreateTemporary(WritableFile& file, bool) {
       temporary_name_ = candidate;
       temporary_exists_ = true;
       removal_ = RemoveOnInterruption(wide);
-      file.Close();
-      file.handle_ = reinterpret_cast<std::intptr_t>(made);
+      temporary_file_.Close();
+      temporary_file_.handle_ = reinterpret_cast<std::intptr_t>(made);
       return 0;
     }
     const DWORD error = GetLastError();
@@ -280,6 +284,9 @@ int OutputSystem::CreateTemporary(WritableFile& file, bool) {
 }
 
 int OutputSystem::PutUnderFreeName() {
+  if (const int error = temporary_file_.Close(); error != 0) {
+    return error;
+  }
   BreakBeforeRename();
   const InterruptionsHeld held;
   const std::wstring temporary = WidePath(temporary_name_);
@@ -297,6 +304,9 @@ int OutputSystem::PutUnderFreeName() {
 }
 
 int OutputSystem::PutInPlaceOf(const FileId& replaced) {
+  if (const int error = temporary_file_.Close(); error != 0) {
+    return error;
+  }
   BreakBeforeRename();
   const std::wstring name = WidePath(path_);
   const std::wstring temporary = WidePath(temporary_name_);
@@ -370,6 +380,7 @@ int OutputSystem::PutInPlaceOf(const FileId& replaced) {
 }
 
 void OutputSystem::RemoveTemporary() {
+  temporary_file_.Close();
   if (!temporary_exists_) {
     return;
   }
