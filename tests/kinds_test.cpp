@@ -113,15 +113,19 @@ class Kinds : public testing::ToolTest {
                  : std::optional(report.substr(at + key.size(), end - at - key.size()));
     };
     constexpr std::string_view kPath = R"("path":"KINDS/)";
+    constexpr std::string_view kPathJoinedByWindows = R"("path":"KINDS\\)";
     constexpr std::string_view kKind = R"(","kind":")";
     constexpr std::string_view kOutcome = R"(","outcome":")";
-    for (std::size_t at = report.find(kPath); at != std::string::npos;
-         at = report.find(kPath, at + 1)) {
-      const std::optional<std::string> name = value(at, kPath);
+    constexpr std::string_view kPathStart = R"("path":"KINDS)";
+    for (std::size_t at = report.find(kPathStart); at != std::string::npos;
+         at = report.find(kPathStart, at + 1)) {
+      // "KINDS/" and, on Windows, "KINDS\\" (the walk joins its names as the system does).
+      const bool slash = report.compare(at, kPath.size(), kPath) == 0;
+      const std::optional<std::string> name = value(at, slash ? kPath : kPathJoinedByWindows);
       if (!name) {
         continue;
       }
-      const std::size_t kind_at = at + kPath.size() + name->size();
+      const std::size_t kind_at = at + (slash ? kPath : kPathJoinedByWindows).size() + name->size();
       const std::optional<std::string> kind = value(kind_at, kKind);
       if (!kind) {
         continue;

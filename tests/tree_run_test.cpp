@@ -203,13 +203,13 @@ TEST_F(TreeRun, Recursive) {
        kIntoOut},
       {"--all-files: a program of another name too, any other file passed over",
        {"-r", "-p", "--all-files", "CD"},
-       Lines({"CD/A.BAS converted into CD/A.ASC", "CD/A|X.BAS converted into CD/A|X.ASC",
-              "CD/A0.BAS converted into CD/A0.ASC",
-              "CD/GAMES|NOTES.TXT converted into CD/GAMES|NOTES.ASC",
-              "CD/GAMES|PAC.BAS converted into CD/GAMES|PAC.ASC",
-              "CD/GAMES|SUB|DEEP.BAS converted into CD/GAMES|SUB|DEEP.ASC",
-              "CD/GAMES|pic.bas converted into CD/GAMES|pic.ASC",
-              "CD/P.BAS converted into CD/P.ASC", "CD/my game.BAS converted into CD/my game.ASC",
+       Lines({"CD|A.BAS converted into CD|A.ASC", "CD|A|X.BAS converted into CD|A|X.ASC",
+              "CD|A0.BAS converted into CD|A0.ASC",
+              "CD|GAMES|NOTES.TXT converted into CD|GAMES|NOTES.ASC",
+              "CD|GAMES|PAC.BAS converted into CD|GAMES|PAC.ASC",
+              "CD|GAMES|SUB|DEEP.BAS converted into CD|GAMES|SUB|DEEP.ASC",
+              "CD|GAMES|pic.bas converted into CD|GAMES|pic.ASC",
+              "CD|P.BAS converted into CD|P.ASC", "CD|my game.BAS converted into CD|my game.ASC",
               "9 programs converted (1 deciphered), 1 file passed over, 0 files not converted"}),
        0,
        [] {
@@ -219,14 +219,14 @@ TEST_F(TreeRun, Recursive) {
        }()},
       {"--all-files into a folder",
        {"-r", "-p", "--all-files", "-d", "OUT", "CD"},
-       Lines({"CD/A.BAS converted into OUT|A.ASC", "CD/A|X.BAS converted into OUT|A|X.ASC",
-              "CD/A0.BAS converted into OUT|A0.ASC",
-              "CD/GAMES|NOTES.TXT converted into OUT|GAMES|NOTES.ASC",
-              "CD/GAMES|PAC.BAS converted into OUT|GAMES|PAC.ASC",
-              "CD/GAMES|SUB|DEEP.BAS converted into OUT|GAMES|SUB|DEEP.ASC",
-              "CD/GAMES|pic.bas converted into OUT|GAMES|pic.ASC",
-              "CD/GAMES|readme.bas copied into OUT|GAMES|readme.ASC",
-              "CD/P.BAS converted into OUT|P.ASC", "CD/my game.BAS converted into OUT|my game.ASC",
+       Lines({"CD|A.BAS converted into OUT|A.ASC", "CD|A|X.BAS converted into OUT|A|X.ASC",
+              "CD|A0.BAS converted into OUT|A0.ASC",
+              "CD|GAMES|NOTES.TXT converted into OUT|GAMES|NOTES.ASC",
+              "CD|GAMES|PAC.BAS converted into OUT|GAMES|PAC.ASC",
+              "CD|GAMES|SUB|DEEP.BAS converted into OUT|GAMES|SUB|DEEP.ASC",
+              "CD|GAMES|pic.bas converted into OUT|GAMES|pic.ASC",
+              "CD|GAMES|readme.bas copied into OUT|GAMES|readme.ASC",
+              "CD|P.BAS converted into OUT|P.ASC", "CD|my game.BAS converted into OUT|my game.ASC",
               "9 programs converted (1 deciphered), 1 text listing copied, 0 files passed over, 0 "
               "files not converted"}),
        0,
@@ -454,38 +454,38 @@ TEST_F(TreeRun, WhatStartsAsAProgramAndWhatIsAText) {
   Input("ARC/PHOTO.JPG", testing::JpegPhoto());
   Input("ARC/README.TXT", kText);
   const std::vector<std::string> refused = {
-      "ARC/FONT.BAS: no Binary GWBasic file",
-      "ARC/FONT.BAS: It starts with the first byte of a program, but holds no program's lines",
-      "ARC/LETTER.BAS: no Binary GWBasic file",
-      "ARC/LETTER.BAS: A WordPerfect document, not a program",
-      "ARC/NOTES.BAS: no Binary GWBasic file",
-      "ARC/NOTES.BAS: A text in UTF-16 (it starts with its byte order mark), not a program: save "
+      "ARC|FONT.BAS: no Binary GWBasic file",
+      "ARC|FONT.BAS: It starts with the first byte of a program, but holds no program's lines",
+      "ARC|LETTER.BAS: no Binary GWBasic file",
+      "ARC|LETTER.BAS: A WordPerfect document, not a program",
+      "ARC|NOTES.BAS: no Binary GWBasic file",
+      "ARC|NOTES.BAS: A text in UTF-16 (it starts with its byte order mark), not a program: save "
       "it as ASCII or UTF-8 to tokenize it",
-      "ARC/PHOTO.BAS: no Binary GWBasic file",
-      "ARC/PHOTO.BAS: A JPEG image, not a program",
+      "ARC|PHOTO.BAS: no Binary GWBasic file",
+      "ARC|PHOTO.BAS: A JPEG image, not a program",
   };
   std::vector<std::string> walked = refused;
   walked.push_back("0 programs converted, 2 text files passed over, 4 files not converted");
   const RunResult walk = Run({"-r", "ARC"});
-  EXPECT_EQ(walk.out, Lines(walked));
+  EXPECT_EQ(walk.out, testing::Joined(Lines(walked)));
   EXPECT_EQ(walk.status, 1);
 
   std::vector<std::string> into = refused;
-  into.insert(into.begin(), "ARC/BELL.BAS copied into OUT/BELL.ASC");
-  into.insert(into.begin() + 5, "ARC/MENU.BAS copied into OUT/MENU.ASC");
+  into.insert(into.begin(), "ARC|BELL.BAS copied into OUT|BELL.ASC");
+  into.insert(into.begin() + 5, "ARC|MENU.BAS copied into OUT|MENU.ASC");
   into.push_back("0 programs converted, 2 text listings copied, 4 files not converted");
   const RunResult copy = Run({"-r", "-d", "OUT", "ARC"});
-  EXPECT_EQ(copy.out, Lines(into));
+  EXPECT_EQ(copy.out, testing::Joined(Lines(into)));
   EXPECT_EQ(copy.status, 1);
   EXPECT_EQ(FileAt("OUT/BELL.ASC"), bell);
   EXPECT_EQ(FileAt("OUT/MENU.ASC"), "10 RUN\"MENU\r\n");
   EXPECT_EQ(FileAt("OUT/README.ASC"), std::nullopt);
 
   std::vector<std::string> all = refused;
-  all.insert(all.begin() + 2, "ARC/GAME.PRG converted into ARC/GAME.ASC");
+  all.insert(all.begin() + 2, "ARC|GAME.PRG converted into ARC|GAME.ASC");
   all.push_back("1 program converted, 4 files passed over, 4 files not converted");
   const RunResult everything = Run({"-r", "--all-files", "ARC"});
-  EXPECT_EQ(everything.out, Lines(all));
+  EXPECT_EQ(everything.out, testing::Joined(Lines(all)));
   EXPECT_EQ(everything.status, 1);
   EXPECT_EQ(FileAt("ARC/GAME.ASC"), EndListing(10));
   EXPECT_EQ(FileAt("ARC/PHOTO.ASC"), std::nullopt);
