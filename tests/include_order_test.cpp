@@ -7,9 +7,9 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -69,6 +69,36 @@ int LevelOf(const std::string& folder) {
   return -1;
 }
 
+// The file that a line `#include "FILE"` names (blanks allowed around the #), or none. Read by
+// hand: <regex> draws a false warning from GCC 12 under the sanitizers.
+std::optional<std::string> IncludedFile(std::string_view line) {
+  const auto skip_blanks = [&line] {
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+      line.remove_prefix(1);
+    }
+  };
+  skip_blanks();
+  if (!line.starts_with('#')) {
+    return std::nullopt;
+  }
+  line.remove_prefix(1);
+  skip_blanks();
+  if (!line.starts_with("include")) {
+    return std::nullopt;
+  }
+  line.remove_prefix(7);
+  skip_blanks();
+  if (!line.starts_with('"')) {
+    return std::nullopt;
+  }
+  line.remove_prefix(1);
+  const std::size_t end = line.find('"');
+  if (end == std::string_view::npos || end == 0) {
+    return std::nullopt;
+  }
+  return std::string(line.substr(0, end));
+}
+
 // Every source file of the folders above and of include/, with the project's files it includes
 // (as paths from the root: "toktxt/x.h" is include/toktxt/x.h).
 std::map<std::string, std::vector<std::string>> IncludeGraph() {
@@ -77,7 +107,6 @@ std::map<std::string, std::vector<std::string>> IncludeGraph() {
   for (const Level& level : kLevels) {
     folders.push_back(level.folder);
   }
-  const std::regex include_line(R"re(^\s*#\s*include\s+"([^"]+)")re");
   for (const std::string& folder : folders) {
     for (const fs::directory_entry& entry :
          fs::recursive_directory_iterator(SourceRoot() / folder)) {
@@ -90,10 +119,9 @@ std::map<std::string, std::vector<std::string>> IncludeGraph() {
       std::vector<std::string>& includes = graph[file];
       std::ifstream in(path);
       std::string line;
-      std::smatch match;
       while (std::getline(in, line)) {
-        if (std::regex_search(line, match, include_line)) {
-          std::string target = match[1];
+        if (const std::optional<std::string> included = IncludedFile(line)) {
+          std::string target = *included;
           if (target.starts_with("toktxt/")) {
             target = "include/" + target;
           }
