@@ -883,21 +883,14 @@ TEST_F(FileSafety, NoTemporaryFileIsNoReasonToWriteInPlace) {
   Input("G.BAS", LongProgram(300, 'G', listing));
   const std::string old = "old listing\r\n";
   testing::WriteFile(dir() / "G.ASC", old);
-  // Five descriptors: the standard streams, the output and its folder; none for the temporary
-  // file.
-  const std::string out = (dir() / "out").string();
-  const pid_t pid = Start({"G.BAS"}, [&out] {
-    const int file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(file, 1);
-    for (int fd = 3; fd < 1024; ++fd) {
-      close(fd);  // whatever the test's own runner left open
-    }
-    const rlimit five = {5, 5};
-    setrlimit(RLIMIT_NOFILE, &five);
-  });
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  // No descriptor left for the temporary file (the first openat of the run, the one that makes
+  // it beside the output): the hooked tool with tests/fault_shim.c preloaded, which a sanitizer
+  // build runs as well, where a limit of open files would starve the sanitizers themselves.
+  const int status =
+      Shell("LD_PRELOAD='" + std::string(TOKTXT_FAULT_SHIM_PATH) +
+            "' TOKTXT_FAULT=openat:1:EMFILE ASAN_OPTIONS=verify_asan_link_order=0 '" +
+            testing::HookedToolPath() + "' G.BAS > out");
+  EXPECT_EQ(status, 1);
   EXPECT_EQ(FileAt("out"), FailureReport("Too many files", Step::kOpenOutput));
   EXPECT_EQ(FileAt("G.ASC"), old);
   EXPECT_EQ(Temporaries(), std::vector<std::string>{});

@@ -61,7 +61,11 @@ TEST(OrderedWorkers, ThreadsStartAsTheWorkAsksForThem) {
   for (const std::size_t works : {std::size_t{5}, 10 * OrderedWorkers<int>::kBacklogPerThread}) {
     OrderedWorkers<std::thread::id> workers(4);
     for (std::size_t i = 0; i < works; ++i) {
-      workers.Add([] { return std::this_thread::get_id(); });
+      workers.Add([] {
+        // Long enough that a started thread takes work while the taker does the oldest.
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        return std::this_thread::get_id();
+      });
     }
     std::size_t elsewhere = 0;
     for (std::size_t i = 0; i < works; ++i) {
