@@ -183,7 +183,7 @@ void ExpandInput(benchmark::State& state, const BenchInput* input) {
 class Floor {
  public:
   explicit Floor(const BenchInput& input) {
-    const RunTable& rules = RulesFor(PlainCharacters::kAsText, false).run_rules;
+    const RunTable& rules = RulesFor(ListingForm{}).run_rules;
     for (std::size_t i = 0; i < rules.size(); ++i) {
       std::memcpy(&texts_[i * 2], &rules[i], sizeof(std::uint64_t));
       if (static_cast<std::uint8_t>(rules[i].text[kSizeMark]) > kSizeMark) {

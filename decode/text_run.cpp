@@ -20,7 +20,6 @@
 #include "decode/constants.h"
 #include "decode/lines.h"
 #include "format/format.h"
-#include "format/keywords.h"
 #include "numtext/number_text.h"
 
 namespace toktxt::decode {
@@ -156,11 +155,12 @@ char* WriteCarriedInRun(const MappedRunTable* mapped, const std::uint8_t* bytes,
 // the 0x00 that ends them (items that hold a literal are left to CopyData), and each carried
 // byte's text fits a rule. Writes what the byte-at-a-time decoder writes for them at `out`, sets
 // `taken` to the bytes they take (the closing quote, not the colon or the 0x00, which the run
-// takes next) and returns the end of what it wrote; returns null for anything else.
+// takes next) and returns the end of what it wrote; returns null for anything else. `rule` is the
+// rule of `data[at]`, whose keyword DATA items start with.
 template <bool kVectors>
-char* WriteLiteralOrData(const DecodingState& state, const std::uint8_t* data, std::size_t size,
-                         std::size_t at, std::size_t end, bool data_items, std::size_t& taken,
-                         char* out) {
+char* WriteLiteralOrData(const DecodingState& state, const ByteRule& rule, const std::uint8_t* data,
+                         std::size_t size, std::size_t at, std::size_t end, bool data_items,
+                         std::size_t& taken, char* out) {
   const std::size_t stop = FirstCarriedStop(data, at + 1, end, size, data_items, kVectors);
   if (stop == end || (data_items && data[stop] == format::kQuote)) {
     return nullptr;
@@ -169,7 +169,7 @@ char* WriteLiteralOrData(const DecodingState& state, const std::uint8_t* data, s
   const MappedRunTable* const carried =
       state.character_map == nullptr ? nullptr : state.mapped_run_table;
   if (data_items) {
-    const std::string_view keyword = KeywordText(format::kDataToken);
+    const std::string_view keyword = TextOf(rule);
     std::memcpy(out, keyword.data(), keyword.size());
     return WriteCarriedInRun<kVectors>(carried, data + at + 1, taken - 1, size - at - 1,
                                        out + keyword.size());
@@ -179,22 +179,20 @@ char* WriteLiteralOrData(const DecodingState& state, const std::uint8_t* data, s
 
 // A comment whose REM token is `data[at]`, alone or behind a colon (`after_colon`, read in the
 // colon's block), when the run can write it: the line's 0x00 ends it before `end` (the batch's
-// end), and each carried byte's text fits a rule. Writes "REM", ":REM" or, for the colon, REM
-// and apostrophe tokens of the short form, "'", then every byte of the comment as stored, at
-// `out`; sets `taken` to the bytes up to the 0x00, which the run takes next, and returns the end
-// of what it wrote. Returns null for anything else.
+// end), and each carried byte's text fits a rule. Writes the keyword of `rule`, the REM token's
+// rule in its block ("REM", or behind the colon ":REM") or, for the colon, REM and apostrophe
+// tokens of the short form, the apostrophe's text in `rules`, then every byte of the comment as
+// stored, at `out`; sets `taken` to the bytes up to the 0x00, which the run takes next, and returns
+// the end of what it wrote. Returns null for anything else.
 template <bool kVectors>
-char* WriteComment(const DecodingState& state, const std::uint8_t* data, std::size_t size,
-                   std::size_t at, std::size_t end, bool after_colon, std::size_t& taken,
-                   char* out) {
+char* WriteComment(const DecodingState& state, const RunTable& rules, const ByteRule& rule,
+                   const std::uint8_t* data, std::size_t size, std::size_t at, std::size_t end,
+                   bool after_colon, std::size_t& taken, char* out) {
   std::size_t first = at + 1;  // the comment's first byte
-  std::string_view prefix = "REM";
-  if (after_colon) {
-    prefix = ":REM";
-    if (first < end && data[first] == format::kApostropheToken) {
-      prefix = "'";
-      ++first;
-    }
+  std::string_view prefix = TextOf(rule);
+  if (after_colon && first < end && data[first] == format::kApostropheToken) {
+    prefix = TextOf(rules[format::kApostropheToken]);
+    ++first;
   }
   if (first >= end) {
     return nullptr;
@@ -240,7 +238,7 @@ void CopyTextRunIn(DecodingState& state, const RunTable& rules, RuleOffsets& off
   const std::size_t size = program.size();
   const char* const table = reinterpret_cast<const char*>(rules.data());
   LineReferences* const references = state.references;  // read once: the run's stores alias it
-  std::size_t next = ReadPosition(state) - 1;  // index in `program` of the next byte
+  std::size_t next = ReadPosition(state) - 1;           // index in `program` of the next byte
   bool first_block = true;  // the byte at `next` is read in block 0, not in the one before's
   const ByteRule* stop_rule = nullptr;  // the rule of the byte that ended the run
   bool stop_in_first_block = false;     // it was read in block 0
@@ -290,13 +288,13 @@ void CopyTextRunIn(DecodingState& state, const RunTable& rules, RuleOffsets& off
         }
       } else if (first_block_rule &&
                  (rule.action == Action::kQuote || rule.action == Action::kData)) {
-        written = WriteLiteralOrData<kVectors>(state, data, size, at, batch_end,
+        written = WriteLiteralOrData<kVectors>(state, rule, data, size, at, batch_end,
                                                rule.action == Action::kData, taken, out);
       } else if ((first_block_rule && rule.action == Action::kRem) ||
                  (!first_block_rule && rule.action == Action::kColon &&
                   data[at] == format::kRemToken)) {
-        written =
-            WriteComment<kVectors>(state, data, size, at, batch_end, !first_block_rule, taken, out);
+        written = WriteComment<kVectors>(state, rules, rule, data, size, at, batch_end,
+                                         !first_block_rule, taken, out);
       }
       if (written == nullptr) {
         stop_rule = &rule;

@@ -2,9 +2,13 @@
 //
 // Input layout:
 //
-//   +---------+----------------------------------+
-//   | options | program bytes (kind byte first)  |
-//   +---------+----------------------------------+
+//   +--------------------+----------------------------------+
+//   | options (4 bytes)  | program bytes (kind byte first)  |
+//   +--------------------+----------------------------------+
+//
+//   The options are a 32-bit word, little-endian (an input shorter than 4 bytes has the bits of
+//   the bytes it has, and no program); the bits not listed here are free for new options, and
+//   ignored until then, so that a new option takes a bit and no input changes:
 //
 //   options bit 0  fix_mode
 //           bit 1  decipher
@@ -51,14 +55,15 @@ namespace {
 
 using namespace decode;  // the decoder's internals under test
 
-constexpr std::uint8_t kFixModeBit = 1 << 0;
-constexpr std::uint8_t kDecipherBit = 1 << 1;
-constexpr std::uint8_t kCharacterMapBit = 1 << 2;
-constexpr std::uint8_t kIdentityMapBit = 1 << 3;
-constexpr std::uint8_t kGwBasicBit = 1 << 4;
-constexpr std::uint8_t kTokenizeBit = 1 << 5;
-constexpr std::uint8_t kLfLineEndsBit = 1 << 6;
-constexpr std::uint8_t kPreparedMapBit = 1 << 7;
+constexpr std::size_t kOptionBytes = 4;
+constexpr std::uint32_t kFixModeBit = 1 << 0;
+constexpr std::uint32_t kDecipherBit = 1 << 1;
+constexpr std::uint32_t kCharacterMapBit = 1 << 2;
+constexpr std::uint32_t kIdentityMapBit = 1 << 3;
+constexpr std::uint32_t kGwBasicBit = 1 << 4;
+constexpr std::uint32_t kTokenizeBit = 1 << 5;
+constexpr std::uint32_t kLfLineEndsBit = 1 << 6;
+constexpr std::uint32_t kPreparedMapBit = 1 << 7;
 constexpr std::uint8_t kPrintToken = 0x91;  // PRINT, the token that "?" stands for
 
 void Require(bool holds, const char* invariant) {
@@ -744,10 +749,12 @@ void CheckTokenization(std::span<const std::uint8_t> text, const TokenizeOptions
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace toktxt;
-  const std::uint8_t flags = size > 0 ? data[0] : 0;
-  const std::span<const std::uint8_t> program =
-      size > 0 ? std::span<const std::uint8_t>(data + 1, size - 1)
-               : std::span<const std::uint8_t>();
+  const std::size_t header = std::min(size, kOptionBytes);
+  std::uint32_t flags = 0;
+  for (std::size_t i = 0; i < header; ++i) {
+    flags |= std::uint32_t{data[i]} << (8 * i);
+  }
+  const std::span<const std::uint8_t> program(data + header, size - header);
   // The options made as the tool and the page make them, from the flags their words set.
   Options words;
   words.fix_mode = (flags & kFixModeBit) != 0;

@@ -38,23 +38,27 @@ using testing::Raw;
 using testing::Single;
 using testing::Text;
 
-constexpr std::uint8_t kPlain = 0x00;
-constexpr std::uint8_t kFixMode = 0x01;
-constexpr std::uint8_t kDecipher = 0x02;
-constexpr std::uint8_t kDosMap = 0x04;
-constexpr std::uint8_t kIdentityMap = 0x0C;
-constexpr std::uint8_t kGwBasic = 0x10;
-constexpr std::uint8_t kTokenize = 0x20;
-constexpr std::uint8_t kLfLineEnds = 0x40;
-constexpr std::uint8_t kPreparedMap = 0x80;
+// The options header: kOptionBytes bytes, little-endian (fuzz/README.md).
+constexpr std::size_t kOptionBytes = 4;
+constexpr std::uint32_t kPlain = 0x00;
+constexpr std::uint32_t kFixMode = 0x01;
+constexpr std::uint32_t kDecipher = 0x02;
+constexpr std::uint32_t kDosMap = 0x04;
+constexpr std::uint32_t kIdentityMap = 0x0C;
+constexpr std::uint32_t kGwBasic = 0x10;
+constexpr std::uint32_t kTokenize = 0x20;
+constexpr std::uint32_t kLfLineEnds = 0x40;
+constexpr std::uint32_t kPreparedMap = 0x80;
 
 class SeedWriter {
  public:
   explicit SeedWriter(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-  void Write(const std::string& name, std::uint8_t options, const Bytes& program) {
+  void Write(const std::string& name, std::uint32_t options, const Bytes& program) {
     std::ofstream file(folder_ / name, std::ios::binary | std::ios::trunc);
-    file.put(static_cast<char>(options));
+    for (std::size_t i = 0; i < kOptionBytes; ++i) {
+      file.put(static_cast<char>(options >> (8 * i) & 0xFF));
+    }
     file.write(reinterpret_cast<const char*>(program.data()),
                static_cast<std::streamsize>(program.size()));
     if (!file) {
