@@ -130,7 +130,7 @@ std::array<ExpanderEntry, 256> MakeExpanderTable() {
     if (byte >= 0x20 && byte < 0x80) {
       text = std::string_view(&plain, 1);
     } else if (byte >= 0x81 && byte <= 0xF4) {
-      text = KeywordText(static_cast<std::uint8_t>(byte));
+      text = format::KeywordText(static_cast<std::uint8_t>(byte));
     }
     std::memcpy(table[byte].text, text.data(), std::min<std::size_t>(text.size(), 15));
     table[byte].size = static_cast<std::uint8_t>(std::min<std::size_t>(text.size(), 15));

@@ -71,7 +71,7 @@ std::span<const std::uint8_t> Readable(std::span<const std::uint8_t> file,
     return file;
   }
   deciphered.assign(file.begin(), file.end());
-  Decipher(std::span(deciphered).subspan(1));
+  format::Decipher(std::span(deciphered).subspan(1));
   return deciphered;
 }
 

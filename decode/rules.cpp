@@ -26,7 +26,7 @@ constexpr std::array<ByteRule, 256> MakeRules(ListingForm form) {
     } else if (byte <= 0x1F) {
       rule = ActionRule(Action::kConstant);
     } else if (byte >= format::kFirstKeywordToken && byte <= format::kLastKeywordToken) {
-      rule = TextRule(KeywordTable[byte - format::kFirstKeywordToken]);
+      rule = TextRule(format::KeywordTable[byte - format::kFirstKeywordToken]);
     } else if (byte >= format::kPrefixFD) {
       rule = ActionRule(Action::kPrefix);
     } else {
@@ -104,8 +104,8 @@ constexpr RunTable MakeRunTable(const std::array<ByteRule, 256>& one_byte, Listi
       const std::string_view text =
           second < format::kLowestSecondByte
               ? std::string_view()
-              : PrefixKeywordText(static_cast<std::uint8_t>(format::kPrefixFD + prefix),
-                                  static_cast<std::uint8_t>(second));
+              : format::PrefixKeywordText(static_cast<std::uint8_t>(format::kPrefixFD + prefix),
+                                          static_cast<std::uint8_t>(second));
       table[(prefix + 1) * kBlockSize + second] =
           text.empty() ? ActionRule(Action::kPrefix) : TextRule(text);
     }

@@ -122,7 +122,7 @@ const PreparedMap& PreparedIdentityMap() {
 // prefix with the line end, "REM " CR LF from 8F 00, is 6 for 2; a double constant 22 for 9).
 std::size_t MostTextPerByte(const Options& options) {
   std::size_t most = 3;
-  for (const std::string_view keyword : KeywordTable) {
+  for (const std::string_view keyword : format::KeywordTable) {
     most = std::max(most, keyword.size());
   }
   if (options.character_map != nullptr) {
@@ -317,7 +317,7 @@ void CheckDecodedOutcome(std::span<const std::uint8_t> text, const Options& opti
     const std::size_t first = conversion.first_unknown_position;
     Require(first >= 6 && first + 1 < position, "the first unknown token lies in the bytes taken");
     Require(text[first - 1] >= format::kPrefixFD && text[first] >= 0x81 &&
-                PrefixKeywordText(text[first - 1], text[first]).empty(),
+                format::PrefixKeywordText(text[first - 1], text[first]).empty(),
             "the first unknown token is a prefix byte and a second byte without a keyword");
     Require(conversion.unknown_tokens <= taken.size() / 2, "an unknown token takes two bytes");
   }
@@ -498,7 +498,7 @@ void CheckConversion(std::span<const std::uint8_t> program, const Options& optio
             "a conversion with CR bytes dropped is that of the undone bytes, positions mapped");
   }
   if (text[0] == format::kProtectedKind) {
-    Decipher(std::span(text).subspan(1));
+    format::Decipher(std::span(text).subspan(1));
     if (conversion.dropped_returns == 0 && !options.fix_mode) {
       // Deciphered in the library or here first, the decoding is the same. Damage is judged on
       // the bytes as stored, so it may differ.
@@ -657,7 +657,7 @@ bool PrintRunsOn(const std::vector<std::uint8_t>& program, std::size_t i, bool g
 // that its listed text would run into, in the listing form `gwbasic` or the stored one.
 bool HasRunOnText(std::vector<std::uint8_t> program, bool gwbasic) {
   if (program[0] == format::kProtectedKind) {
-    Decipher(std::span(program).subspan(1));
+    format::Decipher(std::span(program).subspan(1));
   }
   std::size_t i = 1;
   while (i + 1 < program.size() && !format::IsEndMark(program[i], program[i + 1])) {
@@ -673,18 +673,19 @@ bool HasRunOnText(std::vector<std::uint8_t> program, bool gwbasic) {
       const bool was_after_name = after_name;
       const bool was_line_numbers = line_numbers || (erl && erl_operators > 0);
       const bool keyword = byte >= format::kFirstKeywordToken && byte <= format::kLastKeywordToken;
-      if (keyword && KeywordText(byte) == "ERL") {
+      if (keyword && format::KeywordText(byte) == "ERL") {
         erl = true;
         erl_operators = 0;
       } else if (erl && keyword && erl_operators < 2 &&
-                 std::string_view("<=>").find(KeywordText(byte)) != std::string_view::npos) {
+                 std::string_view("<=>").find(format::KeywordText(byte)) !=
+                     std::string_view::npos) {
         ++erl_operators;
       } else if (byte != ' ') {
         erl = false;
       }
       if (byte != ' ' && byte != ',' && byte != 0xEA) {
         line_numbers = (byte >= format::kFirstKeywordToken && byte <= format::kLastKeywordToken &&
-                        TakesLineNumbers(KeywordText(byte))) ||
+                        TakesLineNumbers(format::KeywordText(byte))) ||
                        byte == format::kLineNumberToken;
       }
       if (byte != ' ' && byte != format::kTab) {

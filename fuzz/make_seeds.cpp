@@ -90,7 +90,8 @@ void WriteKeywordSeeds(SeedWriter& seeds) {
   for (const int prefix : {0xFD, 0xFE, 0xFF}) {
     Bytes line;
     for (unsigned second = 0x81; second <= 0xA5; ++second) {
-      if (!PrefixKeywordText(static_cast<std::uint8_t>(prefix), static_cast<std::uint8_t>(second))
+      if (!format::PrefixKeywordText(static_cast<std::uint8_t>(prefix),
+                                     static_cast<std::uint8_t>(second))
                .empty()) {
         line = line + Raw({prefix, static_cast<int>(second)}) + Text(",");
       }
@@ -101,7 +102,7 @@ void WriteKeywordSeeds(SeedWriter& seeds) {
 
   // Keywords of later versions of the format, and second bytes without any keyword.
   Bytes later;
-  for (const LaterKeyword& keyword : kLaterKeywords) {
+  for (const format::LaterKeyword& keyword : format::kLaterKeywords) {
     later = later + Raw({keyword.prefix, keyword.second});
   }
   seeds.Write("keywords-later-and-unknown", kPlain,
@@ -392,13 +393,14 @@ void WriteDictionary(const std::filesystem::path& path) {
           "\n# One-byte keyword tokens 0x81..0xF4.\n";
   for (unsigned token = 0x81; token <= 0xF4; ++token) {
     const Bytes bytes = Raw({static_cast<int>(token)});
-    file << Entry(EntryName("kw_", bytes, KeywordText(static_cast<std::uint8_t>(token))), bytes);
+    file << Entry(EntryName("kw_", bytes, format::KeywordText(static_cast<std::uint8_t>(token))),
+                  bytes);
   }
   file << "\n# Two-byte keyword tokens: prefix byte 0xFD..0xFF and second byte.\n";
   for (const int prefix : {0xFD, 0xFE, 0xFF}) {
     for (unsigned second = 0x81; second <= 0xFF; ++second) {
-      const std::string_view text =
-          PrefixKeywordText(static_cast<std::uint8_t>(prefix), static_cast<std::uint8_t>(second));
+      const std::string_view text = format::PrefixKeywordText(static_cast<std::uint8_t>(prefix),
+                                                              static_cast<std::uint8_t>(second));
       if (!text.empty()) {
         const Bytes bytes = Raw({prefix, static_cast<int>(second)});
         file << Entry(EntryName("kw_", bytes, text), bytes);
