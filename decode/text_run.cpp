@@ -169,10 +169,10 @@ char* WriteLiteralOrData(const DecodingState& state, const ByteRule& rule, const
   const MappedRunTable* const carried =
       state.character_map == nullptr ? nullptr : state.mapped_run_table;
   if (data_items) {
-    const std::string_view keyword = TextOf(rule);
-    std::memcpy(out, keyword.data(), keyword.size());
+    // The keyword is one copy of its whole rule, as the run writes every text.
+    std::memcpy(out, &rule, sizeof rule);
     return WriteCarriedInRun<kVectors>(carried, data + at + 1, taken - 1, size - at - 1,
-                                       out + keyword.size());
+                                       out + rule.size);
   }
   return WriteCarriedInRun<kVectors>(carried, data + at, taken, size - at, out);
 }
@@ -189,9 +189,9 @@ char* WriteComment(const DecodingState& state, const RunTable& rules, const Byte
                    const std::uint8_t* data, std::size_t size, std::size_t at, std::size_t end,
                    bool after_colon, std::size_t& taken, char* out) {
   std::size_t first = at + 1;  // the comment's first byte
-  std::string_view prefix = TextOf(rule);
+  const ByteRule* prefix = &rule;
   if (after_colon && first < end && data[first] == format::kApostropheToken) {
-    prefix = TextOf(rules[format::kApostropheToken]);
+    prefix = &rules[format::kApostropheToken];
     ++first;
   }
   if (first >= end) {
@@ -203,10 +203,10 @@ char* WriteComment(const DecodingState& state, const RunTable& rules, const Byte
   }
   const auto stop = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - data);
   taken = stop - at;
-  std::memcpy(out, prefix.data(), prefix.size());
+  std::memcpy(out, prefix, sizeof *prefix);  // one copy of the whole rule, of which its text stays
   return WriteCarriedInRun<kVectors>(
       state.character_map == nullptr ? nullptr : state.mapped_run_table, data + first, stop - first,
-      size - first, out + prefix.size());
+      size - first, out + prefix->size);
 }
 
 // Copies the run of bytes with a fixed text (keywords, digits, one-byte constants and plain
@@ -227,8 +227,8 @@ void CopyTextRunIn(DecodingState& state, const RunTable& rules, RuleOffsets& off
   // bytes 3 for at most 8, which are written with kNumberTextRoom bytes of room: the batch's room
   // has 4 rules more than it has bytes. A literal or DATA items written in the run end within the
   // batch and write at most 16 bytes a byte taken, but for the copies of unmapped ones, which
-  // write up to 31 past their end (and the DATA token's 4 before them): they start before the
-  // batch's last byte, so at least 5 rules of room are left to them.
+  // write up to 31 past their end (and the copy of the DATA token's rule, 16 bytes for the token):
+  // they start before the batch's last byte, so at least 5 rules of room are left to them.
   constexpr std::size_t kBatch = 240;
   constexpr std::size_t kBatchRoom = (kBatch + 4) * sizeof(ByteRule);
   static_assert(kBatchRoom <= ListingText::kLargestRoom);
