@@ -86,9 +86,8 @@ void TokenizeFile(const ProgramNames& names, const RunSettings& settings, FileRu
   run.record.bytes = input.file.regular() ? std::max(size, input.file.size()) : size;
   run.record.bytes_after_end_mark = tokenization.bytes_after_end_mark;
   if (settings.json_report && tokenization.outcome == TokenizeOutcome::kTokenized) {
-    // The program's line records, as a conversion without /P counts them: none for the
-    // protected form.
-    run.record.lines = options.protect ? 0 : tokenization.lines;
+    // The program's line records, the protected form's too.
+    run.record.lines = tokenization.lines;
   }
   run.report = ReportTokenization(
       tokenization, {names.input, names.output, names.found_by_walk, settings.code_page},

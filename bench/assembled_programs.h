@@ -50,7 +50,8 @@ inline Bytes KeywordDenseProgram(std::size_t target_size) {
   std::vector<Bytes> two_byte;
   for (const int prefix : {0xFD, 0xFE, 0xFF}) {
     for (unsigned second = 0x81; second <= 0xA5; ++second) {
-      if (!PrefixKeywordText(static_cast<std::uint8_t>(prefix), static_cast<std::uint8_t>(second))
+      if (!format::PrefixKeywordText(static_cast<std::uint8_t>(prefix),
+                                     static_cast<std::uint8_t>(second))
                .empty()) {
         two_byte.push_back(testing::Raw({prefix, static_cast<int>(second)}));
       }

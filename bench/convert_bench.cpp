@@ -130,7 +130,7 @@ std::array<ExpanderEntry, 256> MakeExpanderTable() {
     if (byte >= 0x20 && byte < 0x80) {
       text = std::string_view(&plain, 1);
     } else if (byte >= 0x81 && byte <= 0xF4) {
-      text = KeywordText(static_cast<std::uint8_t>(byte));
+      text = format::KeywordText(static_cast<std::uint8_t>(byte));
     }
     std::memcpy(table[byte].text, text.data(), std::min<std::size_t>(text.size(), 15));
     table[byte].size = static_cast<std::uint8_t>(std::min<std::size_t>(text.size(), 15));
@@ -183,7 +183,7 @@ void ExpandInput(benchmark::State& state, const BenchInput* input) {
 class Floor {
  public:
   explicit Floor(const BenchInput& input) {
-    const RunTable& rules = RulesFor(PlainCharacters::kAsText, false).run_rules;
+    const RunTable& rules = RulesFor(ListingForm{}).run_rules;
     for (std::size_t i = 0; i < rules.size(); ++i) {
       std::memcpy(&texts_[i * 2], &rules[i], sizeof(std::uint64_t));
       if (static_cast<std::uint8_t>(rules[i].text[kSizeMark]) > kSizeMark) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <memory>
 
 namespace toktxt::decode {
 namespace {
@@ -18,9 +19,19 @@ inline std::size_t PrintablePrefix16(const std::uint8_t* bytes, bool vectors) {
 
 }  // namespace
 
-void MakeMappedRunTable(const CharacterMap& map, const RunTable& unmapped, MappedRunTable& table) {
+void MakeMappedRunTable(const CharacterMap& map, const RuleSet& unmapped, MappedRunTable& table) {
   table.rules = unmapped;
-  RunTable& rules = table.rules;
+  // The plain characters carried, for the map to write: one at a time by WriteCarried; in the run
+  // by their text from the map below where it fits, else the run ends at them (behind a colon
+  // too).
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    if (IsPlainCharacter(byte)) {
+      table.rules.rules[byte] = ActionRule(Action::kCarried);
+      table.rules.run_rules[byte] = WithSizeMark(ActionRule(Action::kCarried));
+      table.rules.run_rules[kColonBlock + byte] = WithSizeMark(ActionRule(Action::kColon));
+    }
+  }
+  RunTable& rules = table.rules.run_rules;
   std::array<ByteRule, 256>& carried = table.carried;
   table.printable_as_is = true;
   for (unsigned byte = 0x20; byte <= 0x7E; ++byte) {
@@ -43,13 +54,34 @@ void MadeRunTableDeleter::operator()(MappedRunTable* table) const {
   delete table;
 }
 
-const RunTable& MappedRunRules(DecodingState& state, const RunTable& unmapped) {
+const RuleSet& MappedRules(DecodingState& state, const RuleSet& unmapped) {
   if (state.mapped_run_table == nullptr) {
     state.made_run_table.reset(new MappedRunTable);
     MakeMappedRunTable(*state.character_map, unmapped, *state.made_run_table);
     state.mapped_run_table = state.made_run_table.get();
   }
   return state.mapped_run_table->rules;
+}
+
+PreparedTables::~PreparedTables() {
+  for (const std::atomic<const MappedRunTable*>& form : forms_) {
+    delete form.load(std::memory_order_acquire);
+  }
+}
+
+const MappedRunTable& PreparedTables::TablesFor(ListingForm form) const {
+  std::atomic<const MappedRunTable*>& slot = forms_[form];
+  const MappedRunTable* tables = slot.load(std::memory_order_acquire);
+  if (tables != nullptr) {
+    return *tables;
+  }
+  auto made = std::make_unique<MappedRunTable>();
+  MakeMappedRunTable(map, RulesFor(form), *made);
+  if (slot.compare_exchange_strong(tables, made.get(), std::memory_order_acq_rel,
+                                   std::memory_order_acquire)) {
+    return *made.release();
+  }
+  return *tables;  // made by another conversion in the meantime: `made` is dropped
 }
 
 // Made once for each form of the scans, so that neither tests which it is.
@@ -117,14 +149,7 @@ const PreparedTables& TablesOf(const PreparedMap& prepared) {
 namespace toktxt {
 
 PreparedMap::PreparedMap(const CharacterMap& map)
-    : tables_(std::make_unique<decode::PreparedTables>()) {
-  tables_->map = map;
-  for (const bool gwbasic : {false, true}) {
-    decode::MakeMappedRunTable(
-        map, decode::RulesFor(decode::PlainCharacters::kCarried, gwbasic).run_rules,
-        tables_->forms[gwbasic]);
-  }
-}
+    : tables_(std::make_unique<decode::PreparedTables>(map)) {}
 PreparedMap::PreparedMap(PreparedMap&&) noexcept = default;
 PreparedMap& PreparedMap::operator=(PreparedMap&&) noexcept = default;
 PreparedMap::~PreparedMap() = default;

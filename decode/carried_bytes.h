@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <string_view>
 
 #include "decode/decoding_state.h"
+#include "decode/listing_form.h"
 #include "decode/rule_offsets.h"
 #include "decode/rules.h"
 #include "format/format.h"
@@ -93,32 +95,45 @@ inline std::size_t FirstCarriedStop(const std::uint8_t* data, std::size_t from, 
 }
 
 // The tables of a listing with a character map: the text-run rules of the mapped rule set with
-// each plain character's text from the map where it fits a rule, and the rules of carried bytes
-// (string literals, DATA items, comments): kText with the byte's text from the map where it fits
-// a rule, kCarried where it is longer.
+// each plain character's text from the map where it fits a rule (the one-byte rules with every
+// plain character carried, for the map to write), and the rules of carried bytes (string
+// literals, DATA items, comments): kText with the byte's text from the map where it fits a rule,
+// kCarried where it is longer.
 struct MappedRunTable {
-  RunTable rules;
+  RuleSet rules;
   std::array<ByteRule, 256> carried;
   // Every printable ASCII character, 0x20 to 0x7E, is its own text in the map: carried bytes of
   // that range alone are copied as they stand.
   bool printable_as_is = false;
 };
 
-// The tables for `map`, made from `unmapped` (the run rules of the mapped rule set of one
-// listing form).
-void MakeMappedRunTable(const CharacterMap& map, const RunTable& unmapped, MappedRunTable& table);
+// The tables for `map`, made from `unmapped` (the rules of one listing form without a map).
+void MakeMappedRunTable(const CharacterMap& map, const RuleSet& unmapped, MappedRunTable& table);
 
-// A prepared map's copy of the map and its tables for the two listing forms, indexed by
-// Options::gwbasic (PreparedMap, convert.h, and TablesOf).
+// A prepared map's copy of the map and its tables for each listing form, made when a conversion
+// first asks for that form (TablesFor) and kept for every conversion after it, which may run side
+// by side (PreparedMap, convert.h, and TablesOf).
 struct PreparedTables {
+  explicit PreparedTables(const CharacterMap& given) : map(given) {}
+  PreparedTables(const PreparedTables&) = delete;
+  PreparedTables& operator=(const PreparedTables&) = delete;
+  ~PreparedTables();
+
+  // The tables of listing form `form`: made now if no conversion made them before.
+  const MappedRunTable& TablesFor(ListingForm form) const;
+
   CharacterMap map;
-  MappedRunTable forms[2];
+
+ private:
+  // Null until made; set once, by the first conversion that makes them (another that made them
+  // at the same time drops its own).
+  mutable std::array<std::atomic<const MappedRunTable*>, kFormCount> forms_{};
 };
 
-// The text-run rules for the character map of `state`: those of its prepared map, or else made
-// from `unmapped` the first time a conversion asks for them, together with the rules that
+// The rules for the character map of `state`: those of its prepared map, or else made from
+// `unmapped` the first time a conversion asks for them, together with the rules that
 // WriteCarriedBytes reads.
-const RunTable& MappedRunRules(DecodingState& state, const RunTable& unmapped);
+const RuleSet& MappedRules(DecodingState& state, const RuleSet& unmapped);
 
 // Writes the `count` carried bytes at `bytes` through `table` at `out`, which has room for 16
 // bytes a byte, up to the first byte whose text is longer than a rule; sets `taken` to the bytes
@@ -131,7 +146,7 @@ extern template char* WriteMappedUpTo<true>(const MappedRunTable&, const std::ui
 extern template char* WriteMappedUpTo<false>(const MappedRunTable&, const std::uint8_t*,
                                              std::size_t, char*, std::size_t&);
 
-// Writes program bytes carried over through the character map of `state`, after MappedRunRules.
+// Writes program bytes carried over through the character map of `state`, after MappedRules.
 void WriteMappedBytes(DecodingState& state, std::span<const std::uint8_t> bytes);
 
 // Writes program bytes carried over as they stand, through the character map if there is one.

@@ -81,7 +81,8 @@ void DecodeSingleConstant(DecodingState& state) {
   for (std::uint8_t& byte : bytes) {
     byte = NextByte(state);
   }
-  const std::string_view text = WriteNumber(state, WriteSingleText, MbfSingleValue(bytes), 1);
+  const std::string_view text =
+      WriteNumber(state, WriteSingleText, format::MbfSingleValue(bytes), 1);
   // GW-BASIC's LIST marks a single only where its text could be read as an integer.
   if (!state.options.gwbasic || text.find_first_of(".E") == std::string_view::npos) {
     Write(state, "!");
@@ -93,7 +94,8 @@ void DecodeDoubleConstant(DecodingState& state) {
   for (std::uint8_t& byte : bytes) {
     byte = NextByte(state);
   }
-  const std::string_view text = WriteNumber(state, WriteDoubleText, MbfDoubleValue(bytes), 1);
+  const std::string_view text =
+      WriteNumber(state, WriteDoubleText, format::MbfDoubleValue(bytes), 1);
   // GW-BASIC's LIST marks a double only where its text could be read as a single.
   if (!state.options.gwbasic || text.find('D') == std::string_view::npos) {
     Write(state, "#");

@@ -71,7 +71,7 @@ std::span<const std::uint8_t> Readable(std::span<const std::uint8_t> file,
     return file;
   }
   deciphered.assign(file.begin(), file.end());
-  Decipher(std::span(deciphered).subspan(1));
+  format::Decipher(std::span(deciphered).subspan(1));
   return deciphered;
 }
 
@@ -102,7 +102,7 @@ Decoded Decode(std::span<const std::uint8_t> text, const Options& options,
   state.character_map = options.character_map;
   if (options.prepared_map != nullptr) {
     state.character_map = &options.prepared_map->map();
-    state.mapped_run_table = &TablesOf(*options.prepared_map).forms[options.gwbasic];
+    state.mapped_run_table = &TablesOf(*options.prepared_map).TablesFor(FormOf(options));
   }
   LineChain chain;
   if (check_chain) {

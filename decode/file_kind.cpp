@@ -140,7 +140,7 @@ bool MayBeTransferred(std::span<const std::uint8_t> file) {
 bool HoldsProgram(std::span<const std::uint8_t> file) {
   const auto records_hold = [](std::vector<std::uint8_t> bytes) {
     if (bytes[0] == format::kProtectedKind) {
-      Decipher(std::span(bytes).subspan(1));
+      format::Decipher(std::span(bytes).subspan(1));
     }
     return HoldsLineRecords(bytes);
   };

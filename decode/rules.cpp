@@ -1,5 +1,5 @@
-// The rule tables of the four listing forms (unmapped or mapped, as stored or in GW-BASIC's
-// form), made at compile time, and the block each byte chooses for the byte after it.
+// The rule tables of every listing form without a character map (listing_form.h), made at compile
+// time, and the block each byte chooses for the byte after it.
 #include "decode/rules.h"
 
 #include "format/keywords.h"
@@ -7,9 +7,8 @@
 namespace toktxt::decode {
 namespace {
 
-// The rules of all bytes, plain characters as `plain` says; with `gwbasic`, GW-BASIC's listing
-// form.
-constexpr std::array<ByteRule, 256> MakeRules(PlainCharacters plain, bool gwbasic) {
+// The rules of all bytes in listing form `form`, plain characters as the text of their own byte.
+constexpr std::array<ByteRule, 256> MakeRules(ListingForm form) {
   std::array<ByteRule, 256> rules{};
   for (unsigned byte = 0; byte < 256; ++byte) {
     ByteRule& rule = rules[byte];
@@ -19,9 +18,7 @@ constexpr std::array<ByteRule, 256> MakeRules(PlainCharacters plain, bool gwbasi
       rule = ByteRule{{'\t'}, 1, Action::kText};  // typed between statements: kept as it is
     } else if (byte <= format::kLastLowPlain ||
                (byte >= format::kFirstPrintable && byte <= format::kLastPrintable)) {
-      rule = plain == PlainCharacters::kAsText
-                 ? ByteRule{{static_cast<char>(byte)}, 1, Action::kText}
-                 : ActionRule(Action::kCarried);
+      rule = ByteRule{{static_cast<char>(byte)}, 1, Action::kText};
     } else if (byte <= 0x0A) {
       rule = ActionRule(Action::kDamage);
     } else if (format::IsRefusedToken(static_cast<std::uint8_t>(byte))) {
@@ -29,7 +26,7 @@ constexpr std::array<ByteRule, 256> MakeRules(PlainCharacters plain, bool gwbasi
     } else if (byte <= 0x1F) {
       rule = ActionRule(Action::kConstant);
     } else if (byte >= format::kFirstKeywordToken && byte <= format::kLastKeywordToken) {
-      rule = TextRule(KeywordTable[byte - format::kFirstKeywordToken]);
+      rule = TextRule(format::KeywordTable[byte - format::kFirstKeywordToken]);
     } else if (byte >= format::kPrefixFD) {
       rule = ActionRule(Action::kPrefix);
     } else {
@@ -38,12 +35,30 @@ constexpr std::array<ByteRule, 256> MakeRules(PlainCharacters plain, bool gwbasi
   }
   rules[format::kQuote] = ActionRule(Action::kQuote);
   rules[format::kColon] = ActionRule(Action::kColon);
-  rules[format::kRemToken] = ActionRule(Action::kRem);
-  rules[format::kDataToken] = ActionRule(Action::kData);
-  if (gwbasic) {
-    rules[format::kWhileToken] = ActionRule(Action::kWhile);
+  rules[format::kRemToken] = ActionRule(Action::kRem, TextOf(rules[format::kRemToken]));
+  rules[format::kDataToken] = ActionRule(Action::kData, TextOf(rules[format::kDataToken]));
+  if (Has(form, kGwbasicForm)) {
+    rules[format::kWhileToken] = ActionRule(Action::kWhile, TextOf(rules[format::kWhileToken]));
+  }
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    if (IsPlainCharacter(byte) !=
+        (rules[byte].action == Action::kText && rules[byte].size == 1 &&
+         static_cast<unsigned char>(rules[byte].text[0]) == byte && byte != format::kTab)) {
+      throw "IsPlainCharacter differs from the rules";  // stops the compile-time table
+    }
   }
   return rules;
+}
+
+// The rule of the REM token behind a colon, which ends the run: its keyword behind the colon.
+constexpr ByteRule ColonComment(const ByteRule& rem) {
+  ByteRule rule = ActionRule(Action::kColon);
+  rule.text[0] = ':';
+  for (std::size_t i = 0; i < rem.size; ++i) {
+    rule.text[i + 1] = rem.text[i];
+  }
+  rule.size = static_cast<std::uint8_t>(rem.size + 1);
+  return rule;
 }
 
 // The decimal text of a byte, 0 to 255.
@@ -60,7 +75,7 @@ constexpr ByteRule ByteValueRule(unsigned value) {
   return ByteRule{{digits[0], digits[1], digits[2]}, size, Action::kText};
 }
 
-constexpr RunTable MakeRunTable(const std::array<ByteRule, 256>& one_byte, bool gwbasic) {
+constexpr RunTable MakeRunTable(const std::array<ByteRule, 256>& one_byte, ListingForm form) {
   RunTable table{};
   for (unsigned byte = 0; byte < 256; ++byte) {
     ByteRule rule = one_byte[byte];
@@ -80,8 +95,8 @@ constexpr RunTable MakeRunTable(const std::array<ByteRule, 256>& one_byte, bool 
   for (unsigned byte = 0; byte < 256; ++byte) {
     table[kColonBlock + byte] = AfterColon(table[byte]);
   }
-  table[kColonBlock + format::kRemToken] = ActionRule(Action::kColon);
-  if (gwbasic) {
+  table[kColonBlock + format::kRemToken] = ColonComment(one_byte[format::kRemToken]);
+  if (Has(form, kGwbasicForm)) {
     table[kColonBlock + format::kElseToken] = ActionRule(Action::kColon);
   }
   for (unsigned prefix = 0; prefix < kPrefixCount; ++prefix) {
@@ -89,8 +104,8 @@ constexpr RunTable MakeRunTable(const std::array<ByteRule, 256>& one_byte, bool 
       const std::string_view text =
           second < format::kLowestSecondByte
               ? std::string_view()
-              : PrefixKeywordText(static_cast<std::uint8_t>(format::kPrefixFD + prefix),
-                                  static_cast<std::uint8_t>(second));
+              : format::PrefixKeywordText(static_cast<std::uint8_t>(format::kPrefixFD + prefix),
+                                          static_cast<std::uint8_t>(second));
       table[(prefix + 1) * kBlockSize + second] =
           text.empty() ? ActionRule(Action::kPrefix) : TextRule(text);
     }
@@ -135,18 +150,19 @@ constexpr bool BlocksAsTheVectorKernelsMakeThem() {
 }
 static_assert(format::kPrefixFF == 0xFF && BlocksAsTheVectorKernelsMakeThem());
 
-constexpr RuleSet MakeRuleSet(PlainCharacters plain, bool gwbasic) {
-  const std::array<ByteRule, 256> rules = MakeRules(plain, gwbasic);
-  return RuleSet{rules, MakeRunTable(rules, gwbasic)};
+constexpr RuleSet MakeRuleSet(ListingForm form) {
+  const std::array<ByteRule, 256> rules = MakeRules(form);
+  return RuleSet{rules, MakeRunTable(rules, form)};
 }
 
-// Indexed by [PlainCharacters][gwbasic].
-constexpr RuleSet kRuleSets[2][2] = {
-    {MakeRuleSet(PlainCharacters::kAsText, false), MakeRuleSet(PlainCharacters::kAsText, true)},
-    {MakeRuleSet(PlainCharacters::kCarried, false), MakeRuleSet(PlainCharacters::kCarried, true)},
-};
-static_assert(static_cast<int>(PlainCharacters::kAsText) == 0 &&
-              static_cast<int>(PlainCharacters::kCarried) == 1);
+// Indexed by the form. Each is 28 KB: a form bit more doubles them.
+constexpr std::array<RuleSet, kFormCount> kRuleSets = [] {
+  std::array<RuleSet, kFormCount> sets{};
+  for (std::size_t form = 0; form < kFormCount; ++form) {
+    sets[form] = MakeRuleSet(static_cast<ListingForm>(form));
+  }
+  return sets;
+}();
 
 // The offsets of a run are made from the byte before alone (kNextBlockOffsets), while the byte
 // before was itself read in some block. A second byte or the operand of 0x0F is no prefix,
@@ -163,17 +179,21 @@ constexpr bool OnlyBytesOfBlockZeroGoOnAfterPrefixesAndOperands(const RunTable& 
   }
   return true;
 }
-static_assert(OnlyBytesOfBlockZeroGoOnAfterPrefixesAndOperands(kRuleSets[0][0].run_rules) &&
-              OnlyBytesOfBlockZeroGoOnAfterPrefixesAndOperands(kRuleSets[0][1].run_rules) &&
-              OnlyBytesOfBlockZeroGoOnAfterPrefixesAndOperands(kRuleSets[1][0].run_rules) &&
-              OnlyBytesOfBlockZeroGoOnAfterPrefixesAndOperands(kRuleSets[1][1].run_rules));
+static_assert([] {
+  for (const RuleSet& set : kRuleSets) {
+    if (!OnlyBytesOfBlockZeroGoOnAfterPrefixesAndOperands(set.run_rules)) {
+      return false;
+    }
+  }
+  return true;
+}());
 
 }  // namespace
 
 constinit const std::array<std::uint16_t, 256> kNextBlockOffsets = kBlockOffsets;
 
-const RuleSet& RulesFor(PlainCharacters plain, bool gwbasic) {
-  return kRuleSets[static_cast<std::size_t>(plain)][gwbasic];
+const RuleSet& RulesFor(ListingForm form) {
+  return kRuleSets[form];
 }
 
 }  // namespace toktxt::decode

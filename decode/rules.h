@@ -1,8 +1,10 @@
 // The rules of statement bytes: what each byte outside string literals, comments and DATA items
 // stands for, one byte at a time (`RuleSet::rules`) and in the text run (`RuleSet::run_rules`),
-// and the layout of the run table that the offset kernels (rule_offsets.h) index. The tables of
-// the four listing forms are made at compile time in rules.cpp; a character map's are made from
-// them at run time (carried_bytes.cpp).
+// and the layout of the run table that the offset kernels (rule_offsets.h) index. The rules hold
+// every text of a keyword that the decoders write, the DATA, REM and WHILE of their actions and
+// the ":REM" of a comment behind a colon too, so that a listing form is its tables alone. The
+// tables of every listing form (listing_form.h) are made at compile time in rules.cpp; a
+// character map's are made from them at run time (carried_bytes.cpp).
 #ifndef TOKTXT_DECODE_RULES_H_
 #define TOKTXT_DECODE_RULES_H_
 
@@ -11,13 +13,16 @@
 #include <cstdint>
 #include <string_view>
 
+#include "decode/listing_form.h"
 #include "format/format.h"
 
 namespace toktxt::decode {
 
 // What a statement byte outside string literals, comments and DATA items stands for.
 enum class Action : std::uint8_t {
-  kText,          // a fixed text: a keyword, or nothing for an unused token value
+  kText,  // a fixed text: a keyword, or nothing for an unused token value
+  // The actions below write no text of the rule's, but kData, kRem, kWhile and, behind a colon,
+  // kColon for the REM token: the keyword they start with (TextOf).
   kCarried,       // a plain character, carried over
   kQuote,         // a double quote, opening a string literal
   kColon,         // a colon: the byte after it may start a comment
@@ -52,8 +57,22 @@ constexpr ByteRule TextRule(std::string_view text) {
   return rule;
 }
 
-constexpr ByteRule ActionRule(Action action) {
-  return ByteRule{{}, 0, action};
+// An action's rule, with the keyword it starts with (up to 7 bytes, which the run table's size
+// mark leaves to it).
+constexpr ByteRule ActionRule(Action action, std::string_view keyword = {}) {
+  if (keyword.size() > 7) {
+    throw "an action's keyword too long for a rule";  // stops the compile-time table
+  }
+  ByteRule rule{{}, static_cast<std::uint8_t>(keyword.size()), action};
+  for (std::size_t i = 0; i < keyword.size(); ++i) {
+    rule.text[i] = keyword[i];
+  }
+  return rule;
+}
+
+// The text of a rule: a keyword's, or the keyword of an action.
+constexpr std::string_view TextOf(const ByteRule& rule) {
+  return std::string_view(rule.text, rule.size);
 }
 
 // The rules that the text run reads, in six blocks of 256 chosen by the byte before:
@@ -123,15 +142,16 @@ struct RuleSet {
   RunTable run_rules;
 };
 
-// What the rules make of plain characters.
-enum class PlainCharacters : std::uint8_t {
-  kAsText,   // texts of their own byte: a listing without a character map
-  kCarried,  // carried bytes (Action::kCarried), for a character map to write
-};
+// The plain characters, carried over from the program: the text of their own byte without a
+// character map, the map's text with one.
+constexpr bool IsPlainCharacter(unsigned byte) {
+  return (byte >= 0x01 && byte <= format::kLastLowPlain) ||
+         (byte >= format::kFirstPrintable && byte <= format::kLastPrintable &&
+          byte != format::kQuote && byte != format::kColon);
+}
 
-// The rules of a listing form: plain characters as `plain` says; with `gwbasic`, GW-BASIC's
-// listing form.
-const RuleSet& RulesFor(PlainCharacters plain, bool gwbasic);
+// The rules of listing form `form` without a character map.
+const RuleSet& RulesFor(ListingForm form);
 
 }  // namespace toktxt::decode
 

@@ -16,7 +16,6 @@
 #include "decode/rules.h"
 #include "decode/text_run.h"
 #include "format/format.h"
-#include "format/keywords.h"
 
 namespace toktxt::decode {
 namespace {
@@ -26,13 +25,14 @@ void WriteText(DecodingState& state, const ByteRule& rule) {
   state.listing.Advance(rule.size);
 }
 
-void WritePrefixKeyword(DecodingState& state, std::uint8_t prefix) {
+// The keyword of the two-byte token of `prefix`, from the run table's block of the prefix.
+void WritePrefixKeyword(DecodingState& state, const RuleSet& rules, std::uint8_t prefix) {
   const std::uint8_t second = NextByte(state);
   if (second < format::kLowestSecondByte) {
     throw RefusedToken{};
   }
-  const std::string_view text = PrefixKeywordText(prefix, second);
-  if (text.empty()) {
+  const ByteRule& rule = rules.run_rules[(prefix - format::kPrefixFD + 1u) * kBlockSize + second];
+  if (rule.action != Action::kText) {
     // A token of a later version of the format: left out and counted for the report, at the
     // position of its prefix byte.
     if (state.unknown_tokens++ == 0) {
@@ -40,7 +40,7 @@ void WritePrefixKeyword(DecodingState& state, std::uint8_t prefix) {
     }
     return;
   }
-  Write(state, text);
+  Write(state, TextOf(rule));
 }
 
 // Takes and writes the bytes from the read position up to the first one that `stops` (not
@@ -112,12 +112,13 @@ void WriteComment(DecodingState& state, std::string_view prefix) {
 }
 
 // Writes the comment that a colon and the REM token start: the apostrophe form (colon, REM,
-// apostrophe token) as "'", any other as ":REM". Starts at the byte after the REM token.
-void WriteCommentAfterColon(DecodingState& state) {
+// apostrophe token) as the apostrophe's text, any other as ":REM" (the REM token's rule behind a
+// colon). Starts at the byte after the REM token.
+void WriteCommentAfterColon(DecodingState& state, const RuleSet& rules) {
   if (TakeByteIf(state, format::kApostropheToken)) {
-    WriteComment(state, "'");
+    WriteComment(state, TextOf(rules.rules[format::kApostropheToken]));
   } else {
-    WriteComment(state, ":REM");
+    WriteComment(state, TextOf(rules.run_rules[kColonBlock + format::kRemToken]));
   }
 }
 
@@ -151,7 +152,8 @@ void MarkToken(DecodingState& state, std::uint8_t byte, Action action) {
 
 // Takes the token at the read position, which the text run left, and what belongs to it.
 // Returns false when it ended the line.
-bool TakeToken(DecodingState& state, const std::array<ByteRule, 256>& rules) {
+bool TakeToken(DecodingState& state, const RuleSet& rule_set) {
+  const std::array<ByteRule, 256>& rules = rule_set.rules;
   std::uint8_t byte = NextByte(state);
   const ByteRule* rule = &rules[byte];
   // A colon: the byte after it may be the REM token of a comment, or another colon, which is
@@ -160,7 +162,7 @@ bool TakeToken(DecodingState& state, const std::array<ByteRule, 256>& rules) {
     const std::uint8_t next = NextByte(state);
     if (next == format::kRemToken) {
       MarkSpan(state, SpanKind::kComment);
-      WriteCommentAfterColon(state);
+      WriteCommentAfterColon(state, rule_set);
       return false;
     }
     // GW-BASIC stores ELSE behind a colon of its own, which its LIST does not show.
@@ -186,18 +188,18 @@ bool TakeToken(DecodingState& state, const std::array<ByteRule, 256>& rules) {
       WriteCarried(state, byte);
       return CopyLiteral(state);
     case Action::kRem:
-      WriteComment(state, "REM");
+      WriteComment(state, TextOf(*rule));
       return false;
     case Action::kEndOfLine:
       EndLine(state);
       return false;
     case Action::kData:
       // So do DATA items, up to a colon outside a literal.
-      Write(state, KeywordText(byte));
+      Write(state, TextOf(*rule));
       MarkSpan(state, SpanKind::kData);
       return CopyData(state);
     case Action::kPrefix:
-      WritePrefixKeyword(state, byte);
+      WritePrefixKeyword(state, rule_set, byte);
       return true;
     case Action::kConstant:
       DecodeConstant(state, byte);
@@ -209,7 +211,7 @@ bool TakeToken(DecodingState& state, const std::array<ByteRule, 256>& rules) {
       throw RefusedToken{};
     case Action::kWhile:
       // GW-BASIC stores WHILE with a + token behind it, which its LIST does not show.
-      Write(state, KeywordText(byte));
+      Write(state, TextOf(*rule));
       TakeByteIf(state, format::kPlusToken);
       return true;
     case Action::kColon:
@@ -218,33 +220,32 @@ bool TakeToken(DecodingState& state, const std::array<ByteRule, 256>& rules) {
   return true;
 }
 
+// The rules of the listing form of `state`: without a map those made at compile time, with one
+// its tables, which also write the carried bytes one byte at a time.
+const RuleSet& RulesOf(DecodingState& state) {
+  const RuleSet& unmapped = RulesFor(FormOf(state.options));
+  return state.character_map != nullptr ? MappedRules(state, unmapped) : unmapped;
+}
+
 }  // namespace
 
 StatementDecoder::StatementDecoder(DecodingState& state)
-    : state_(state),
-      rule_set_(RulesFor(
-          state.character_map != nullptr ? PlainCharacters::kCarried : PlainCharacters::kAsText,
-          state.options.gwbasic)),
-      line_ends_(state) {
-  // The carried bytes of a character map are written by its tables also one byte at a time.
-  const RunTable& run_rules = state.character_map != nullptr
-                                  ? MappedRunRules(state, rule_set_.run_rules)
-                                  : rule_set_.run_rules;
+    : state_(state), rule_set_(RulesOf(state)), line_ends_(state) {
   if (state.spans == nullptr && state.choice.text_run) {
-    run_rules_ = &run_rules;
+    run_rules_ = &rule_set_.run_rules;
     offsets_.emplace(state.choice.kernel);
   }
 }
 
 void StatementDecoder::DecodeLine() {
   if (run_rules_ == nullptr) {
-    while (TakeToken(state_, rule_set_.rules)) {
+    while (TakeToken(state_, rule_set_)) {
     }
     return;
   }
   do {
     CopyTextRun(state_, *run_rules_, *offsets_, line_ends_);
-  } while (TakeToken(state_, rule_set_.rules));
+  } while (TakeToken(state_, rule_set_));
 }
 
 }  // namespace toktxt::decode

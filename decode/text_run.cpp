@@ -20,7 +20,6 @@
 #include "decode/constants.h"
 #include "decode/lines.h"
 #include "format/format.h"
-#include "format/keywords.h"
 #include "numtext/number_text.h"
 
 namespace toktxt::decode {
@@ -156,11 +155,12 @@ char* WriteCarriedInRun(const MappedRunTable* mapped, const std::uint8_t* bytes,
 // the 0x00 that ends them (items that hold a literal are left to CopyData), and each carried
 // byte's text fits a rule. Writes what the byte-at-a-time decoder writes for them at `out`, sets
 // `taken` to the bytes they take (the closing quote, not the colon or the 0x00, which the run
-// takes next) and returns the end of what it wrote; returns null for anything else.
+// takes next) and returns the end of what it wrote; returns null for anything else. `rule` is the
+// rule of `data[at]`, whose keyword DATA items start with.
 template <bool kVectors>
-char* WriteLiteralOrData(const DecodingState& state, const std::uint8_t* data, std::size_t size,
-                         std::size_t at, std::size_t end, bool data_items, std::size_t& taken,
-                         char* out) {
+char* WriteLiteralOrData(const DecodingState& state, const ByteRule& rule, const std::uint8_t* data,
+                         std::size_t size, std::size_t at, std::size_t end, bool data_items,
+                         std::size_t& taken, char* out) {
   const std::size_t stop = FirstCarriedStop(data, at + 1, end, size, data_items, kVectors);
   if (stop == end || (data_items && data[stop] == format::kQuote)) {
     return nullptr;
@@ -169,32 +169,30 @@ char* WriteLiteralOrData(const DecodingState& state, const std::uint8_t* data, s
   const MappedRunTable* const carried =
       state.character_map == nullptr ? nullptr : state.mapped_run_table;
   if (data_items) {
-    const std::string_view keyword = KeywordText(format::kDataToken);
-    std::memcpy(out, keyword.data(), keyword.size());
+    // The keyword is one copy of its whole rule, as the run writes every text.
+    std::memcpy(out, &rule, sizeof rule);
     return WriteCarriedInRun<kVectors>(carried, data + at + 1, taken - 1, size - at - 1,
-                                       out + keyword.size());
+                                       out + rule.size);
   }
   return WriteCarriedInRun<kVectors>(carried, data + at, taken, size - at, out);
 }
 
 // A comment whose REM token is `data[at]`, alone or behind a colon (`after_colon`, read in the
 // colon's block), when the run can write it: the line's 0x00 ends it before `end` (the batch's
-// end), and each carried byte's text fits a rule. Writes "REM", ":REM" or, for the colon, REM
-// and apostrophe tokens of the short form, "'", then every byte of the comment as stored, at
-// `out`; sets `taken` to the bytes up to the 0x00, which the run takes next, and returns the end
-// of what it wrote. Returns null for anything else.
+// end), and each carried byte's text fits a rule. Writes the keyword of `rule`, the REM token's
+// rule in its block ("REM", or behind the colon ":REM") or, for the colon, REM and apostrophe
+// tokens of the short form, the apostrophe's text in `rules`, then every byte of the comment as
+// stored, at `out`; sets `taken` to the bytes up to the 0x00, which the run takes next, and returns
+// the end of what it wrote. Returns null for anything else.
 template <bool kVectors>
-char* WriteComment(const DecodingState& state, const std::uint8_t* data, std::size_t size,
-                   std::size_t at, std::size_t end, bool after_colon, std::size_t& taken,
-                   char* out) {
+char* WriteComment(const DecodingState& state, const RunTable& rules, const ByteRule& rule,
+                   const std::uint8_t* data, std::size_t size, std::size_t at, std::size_t end,
+                   bool after_colon, std::size_t& taken, char* out) {
   std::size_t first = at + 1;  // the comment's first byte
-  std::string_view prefix = "REM";
-  if (after_colon) {
-    prefix = ":REM";
-    if (first < end && data[first] == format::kApostropheToken) {
-      prefix = "'";
-      ++first;
-    }
+  const ByteRule* prefix = &rule;
+  if (after_colon && first < end && data[first] == format::kApostropheToken) {
+    prefix = &rules[format::kApostropheToken];
+    ++first;
   }
   if (first >= end) {
     return nullptr;
@@ -205,10 +203,10 @@ char* WriteComment(const DecodingState& state, const std::uint8_t* data, std::si
   }
   const auto stop = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - data);
   taken = stop - at;
-  std::memcpy(out, prefix.data(), prefix.size());
+  std::memcpy(out, prefix, sizeof *prefix);  // one copy of the whole rule, of which its text stays
   return WriteCarriedInRun<kVectors>(
       state.character_map == nullptr ? nullptr : state.mapped_run_table, data + first, stop - first,
-      size - first, out + prefix.size());
+      size - first, out + prefix->size);
 }
 
 // Copies the run of bytes with a fixed text (keywords, digits, one-byte constants and plain
@@ -229,8 +227,8 @@ void CopyTextRunIn(DecodingState& state, const RunTable& rules, RuleOffsets& off
   // bytes 3 for at most 8, which are written with kNumberTextRoom bytes of room: the batch's room
   // has 4 rules more than it has bytes. A literal or DATA items written in the run end within the
   // batch and write at most 16 bytes a byte taken, but for the copies of unmapped ones, which
-  // write up to 31 past their end (and the DATA token's 4 before them): they start before the
-  // batch's last byte, so at least 5 rules of room are left to them.
+  // write up to 31 past their end (and the copy of the DATA token's rule, 16 bytes for the token):
+  // they start before the batch's last byte, so at least 5 rules of room are left to them.
   constexpr std::size_t kBatch = 240;
   constexpr std::size_t kBatchRoom = (kBatch + 4) * sizeof(ByteRule);
   static_assert(kBatchRoom <= ListingText::kLargestRoom);
@@ -240,7 +238,7 @@ void CopyTextRunIn(DecodingState& state, const RunTable& rules, RuleOffsets& off
   const std::size_t size = program.size();
   const char* const table = reinterpret_cast<const char*>(rules.data());
   LineReferences* const references = state.references;  // read once: the run's stores alias it
-  std::size_t next = ReadPosition(state) - 1;  // index in `program` of the next byte
+  std::size_t next = ReadPosition(state) - 1;           // index in `program` of the next byte
   bool first_block = true;  // the byte at `next` is read in block 0, not in the one before's
   const ByteRule* stop_rule = nullptr;  // the rule of the byte that ended the run
   bool stop_in_first_block = false;     // it was read in block 0
@@ -290,13 +288,13 @@ void CopyTextRunIn(DecodingState& state, const RunTable& rules, RuleOffsets& off
         }
       } else if (first_block_rule &&
                  (rule.action == Action::kQuote || rule.action == Action::kData)) {
-        written = WriteLiteralOrData<kVectors>(state, data, size, at, batch_end,
+        written = WriteLiteralOrData<kVectors>(state, rule, data, size, at, batch_end,
                                                rule.action == Action::kData, taken, out);
       } else if ((first_block_rule && rule.action == Action::kRem) ||
                  (!first_block_rule && rule.action == Action::kColon &&
                   data[at] == format::kRemToken)) {
-        written =
-            WriteComment<kVectors>(state, data, size, at, batch_end, !first_block_rule, taken, out);
+        written = WriteComment<kVectors>(state, rules, rule, data, size, at, batch_end,
+                                         !first_block_rule, taken, out);
       }
       if (written == nullptr) {
         stop_rule = &rule;

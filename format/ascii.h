@@ -3,7 +3,7 @@
 #ifndef TOKTXT_FORMAT_ASCII_H_
 #define TOKTXT_FORMAT_ASCII_H_
 
-namespace toktxt {
+namespace toktxt::format {
 
 constexpr bool IsDigit(char c) {
   return c >= '0' && c <= '9';
@@ -18,6 +18,6 @@ constexpr char Upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-}  // namespace toktxt
+}  // namespace toktxt::format
 
 #endif  // TOKTXT_FORMAT_ASCII_H_

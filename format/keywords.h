@@ -10,7 +10,7 @@
 
 #include "format/format.h"
 
-namespace toktxt {
+namespace toktxt::format {
 
 // Each table starts at token 0x81. "NU" stands for a token value that GW-BASIC does not use;
 // it is written like any other keyword.
@@ -106,6 +106,6 @@ constexpr std::string_view PrefixKeywordText(std::uint8_t prefix, std::uint8_t s
   return {};
 }
 
-}  // namespace toktxt
+}  // namespace toktxt::format
 
 #endif  // TOKTXT_FORMAT_KEYWORDS_H_

@@ -23,7 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace toktxt {
+namespace toktxt::format {
 
 inline constexpr int kMbfBias = 129;
 inline constexpr int kLargestMbfExponent = 255;
@@ -115,6 +115,6 @@ inline double MbfDoubleValue(const std::array<std::uint8_t, 8>& bytes) {
   return std::bit_cast<double>(((std::uint64_t{exponent} + 894) << 52) + fraction);
 }
 
-}  // namespace toktxt
+}  // namespace toktxt::format
 
 #endif  // TOKTXT_FORMAT_MBF_H_

@@ -2,9 +2,13 @@
 //
 // Input layout:
 //
-//   +---------+----------------------------------+
-//   | options | program bytes (kind byte first)  |
-//   +---------+----------------------------------+
+//   +--------------------+----------------------------------+
+//   | options (4 bytes)  | program bytes (kind byte first)  |
+//   +--------------------+----------------------------------+
+//
+//   The options are a 32-bit word, little-endian (an input shorter than 4 bytes has the bits of
+//   the bytes it has, and no program); the bits not listed here are free for new options, and
+//   ignored until then, so that a new option takes a bit and no input changes:
 //
 //   options bit 0  fix_mode
 //           bit 1  decipher
@@ -51,14 +55,15 @@ namespace {
 
 using namespace decode;  // the decoder's internals under test
 
-constexpr std::uint8_t kFixModeBit = 1 << 0;
-constexpr std::uint8_t kDecipherBit = 1 << 1;
-constexpr std::uint8_t kCharacterMapBit = 1 << 2;
-constexpr std::uint8_t kIdentityMapBit = 1 << 3;
-constexpr std::uint8_t kGwBasicBit = 1 << 4;
-constexpr std::uint8_t kTokenizeBit = 1 << 5;
-constexpr std::uint8_t kLfLineEndsBit = 1 << 6;
-constexpr std::uint8_t kPreparedMapBit = 1 << 7;
+constexpr std::size_t kOptionBytes = 4;
+constexpr std::uint32_t kFixModeBit = 1 << 0;
+constexpr std::uint32_t kDecipherBit = 1 << 1;
+constexpr std::uint32_t kCharacterMapBit = 1 << 2;
+constexpr std::uint32_t kIdentityMapBit = 1 << 3;
+constexpr std::uint32_t kGwBasicBit = 1 << 4;
+constexpr std::uint32_t kTokenizeBit = 1 << 5;
+constexpr std::uint32_t kLfLineEndsBit = 1 << 6;
+constexpr std::uint32_t kPreparedMapBit = 1 << 7;
 constexpr std::uint8_t kPrintToken = 0x91;  // PRINT, the token that "?" stands for
 
 void Require(bool holds, const char* invariant) {
@@ -117,7 +122,7 @@ const PreparedMap& PreparedIdentityMap() {
 // prefix with the line end, "REM " CR LF from 8F 00, is 6 for 2; a double constant 22 for 9).
 std::size_t MostTextPerByte(const Options& options) {
   std::size_t most = 3;
-  for (const std::string_view keyword : KeywordTable) {
+  for (const std::string_view keyword : format::KeywordTable) {
     most = std::max(most, keyword.size());
   }
   if (options.character_map != nullptr) {
@@ -312,7 +317,7 @@ void CheckDecodedOutcome(std::span<const std::uint8_t> text, const Options& opti
     const std::size_t first = conversion.first_unknown_position;
     Require(first >= 6 && first + 1 < position, "the first unknown token lies in the bytes taken");
     Require(text[first - 1] >= format::kPrefixFD && text[first] >= 0x81 &&
-                PrefixKeywordText(text[first - 1], text[first]).empty(),
+                format::PrefixKeywordText(text[first - 1], text[first]).empty(),
             "the first unknown token is a prefix byte and a second byte without a keyword");
     Require(conversion.unknown_tokens <= taken.size() / 2, "an unknown token takes two bytes");
   }
@@ -493,7 +498,7 @@ void CheckConversion(std::span<const std::uint8_t> program, const Options& optio
             "a conversion with CR bytes dropped is that of the undone bytes, positions mapped");
   }
   if (text[0] == format::kProtectedKind) {
-    Decipher(std::span(text).subspan(1));
+    format::Decipher(std::span(text).subspan(1));
     if (conversion.dropped_returns == 0 && !options.fix_mode) {
       // Deciphered in the library or here first, the decoding is the same. Damage is judged on
       // the bytes as stored, so it may differ.
@@ -652,7 +657,7 @@ bool PrintRunsOn(const std::vector<std::uint8_t>& program, std::size_t i, bool g
 // that its listed text would run into, in the listing form `gwbasic` or the stored one.
 bool HasRunOnText(std::vector<std::uint8_t> program, bool gwbasic) {
   if (program[0] == format::kProtectedKind) {
-    Decipher(std::span(program).subspan(1));
+    format::Decipher(std::span(program).subspan(1));
   }
   std::size_t i = 1;
   while (i + 1 < program.size() && !format::IsEndMark(program[i], program[i + 1])) {
@@ -668,18 +673,19 @@ bool HasRunOnText(std::vector<std::uint8_t> program, bool gwbasic) {
       const bool was_after_name = after_name;
       const bool was_line_numbers = line_numbers || (erl && erl_operators > 0);
       const bool keyword = byte >= format::kFirstKeywordToken && byte <= format::kLastKeywordToken;
-      if (keyword && KeywordText(byte) == "ERL") {
+      if (keyword && format::KeywordText(byte) == "ERL") {
         erl = true;
         erl_operators = 0;
       } else if (erl && keyword && erl_operators < 2 &&
-                 std::string_view("<=>").find(KeywordText(byte)) != std::string_view::npos) {
+                 std::string_view("<=>").find(format::KeywordText(byte)) !=
+                     std::string_view::npos) {
         ++erl_operators;
       } else if (byte != ' ') {
         erl = false;
       }
       if (byte != ' ' && byte != ',' && byte != 0xEA) {
         line_numbers = (byte >= format::kFirstKeywordToken && byte <= format::kLastKeywordToken &&
-                        TakesLineNumbers(KeywordText(byte))) ||
+                        TakesLineNumbers(format::KeywordText(byte))) ||
                        byte == format::kLineNumberToken;
       }
       if (byte != ' ' && byte != format::kTab) {
@@ -744,10 +750,12 @@ void CheckTokenization(std::span<const std::uint8_t> text, const TokenizeOptions
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace toktxt;
-  const std::uint8_t flags = size > 0 ? data[0] : 0;
-  const std::span<const std::uint8_t> program =
-      size > 0 ? std::span<const std::uint8_t>(data + 1, size - 1)
-               : std::span<const std::uint8_t>();
+  const std::size_t header = std::min(size, kOptionBytes);
+  std::uint32_t flags = 0;
+  for (std::size_t i = 0; i < header; ++i) {
+    flags |= std::uint32_t{data[i]} << (8 * i);
+  }
+  const std::span<const std::uint8_t> program(data + header, size - header);
   // The options made as the tool and the page make them, from the flags their words set.
   Options words;
   words.fix_mode = (flags & kFixModeBit) != 0;

@@ -38,23 +38,27 @@ using testing::Raw;
 using testing::Single;
 using testing::Text;
 
-constexpr std::uint8_t kPlain = 0x00;
-constexpr std::uint8_t kFixMode = 0x01;
-constexpr std::uint8_t kDecipher = 0x02;
-constexpr std::uint8_t kDosMap = 0x04;
-constexpr std::uint8_t kIdentityMap = 0x0C;
-constexpr std::uint8_t kGwBasic = 0x10;
-constexpr std::uint8_t kTokenize = 0x20;
-constexpr std::uint8_t kLfLineEnds = 0x40;
-constexpr std::uint8_t kPreparedMap = 0x80;
+// The options header: kOptionBytes bytes, little-endian (fuzz/README.md).
+constexpr std::size_t kOptionBytes = 4;
+constexpr std::uint32_t kPlain = 0x00;
+constexpr std::uint32_t kFixMode = 0x01;
+constexpr std::uint32_t kDecipher = 0x02;
+constexpr std::uint32_t kDosMap = 0x04;
+constexpr std::uint32_t kIdentityMap = 0x0C;
+constexpr std::uint32_t kGwBasic = 0x10;
+constexpr std::uint32_t kTokenize = 0x20;
+constexpr std::uint32_t kLfLineEnds = 0x40;
+constexpr std::uint32_t kPreparedMap = 0x80;
 
 class SeedWriter {
  public:
   explicit SeedWriter(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-  void Write(const std::string& name, std::uint8_t options, const Bytes& program) {
+  void Write(const std::string& name, std::uint32_t options, const Bytes& program) {
     std::ofstream file(folder_ / name, std::ios::binary | std::ios::trunc);
-    file.put(static_cast<char>(options));
+    for (std::size_t i = 0; i < kOptionBytes; ++i) {
+      file.put(static_cast<char>(options >> (8 * i) & 0xFF));
+    }
     file.write(reinterpret_cast<const char*>(program.data()),
                static_cast<std::streamsize>(program.size()));
     if (!file) {
@@ -86,7 +90,8 @@ void WriteKeywordSeeds(SeedWriter& seeds) {
   for (const int prefix : {0xFD, 0xFE, 0xFF}) {
     Bytes line;
     for (unsigned second = 0x81; second <= 0xA5; ++second) {
-      if (!PrefixKeywordText(static_cast<std::uint8_t>(prefix), static_cast<std::uint8_t>(second))
+      if (!format::PrefixKeywordText(static_cast<std::uint8_t>(prefix),
+                                     static_cast<std::uint8_t>(second))
                .empty()) {
         line = line + Raw({prefix, static_cast<int>(second)}) + Text(",");
       }
@@ -97,7 +102,7 @@ void WriteKeywordSeeds(SeedWriter& seeds) {
 
   // Keywords of later versions of the format, and second bytes without any keyword.
   Bytes later;
-  for (const LaterKeyword& keyword : kLaterKeywords) {
+  for (const format::LaterKeyword& keyword : format::kLaterKeywords) {
     later = later + Raw({keyword.prefix, keyword.second});
   }
   seeds.Write("keywords-later-and-unknown", kPlain,
@@ -388,13 +393,14 @@ void WriteDictionary(const std::filesystem::path& path) {
           "\n# One-byte keyword tokens 0x81..0xF4.\n";
   for (unsigned token = 0x81; token <= 0xF4; ++token) {
     const Bytes bytes = Raw({static_cast<int>(token)});
-    file << Entry(EntryName("kw_", bytes, KeywordText(static_cast<std::uint8_t>(token))), bytes);
+    file << Entry(EntryName("kw_", bytes, format::KeywordText(static_cast<std::uint8_t>(token))),
+                  bytes);
   }
   file << "\n# Two-byte keyword tokens: prefix byte 0xFD..0xFF and second byte.\n";
   for (const int prefix : {0xFD, 0xFE, 0xFF}) {
     for (unsigned second = 0x81; second <= 0xFF; ++second) {
-      const std::string_view text =
-          PrefixKeywordText(static_cast<std::uint8_t>(prefix), static_cast<std::uint8_t>(second));
+      const std::string_view text = format::PrefixKeywordText(static_cast<std::uint8_t>(prefix),
+                                                              static_cast<std::uint8_t>(second));
       if (!text.empty()) {
         const Bytes bytes = Raw({prefix, static_cast<int>(second)});
         file << Entry(EntryName("kw_", bytes, text), bytes);

@@ -191,7 +191,7 @@ TEST(ConstantsTest, MbfSingleValue) {
       {{0xFF, 0xFF, 0x7F, 0x01}, 0x00400000},  // 2^22 - 1/4: up to 2^-127
   };
   for (const SingleCase& c : cases) {
-    EXPECT_EQ(c.bits, std::bit_cast<std::uint32_t>(toktxt::MbfSingleValue(c.bytes)))
+    EXPECT_EQ(c.bits, std::bit_cast<std::uint32_t>(toktxt::format::MbfSingleValue(c.bytes)))
         << std::hex << "bytes " << +c.bytes[0] << ' ' << +c.bytes[1] << ' ' << +c.bytes[2] << ' '
         << +c.bytes[3];
   }
@@ -225,7 +225,7 @@ TEST(ConstantsTest, MbfDoubleValue) {
       {{0xF8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF}, 0x47DFFFFFFFFFFFFF},
   };
   for (const DoubleCase& c : cases) {
-    EXPECT_EQ(c.bits, std::bit_cast<std::uint64_t>(toktxt::MbfDoubleValue(c.bytes)))
+    EXPECT_EQ(c.bits, std::bit_cast<std::uint64_t>(toktxt::format::MbfDoubleValue(c.bytes)))
         << std::hex << "bytes " << +c.bytes[0] << ' ' << +c.bytes[1] << ' ' << +c.bytes[2] << ' '
         << +c.bytes[3] << ' ' << +c.bytes[4] << ' ' << +c.bytes[5] << ' ' << +c.bytes[6] << ' '
         << +c.bytes[7];

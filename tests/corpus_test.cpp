@@ -224,7 +224,7 @@ TEST_F(Corpus, SpansCoverEveryListing) {
 // The program as GW-BASIC holds it: a protected one deciphered behind its kind byte.
 std::vector<std::uint8_t> Deciphered(std::vector<std::uint8_t> program) {
   if (!program.empty() && program[0] == 0xFE) {
-    Decipher(std::span(program).subspan(1));
+    format::Decipher(std::span(program).subspan(1));
     program[0] = 0xFF;
   }
   return program;

@@ -21,7 +21,7 @@ using testing::operator+;
 TEST(Decipher, StepsByHand) {
   // Byte 0: minus 11, XOR 1E, XOR A9, plus 13. Byte 1: minus 10, XOR 1D, XOR 84, plus 12.
   std::vector<std::uint8_t> bytes = {0xFF, 0x00};
-  Decipher(bytes);
+  format::Decipher(bytes);
   EXPECT_EQ(bytes[0], 0x50);  // F4, EA, 43, 50
   EXPECT_EQ(bytes[1], 0x7B);  // F6, EB, 6F, 7B
 }
@@ -31,12 +31,12 @@ TEST(Decipher, RoundTripOfEveryValueAtEveryPhase) {
   // and the phases come round again after 143 bytes.
   std::vector<std::uint8_t> bytes(143 * 256);
   for (std::size_t j = 0; j < bytes.size(); ++j) {
-    bytes[j] = EncipherByte(static_cast<std::uint8_t>(j / 143), j);
+    bytes[j] = format::EncipherByte(static_cast<std::uint8_t>(j / 143), j);
     if (j >= 143) {
-      ASSERT_EQ(EncipherByte(static_cast<std::uint8_t>(j / 143), j % 143), bytes[j]);
+      ASSERT_EQ(format::EncipherByte(static_cast<std::uint8_t>(j / 143), j % 143), bytes[j]);
     }
   }
-  Decipher(bytes);
+  format::Decipher(bytes);
   for (std::size_t j = 0; j < bytes.size(); ++j) {
     ASSERT_EQ(bytes[j], j / 143) << "index " << j;
   }

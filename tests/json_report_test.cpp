@@ -252,8 +252,9 @@ TEST_F(JsonReport, TheReportIsAnOutputOfTheRun) {
   Input("B.BAS", testing::EndProgram(20));
   const RunResult run = Run({"A.BAS", "B.BAS", "--json=A.ASC"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, Lines({"A.BAS: Output file is the JSON report", "B.BAS converted into B.ASC",
-                            "1 program converted, 0 text files passed over, 1 file not converted"}));
+  EXPECT_EQ(run.out,
+            Lines({"A.BAS: Output file is the JSON report", "B.BAS converted into B.ASC",
+                   "1 program converted, 0 text files passed over, 1 file not converted"}));
   const std::optional<std::string> report = FileAt("A.ASC");
   ASSERT_TRUE(report.has_value());
   EXPECT_TRUE(report->starts_with(R"({"type":"file","path":"A.BAS")")) << *report;
@@ -313,6 +314,12 @@ TEST_F(JsonReport, TextsTokenizedWithTheBytesAfterTheEndOfFileMark) {
                  .Text() +
              Summary(1, 0, 0, 0, 1)));
   EXPECT_EQ(run.status, 1);
+
+  // The protected form's lines are counted as well.
+  std::filesystem::remove(dir() / "A.BAS");
+  Run({"/t", "/p", "A.ASC", "--json=p.jsonl", "-q"});
+  EXPECT_NE(FileAt("p.jsonl").value_or("").find(R"("lines":2,)"), std::string::npos)
+      << FileAt("p.jsonl").value_or("");
 }
 
 }  // namespace

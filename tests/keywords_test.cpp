@@ -8,9 +8,9 @@ namespace toktxt {
 namespace {
 
 TEST(KeywordTables, HoldAllTexts) {
-  EXPECT_EQ(
-      KeywordTable.size() + PrefixTableFD.size() + PrefixTableFE.size() + PrefixTableFF.size(),
-      189u);
+  EXPECT_EQ(format::KeywordTable.size() + format::PrefixTableFD.size() +
+                format::PrefixTableFE.size() + format::PrefixTableFF.size(),
+            189u);
 }
 
 struct TokenCase {
@@ -76,16 +76,16 @@ TEST(KeywordTables, TextsByToken) {
       {0xFF, 0xFF, ""},
   };
   for (const TokenCase& c : cases) {
-    const std::string_view text = c.prefix == 0
-                                      ? KeywordText(static_cast<std::uint8_t>(c.token))
-                                      : PrefixKeywordText(static_cast<std::uint8_t>(c.prefix),
-                                                          static_cast<std::uint8_t>(c.token));
+    const std::string_view text =
+        c.prefix == 0 ? format::KeywordText(static_cast<std::uint8_t>(c.token))
+                      : format::PrefixKeywordText(static_cast<std::uint8_t>(c.prefix),
+                                                  static_cast<std::uint8_t>(c.token));
     EXPECT_EQ(text, c.text) << std::hex << c.prefix << " " << c.token;
   }
 }
 
 TEST(KeywordTables, TextsAreUpperCaseWithoutBlanks) {
-  for (const std::string_view text : KeywordTable) {
+  for (const std::string_view text : format::KeywordTable) {
     ASSERT_FALSE(text.empty());
     for (const char c : text) {
       EXPECT_TRUE(c > ' ' && c < 0x7F && !(c >= 'a' && c <= 'z')) << text;

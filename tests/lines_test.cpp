@@ -220,7 +220,7 @@ TEST(DecodeLines, FixModeUndoesAProtectedProgramBeforeDeciphering) {
   for (const std::size_t at : {comment, comment + 3, comment + 7}) {
     Bytes enciphered(at, 0);
     enciphered[at - 1] = 0x0A;
-    Decipher(enciphered);
+    format::Decipher(enciphered);
     ASSERT_NE(enciphered[at - 1], 0);
     program[at] = enciphered[at - 1];
   }

@@ -83,7 +83,7 @@ TEST(MbfDifferentialTest, BitStringFormsTheExpectedCharacters) {
 // The literal decoder and the real one give the same binary32 bit pattern for `bytes`.
 void ExpectSameSingle(const std::array<std::uint8_t, 4>& bytes, std::string& bit_string) {
   const auto expected = std::bit_cast<std::uint32_t>(LiteralSingle(bytes, bit_string));
-  const auto actual = std::bit_cast<std::uint32_t>(toktxt::MbfSingleValue(bytes));
+  const auto actual = std::bit_cast<std::uint32_t>(toktxt::format::MbfSingleValue(bytes));
   ASSERT_EQ(expected, actual) << std::hex << "bytes " << +bytes[0] << ' ' << +bytes[1] << ' '
                               << +bytes[2] << ' ' << +bytes[3];
 }
@@ -146,7 +146,7 @@ TEST(MbfDifferentialTest, DoubleMatchesStepwiseDecoderForEveryExponentByte) {
         bytes[0] = static_cast<std::uint8_t>((fill & 0xF0) | (bytes[0] & 0x0F));
       }
       const auto expected = std::bit_cast<std::uint64_t>(LiteralDouble(bytes, bit_string));
-      const auto actual = std::bit_cast<std::uint64_t>(toktxt::MbfDoubleValue(bytes));
+      const auto actual = std::bit_cast<std::uint64_t>(toktxt::format::MbfDoubleValue(bytes));
       ++compared;
       ASSERT_EQ(expected, actual) << std::hex << "bytes " << +bytes[0] << ' ' << +bytes[1] << ' '
                                   << +bytes[2] << ' ' << +bytes[3] << ' ' << +bytes[4] << ' '
@@ -161,20 +161,22 @@ TEST(MbfDifferentialTest, DoubleMatchesStepwiseDecoderForEveryExponentByte) {
 // significands whose last 3 bits are 0, which binary64 holds exactly.
 TEST(MbfBytesTest, ReadBackAsTheirValue) {
   std::mt19937_64 random(kSeed);
-  for (int exponent = 3; exponent <= toktxt::kLargestMbfExponent; ++exponent) {
+  for (int exponent = 3; exponent <= toktxt::format::kLargestMbfExponent; ++exponent) {
     for (int i = 0; i < 64; ++i) {
       const std::uint64_t r = random();
       const std::uint64_t single = std::uint64_t{1} << 23 | (r & 0x7FFFFF);
-      const auto single_bytes = toktxt::MbfBytes<4>({single, exponent}, toktxt::kSinglePrecision);
+      const auto single_bytes =
+          toktxt::format::MbfBytes<4>({single, exponent}, toktxt::format::kSinglePrecision);
       EXPECT_EQ(single_bytes[2] & 0x80, 0);
-      EXPECT_EQ(std::ldexp(static_cast<double>(single), exponent - toktxt::kMbfBias - 23),
-                static_cast<double>(toktxt::MbfSingleValue(single_bytes)))
+      EXPECT_EQ(std::ldexp(static_cast<double>(single), exponent - toktxt::format::kMbfBias - 23),
+                static_cast<double>(toktxt::format::MbfSingleValue(single_bytes)))
           << std::hex << single << ' ' << exponent;
       const std::uint64_t dbl = std::uint64_t{1} << 55 | (r & 0x7FFFFFFFFFFFF8);
-      const auto double_bytes = toktxt::MbfBytes<8>({dbl, exponent}, toktxt::kDoublePrecision);
+      const auto double_bytes =
+          toktxt::format::MbfBytes<8>({dbl, exponent}, toktxt::format::kDoublePrecision);
       EXPECT_EQ(double_bytes[6] & 0x80, 0);
-      ASSERT_EQ(std::ldexp(static_cast<double>(dbl), exponent - toktxt::kMbfBias - 55),
-                toktxt::MbfDoubleValue(double_bytes))
+      ASSERT_EQ(std::ldexp(static_cast<double>(dbl), exponent - toktxt::format::kMbfBias - 55),
+                toktxt::format::MbfDoubleValue(double_bytes))
           << std::hex << dbl << ' ' << exponent;
     }
   }

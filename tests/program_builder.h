@@ -44,14 +44,14 @@ inline Bytes Text(std::string_view text) {
 // The token of a keyword, found by its text in the keyword tables.
 inline Bytes Keyword(std::string_view keyword) {
   for (unsigned token = 0x81; token <= 0xF4; ++token) {
-    if (KeywordText(static_cast<std::uint8_t>(token)) == keyword) {
+    if (format::KeywordText(static_cast<std::uint8_t>(token)) == keyword) {
       return Raw({static_cast<int>(token)});
     }
   }
   for (const int prefix : {0xFD, 0xFE, 0xFF}) {
     for (unsigned second = 0x81; second <= 0xFF; ++second) {
-      if (PrefixKeywordText(static_cast<std::uint8_t>(prefix), static_cast<std::uint8_t>(second)) ==
-          keyword) {
+      if (format::PrefixKeywordText(static_cast<std::uint8_t>(prefix),
+                                    static_cast<std::uint8_t>(second)) == keyword) {
         return Raw({prefix, static_cast<int>(second)});
       }
     }
@@ -162,7 +162,7 @@ inline Bytes Damage(const Bytes& file) {
 inline Bytes Protect(const Bytes& program) {
   Bytes protected_form = {0xFE};
   for (std::size_t i = 1; i < program.size(); ++i) {
-    protected_form.push_back(EncipherByte(program[i], i - 1));
+    protected_form.push_back(format::EncipherByte(program[i], i - 1));
   }
   return protected_form;
 }

@@ -31,8 +31,8 @@ constexpr bool IsWord(std::string_view text) {
 
 template <typename Visit>
 constexpr void ForEachKeyword(Visit visit) {
-  for (std::size_t i = 0; i < KeywordTable.size(); ++i) {
-    visit(KeywordTable[i], static_cast<std::uint8_t>(format::kFirstKeywordToken + i),
+  for (std::size_t i = 0; i < format::KeywordTable.size(); ++i) {
+    visit(format::KeywordTable[i], static_cast<std::uint8_t>(format::kFirstKeywordToken + i),
           std::uint8_t{0});
   }
   const auto prefixed = [&](std::uint8_t prefix, auto table) {
@@ -40,10 +40,10 @@ constexpr void ForEachKeyword(Visit visit) {
       visit(table[i], prefix, static_cast<std::uint8_t>(format::kLowestSecondByte + i));
     }
   };
-  prefixed(format::kPrefixFD, PrefixTableFD);
-  prefixed(format::kPrefixFE, PrefixTableFE);
-  prefixed(format::kPrefixFF, PrefixTableFF);
-  for (const LaterKeyword& later : kLaterKeywords) {
+  prefixed(format::kPrefixFD, format::PrefixTableFD);
+  prefixed(format::kPrefixFE, format::PrefixTableFE);
+  prefixed(format::kPrefixFF, format::PrefixTableFF);
+  for (const format::LaterKeyword& later : format::kLaterKeywords) {
     visit(later.text, later.prefix, later.second);
   }
 }
@@ -104,7 +104,7 @@ inline const KeywordEntry* LongestKeyword(std::string_view text) {
     }
     bool same = true;
     for (std::size_t j = 1; j < keyword.size() && same; ++j) {
-      same = Upper(text[j]) == keyword[j];
+      same = format::Upper(text[j]) == keyword[j];
     }
     if (same) {
       return &kEntries[i];
@@ -115,8 +115,8 @@ inline const KeywordEntry* LongestKeyword(std::string_view text) {
 
 // The one-byte token whose text is `text`, found in the table at compile time.
 constexpr std::uint8_t OneByteToken(std::string_view text) {
-  for (std::size_t i = 0; i < KeywordTable.size(); ++i) {
-    if (KeywordTable[i] == text) {
+  for (std::size_t i = 0; i < format::KeywordTable.size(); ++i) {
+    if (format::KeywordTable[i] == text) {
       return static_cast<std::uint8_t>(format::kFirstKeywordToken + i);
     }
   }

@@ -167,27 +167,27 @@ NumberText ReadNumberText(std::string_view text) {
   std::size_t i = 0;
   std::string all;
   int fraction_digits = 0;
-  while (i < text.size() && IsDigit(text[i])) {
+  while (i < text.size() && format::IsDigit(text[i])) {
     all += text[i++];
   }
   if (i < text.size() && text[i] == '.') {
     number.point = true;
     ++i;
-    while (i < text.size() && IsDigit(text[i])) {
+    while (i < text.size() && format::IsDigit(text[i])) {
       all += text[i++];
       ++fraction_digits;
     }
   }
   int exponent = 0;
-  if (i < text.size() && (Upper(text[i]) == 'E' || Upper(text[i]) == 'D')) {
+  if (i < text.size() && (format::Upper(text[i]) == 'E' || format::Upper(text[i]) == 'D')) {
     std::size_t j = i + 1;
     const bool negative = j < text.size() && text[j] == '-';
     if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
       ++j;
     }
-    if (j < text.size() && IsDigit(text[j])) {
-      number.exponent_letter = Upper(text[i]);
-      while (j < text.size() && IsDigit(text[j])) {
+    if (j < text.size() && format::IsDigit(text[j])) {
+      number.exponent_letter = format::Upper(text[i]);
+      while (j < text.size() && format::IsDigit(text[j])) {
         exponent = std::min(exponent * 10 + (text[j] - '0'), kLargestExponentRead);
         ++j;
       }
@@ -358,8 +358,8 @@ BinaryValue ExactBinary(const NumberText& number, int precision) {
 }
 
 // The nearest value, ties to even. The remainder is compared with half the denominator.
-MbfValue Nearest(const BinaryValue& binary, int precision) {
-  MbfValue value{binary.floor, binary.power + kMbfBias};
+format::MbfValue Nearest(const BinaryValue& binary, int precision) {
+  format::MbfValue value{binary.floor, binary.power + format::kMbfBias};
   const int half = Compare(binary.remainder + binary.remainder, binary.denominator);
   if (half > 0 || (half == 0 && (binary.floor & 1) != 0)) {
     ++value.significand;
@@ -373,17 +373,17 @@ MbfValue Nearest(const BinaryValue& binary, int precision) {
 
 // The double candidates: the neighbours of a value, a unit of its significand away, across a
 // power of two where the unit changes. Exponent byte 0 marks the end of the range.
-constexpr std::uint64_t kDoubleLeading = std::uint64_t{1} << (kDoublePrecision - 1);
+constexpr std::uint64_t kDoubleLeading = std::uint64_t{1} << (format::kDoublePrecision - 1);
 
-MbfValue NextUp(MbfValue value) {
+format::MbfValue NextUp(format::MbfValue value) {
   if (++value.significand == kDoubleLeading << 1) {
     value.significand = kDoubleLeading;
-    value.exponent = value.exponent == kLargestMbfExponent ? 0 : value.exponent + 1;
+    value.exponent = value.exponent == format::kLargestMbfExponent ? 0 : value.exponent + 1;
   }
   return value;
 }
 
-MbfValue NextDown(MbfValue value) {
+format::MbfValue NextDown(format::MbfValue value) {
   if (value.significand-- == kDoubleLeading) {
     value.significand = (kDoubleLeading << 1) - 1;
     value.exponent -= 1;
@@ -394,8 +394,8 @@ MbfValue NextDown(MbfValue value) {
 // How far `candidate` lies from the text's value, as a whole number that orders the candidates:
 // |k × D - 2 × remainder|, k the candidate's distance from the floor in half units of the
 // floor's significand.
-BigNumber Distance(const MbfValue& candidate, const BinaryValue& binary) {
-  const int binade = candidate.exponent - (binary.power + kMbfBias);  // -1, 0 or 1
+BigNumber Distance(const format::MbfValue& candidate, const BinaryValue& binary) {
+  const int binade = candidate.exponent - (binary.power + format::kMbfBias);  // -1, 0 or 1
   const std::uint64_t half_units = candidate.significand << (binade + 1);
   const std::uint64_t twice_floor = binary.floor << 1;
   const BigNumber twice_remainder = binary.remainder + binary.remainder;
@@ -416,14 +416,15 @@ BigNumber Distance(const MbfValue& candidate, const BinaryValue& binary) {
 }
 
 // The text that the listing shows for a double, without its sign position and mark.
-std::string ListedText(const MbfValue& value) {
+std::string ListedText(const format::MbfValue& value) {
   char listed[kNumberTextRoom];
-  const double number = MbfDoubleValue(MbfBytes<8>(value, kDoublePrecision));
+  const double number =
+      format::MbfDoubleValue(format::MbfBytes<8>(value, format::kDoublePrecision));
   const char* const end = WriteDoubleText(listed, number);
   return std::string(listed + 1, static_cast<std::size_t>(end - listed - 1));
 }
 
-bool ListsAs(const MbfValue& value, std::string_view text) {
+bool ListsAs(const format::MbfValue& value, std::string_view text) {
   return ListedText(value) == text;
 }
 
@@ -433,17 +434,18 @@ constexpr int kSettlingRounds = 4;
 
 // The double of a text: the value nearest to it among those that list as the text does (the
 // nearest value and up to two units either side), else the nearest value.
-MbfValue ChooseDouble(const BinaryValue& binary, const MbfValue& nearest, std::string_view text) {
-  std::array<MbfValue, 5> candidates;
+format::MbfValue ChooseDouble(const BinaryValue& binary, const format::MbfValue& nearest,
+                              std::string_view text) {
+  std::array<format::MbfValue, 5> candidates;
   candidates[2] = nearest;
   candidates[1] = NextDown(nearest);
   candidates[0] = NextDown(candidates[1]);
   candidates[3] = NextUp(nearest);
   candidates[4] = NextUp(candidates[3]);
-  const MbfValue* best = nullptr;
+  const format::MbfValue* best = nullptr;
   BigNumber best_distance;
-  for (const MbfValue& candidate : candidates) {
-    if (candidate.exponent < 1 || candidate.exponent > kLargestMbfExponent ||
+  for (const format::MbfValue& candidate : candidates) {
+    if (candidate.exponent < 1 || candidate.exponent > format::kLargestMbfExponent ||
         !ListsAs(candidate, text)) {
       continue;
     }
@@ -487,16 +489,16 @@ NumberResult StoreReal(const NumberText& number, std::string_view text, Kind kin
     return NumberResult::kOverflow;
   }
   // Step 2: the nearest value.
-  const int precision = single ? kSinglePrecision : kDoublePrecision;
+  const int precision = single ? format::kSinglePrecision : format::kDoublePrecision;
   const BinaryValue binary = ExactBinary(number, precision);
-  MbfValue value = Nearest(binary, precision);
-  if (value.exponent > kLargestMbfExponent) {
+  format::MbfValue value = Nearest(binary, precision);
+  if (value.exponent > format::kLargestMbfExponent) {
     // The listing writes the largest single as 1.701412E+38, a little above its value: up to
     // that text a value is the largest, beyond it an overflow.
     if (!single || !AtMostLargestSingleText(number)) {
       return NumberResult::kOverflow;
     }
-    value = MbfValue{(std::uint64_t{1} << precision) - 1, kLargestMbfExponent};
+    value = format::MbfValue{(std::uint64_t{1} << precision) - 1, format::kLargestMbfExponent};
   }
   if (value.exponent < 1) {
     single ? StoreZero<4>(token, out) : StoreZero<8>(token, out);
@@ -511,23 +513,23 @@ NumberResult StoreReal(const NumberText& number, std::string_view text, Kind kin
     for (int round = 0; round < kSettlingRounds; ++round) {
       char listed[kNumberTextRoom];
       const char* const end =
-          WriteSingleText(listed, MbfSingleValue(MbfBytes<4>(value, precision)));
+          WriteSingleText(listed, format::MbfSingleValue(format::MbfBytes<4>(value, precision)));
       const NumberText listed_number =
           ReadNumberText(std::string_view(listed + 1, static_cast<std::size_t>(end - listed - 1)));
-      const MbfValue chosen = Nearest(ExactBinary(listed_number, precision), precision);
-      if (chosen.exponent > kLargestMbfExponent ||
+      const format::MbfValue chosen = Nearest(ExactBinary(listed_number, precision), precision);
+      if (chosen.exponent > format::kLargestMbfExponent ||
           (chosen.significand == value.significand && chosen.exponent == value.exponent)) {
         break;
       }
       value = chosen;
     }
-    const std::array<std::uint8_t, 4> bytes = MbfBytes<4>(value, precision);
+    const std::array<std::uint8_t, 4> bytes = format::MbfBytes<4>(value, precision);
     out.insert(out.end(), bytes.begin(), bytes.end());
     return NumberResult::kStored;
   }
   std::string written(text.substr(0, number.without_mark));
   for (char& c : written) {
-    c = Upper(c);
+    c = format::Upper(c);
   }
   value = ChooseDouble(binary, value, written);
   // No value near it lists as written (1.50#, or more than 16 digits): the nearest value lists
@@ -537,13 +539,14 @@ NumberResult StoreReal(const NumberText& number, std::string_view text, Kind kin
     written = ListedText(value);
     const NumberText listed = ReadNumberText(written);
     const BinaryValue listed_binary = ExactBinary(listed, precision);
-    const MbfValue chosen = ChooseDouble(listed_binary, Nearest(listed_binary, precision), written);
+    const format::MbfValue chosen =
+        ChooseDouble(listed_binary, Nearest(listed_binary, precision), written);
     if (chosen.significand == value.significand && chosen.exponent == value.exponent) {
       break;
     }
     value = chosen;
   }
-  const std::array<std::uint8_t, 8> bytes = MbfBytes<8>(value, precision);
+  const std::array<std::uint8_t, 8> bytes = format::MbfBytes<8>(value, precision);
   out.insert(out.end(), bytes.begin(), bytes.end());
   return NumberResult::kStored;
 }

@@ -54,11 +54,11 @@ constexpr std::array<std::uint8_t, 128> MakeOperators() {
 constexpr std::array<std::uint8_t, 128> kOperators = MakeOperators();
 
 bool IsNameCharacter(char c) {
-  return IsLetter(c) || IsDigit(c) || c == '.';
+  return format::IsLetter(c) || format::IsDigit(c) || c == '.';
 }
 int HexDigit(char c) {
-  const char upper = Upper(c);
-  return IsDigit(c) ? c - '0' : upper >= 'A' && upper <= 'F' ? upper - 'A' + 10 : -1;
+  const char upper = format::Upper(c);
+  return format::IsDigit(c) ? c - '0' : upper >= 'A' && upper <= 'F' ? upper - 'A' + 10 : -1;
 }
 
 // The bytes that the listing writes as themselves between statements.
@@ -157,9 +157,9 @@ class StatementText {
       Push(kPrintToken);
       ++at_;
       ForgetContext();
-    } else if (IsLetter(c)) {
+    } else if (format::IsLetter(c)) {
       StoreWord();
-    } else if (IsDigit(c) || (c == '.' && IsDigit(Peek(1)))) {
+    } else if (format::IsDigit(c) || (c == '.' && format::IsDigit(Peek(1)))) {
       StoreNumber();
     } else if (c == '&') {
       StoreRadixConstant();
@@ -220,7 +220,7 @@ class StatementText {
       return false;
     }
     for (std::size_t i = 0; i < word.size(); ++i) {
-      if (Upper(text_[at_ + i]) != word[i]) {
+      if (format::Upper(text_[at_ + i]) != word[i]) {
         return false;
       }
     }
@@ -260,7 +260,7 @@ class StatementText {
 
   void CopyName() {
     while (at_ < text_.size() && IsNameCharacter(text_[at_])) {
-      Push(static_cast<std::uint8_t>(Upper(text_[at_++])));
+      Push(static_cast<std::uint8_t>(format::Upper(text_[at_++])));
     }
   }
 
@@ -321,18 +321,18 @@ class StatementText {
     bool real = false;
     if (at(end) == '.') {
       real = true;
-      for (++end; IsDigit(at(end)); ++end) {
+      for (++end; format::IsDigit(at(end)); ++end) {
       }
     }
-    const char exponent = Upper(at(end));
+    const char exponent = format::Upper(at(end));
     if (exponent == 'E' || exponent == 'D') {
       std::size_t digit = end + 1;
       if (at(digit) == '+' || at(digit) == '-') {
         ++digit;
       }
-      if (IsDigit(at(digit))) {
+      if (format::IsDigit(at(digit))) {
         real = true;
-        for (end = digit; IsDigit(at(end)); ++end) {
+        for (end = digit; format::IsDigit(at(end)); ++end) {
         }
       }
     }
@@ -341,16 +341,16 @@ class StatementText {
   }
 
   void StoreNumber() {
-    if (after_name_ && IsDigit(text_[at_])) {
+    if (after_name_ && format::IsDigit(text_[at_])) {
       // OPTION BASE 1, AS 1: digits after a name are plain characters.
-      while (at_ < text_.size() && IsDigit(text_[at_])) {
+      while (at_ < text_.size() && format::IsDigit(text_[at_])) {
         Push(static_cast<std::uint8_t>(text_[at_++]));
       }
       return;
     }
-    if ((line_numbers_ || (erl_ && erl_operators_ > 0)) && IsDigit(text_[at_])) {
+    if ((line_numbers_ || (erl_ && erl_operators_ > 0)) && format::IsDigit(text_[at_])) {
       std::size_t end = at_;
-      while (end < text_.size() && IsDigit(text_[end])) {
+      while (end < text_.size() && format::IsDigit(text_[end])) {
         ++end;
       }
       // Digits that go on as a real number (7.5, 1E2, 100!, 10#) are that number: a real
@@ -374,7 +374,7 @@ class StatementText {
 
   // &H and hexadecimal digits, &O or & and octal digits; a lone & is a plain character.
   void StoreRadixConstant() {
-    const char kind = Upper(Peek(1));
+    const char kind = format::Upper(Peek(1));
     int base = 0;
     std::size_t digits = at_ + 1;
     if (kind == 'H') {

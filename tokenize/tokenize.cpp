@@ -337,7 +337,7 @@ class Tokenizer {
     if (options_.protect) {
       program[0] = format::kProtectedKind;
       for (std::size_t i = 1; i < program.size(); ++i) {
-        program[i] = EncipherByte(program[i], i - 1);
+        program[i] = format::EncipherByte(program[i], i - 1);
       }
     }
     return program;

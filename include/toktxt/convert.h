@@ -24,9 +24,10 @@ struct PreparedTables;
 const PreparedTables& TablesOf(const PreparedMap& prepared);
 }  // namespace decode
 
-// A character map and the decoder's tables for it, made once and then read by any number of
-// conversions (Options::prepared_map), also side by side: a conversion with a map given as
-// Options::character_map makes the same tables anew each time (a few microseconds, more than
+// A character map and the decoder's tables for it, made for each listing form (the tables depend
+// on options such as gwbasic) the first time a conversion asks for that form, then read by any
+// number of conversions (Options::prepared_map), also side by side: a conversion with a map given
+// as Options::character_map makes the same tables anew each time (a few microseconds, more than
 // a small program takes to convert). The map is copied.
 // A moved-from PreparedMap may only be assigned to or destroyed.
 class PreparedMap {
