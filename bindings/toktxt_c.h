@@ -1,8 +1,8 @@
 /* TOKTXT's C interface: the library and the tool's words behind plain C functions, for languages
- * that call C rather than C++: the Python module loads it with ctypes (python/toktxt/_native.py).
- * One call does one conversion, tokenization or kind test, and gives a result that lives until
- * toktxt_release: its outcome, its bytes, the tool's console lines and the counts, each a field
- * of toktxt_result.
+ * that call C rather than C++: the Python module loads it with ctypes (python/toktxt/_native.py),
+ * the npm package calls it in WebAssembly (npm/index.js). One call does one conversion,
+ * tokenization or kind test, and gives a result that lives until toktxt_release: its outcome,
+ * its bytes, the tool's console lines and the counts, each a field of toktxt_result.
  *
  * Like the library, it reads no file, writes to no console and keeps nothing between calls:
  * calls may run side by side on any number of threads. A character map (toktxt_map_new) is made
