@@ -154,7 +154,9 @@ toktxt_result* ConvertFile(std::span<const std::uint8_t> file, unsigned flags,
   held->deciphered = record.deciphered ? 1 : 0;
   held->first_unknown_position = record.first_unknown_position;
   if (conversion.outcome == Outcome::kConverted) {
-    held->references = MissingLineReferences(kept, options);
+    if ((flags & TOKTXT_REFERENCES) != 0) {
+      held->references = MissingLineReferences(kept, options);
+    }
     for (const Span& span : spans) {
       held->span_numbers.insert(held->span_numbers.end(), {static_cast<std::uint32_t>(span.offset),
                                                            static_cast<std::uint32_t>(span.length),

@@ -37,7 +37,11 @@ enum {
   TOKTXT_SPANS = 16,    /* the parts of the listing (toktxt/annotate.h) in `spans` */
   /* With a character map, span offsets and lengths in characters of the UTF-8 listing (each a
    * single UTF-16 unit too: every character of a DOS code page is), not in bytes. */
-  TOKTXT_CHARACTER_OFFSETS = 32
+  TOKTXT_CHARACTER_OFFSETS = 32,
+  /* The missing line references in `missing_line_references`, which take a decoding of their own
+   * (toktxt/annotate.h MissingLineReferences: every statement byte one at a time), several times
+   * the conversion's time. */
+  TOKTXT_REFERENCES = 64
 };
 
 /* What a call gives. Every field is an int32_t, a size_t or a pointer, so that in WebAssembly
@@ -73,7 +77,8 @@ typedef struct toktxt_result {
   int32_t damaged;               /* converted with the warning that the file is corrupt */
   int32_t repaired;              /* /F dropped CR bytes */
   int32_t deciphered;            /* a protected program deciphered with /P */
-  /* The line numbers that statements refer to and no line has, ascending, after a conversion. */
+  /* With TOKTXT_REFERENCES, the line numbers that statements refer to and no line has,
+   * ascending, after a conversion. */
   const uint16_t* missing_line_references;
   size_t missing_line_reference_count;
   /* With TOKTXT_SPANS, three numbers a part of the listing: offset, length and kind (the

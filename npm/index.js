@@ -48,6 +48,7 @@ const kGwbasic = 4;
 const kLf = 8;
 const kSpans = 16;
 const kCharacterOffsets = 32;
+const kReferences = 64;
 const kFixAdvice = 4; // the bit of the result's warnings for "Try again with the /F switch"
 
 const decoder = new TextDecoder('utf-8');
@@ -239,23 +240,39 @@ function raiseFor(result, codePage) {
 function converted(data, options, more) {
   const program = bytesOf(data, 'data');
   const map = mapOf(options.codePage);
+  const flags = flagsOf(options);
   const result = withBytes(program, (address) => takeResult(
-    module._toktxt_convert(address, program.length, flagsOf(options) | more, map)));
+    module._toktxt_convert(address, program.length, flags | more, map)));
   if (result.outcome !== 'converted') raiseFor(result, options.codePage);
-  return {
-    result,
-    outcome: {
-      kind: result.kind,
-      lines: result.lines,
-      damaged: result.damaged,
-      repaired: result.repaired,
-      deciphered: result.deciphered,
-      unknownTokens: result.unknownTokens,
-      firstUnknownPosition: result.firstUnknownPosition === 0 ? null : result.firstUnknownPosition,
-      missingLineReferences: result.missingLineReferences,
-      warnings: result.messages,
-    },
+  const outcome = {
+    kind: result.kind,
+    lines: result.lines,
+    damaged: result.damaged,
+    repaired: result.repaired,
+    deciphered: result.deciphered,
+    unknownTokens: result.unknownTokens,
+    firstUnknownPosition: result.firstUnknownPosition === 0 ? null : result.firstUnknownPosition,
+    missingLineReferences: null,
+    warnings: result.messages,
   };
+  // The missing line references take a decoding of their own, a few times the conversion's
+  // time: found the first time they are read, from a copy of the program.
+  let source = program.slice();
+  let references = null;
+  Object.defineProperty(outcome, 'missingLineReferences', {
+    enumerable: true,
+    get() {
+      if (references === null) {
+        const copy = source;
+        references = withBytes(copy, (address) => takeResult(
+          module._toktxt_convert(address, copy.length, flags | kReferences, map)))
+          .missingLineReferences;
+        source = null;
+      }
+      return references;
+    },
+  });
+  return { result, outcome: Object.freeze(outcome) };
 }
 
 /** The listing of a tokenized GW-BASIC program, as the tool writes it, and its outcome. */

@@ -23,7 +23,6 @@ no file and keeps nothing between calls.
 
 from __future__ import annotations
 
-from dataclasses import dataclass
 from typing import Any, List, NamedTuple, Optional, Sequence, Tuple, Union
 
 from . import _native
@@ -65,9 +64,8 @@ Bytes = Union[bytes, bytearray, memoryview]
 Listing = Union[bytes, str]
 
 
-@dataclass(frozen=True)
 class Outcome:
-    """What the conversion of a program found, as the tool's JSON report tells it.
+    """What the conversion of a program found, as the tool's JSON report tells it. Read-only.
 
     kind: "program", or "protected" for a program saved protected (deciphered with protected).
     lines: the line records decoded.
@@ -78,9 +76,15 @@ class Outcome:
     unknown_tokens: keyword tokens that GW-BASIC does not have, left out of the listing.
     first_unknown_position: the position (from 1) of the first of them, None when there is none.
     missing_line_references: the line numbers that statements refer to (GOTO, GOSUB, THEN, ...)
-        and that no line of the program has, ascending.
+        and that no line of the program has, ascending. Found the first time it is read: it
+        takes a decoding of its own, a few times the conversion's time.
     warnings: the tool's warning lines, as it prints them after "converted into".
     """
+
+    __slots__ = ("kind", "lines", "damaged", "repaired", "deciphered", "unknown_tokens",
+                 "first_unknown_position", "warnings", "_references", "_source")  # fmt: skip
+    _FIELDS = ("kind", "lines", "damaged", "repaired", "deciphered", "unknown_tokens",
+               "first_unknown_position", "missing_line_references", "warnings")  # fmt: skip
 
     kind: str
     lines: int
@@ -89,8 +93,55 @@ class Outcome:
     deciphered: bool
     unknown_tokens: int
     first_unknown_position: Optional[int]
-    missing_line_references: Tuple[int, ...]
     warnings: Tuple[str, ...]
+
+    def __init__(
+        self, kind: str, lines: int, damaged: bool, repaired: bool, deciphered: bool,
+        unknown_tokens: int, first_unknown_position: Optional[int],
+        missing_line_references: Optional[Tuple[int, ...]], warnings: Tuple[str, ...],
+        _source: Any = None,
+    ) -> None:  # fmt: skip
+        given = locals()
+        for name in self._FIELDS:
+            object.__setattr__(self, "_references" if name == "missing_line_references" else name,
+                               given[name])  # fmt: skip
+        # What the references are found from when first read: the program, flags and map.
+        object.__setattr__(self, "_source", _source)
+
+    @property
+    def missing_line_references(self) -> Tuple[int, ...]:
+        references = self._references
+        if references is None:
+            source = self._source
+            if source is None:  # another thread found them meanwhile
+                return self._references
+            references = _native.convert(source[0], source[1] | _native.REFERENCES, source[2])
+            references = references.missing_line_references
+            object.__setattr__(self, "_references", references)
+            object.__setattr__(self, "_source", None)
+        return references
+
+    def __setattr__(self, name: str, value: Any) -> None:
+        raise AttributeError("toktxt.Outcome is read-only")
+
+    def _values(self) -> Tuple[Any, ...]:
+        return tuple(getattr(self, name) for name in self._FIELDS)
+
+    def __eq__(self, other: object) -> bool:
+        if not isinstance(other, Outcome):
+            return NotImplemented
+        return self._values() == other._values()
+
+    def __hash__(self) -> int:
+        return hash(self._values())
+
+    def __repr__(self) -> str:
+        return "Outcome(%s)" % ", ".join(
+            "%s=%r" % (name, value) for name, value in zip(self._FIELDS, self._values())
+        )
+
+    def __reduce__(self) -> Any:
+        return (Outcome, self._values())
 
 
 class Conversion(NamedTuple):
@@ -282,8 +333,8 @@ def _converted(
 ) -> Tuple[_native.Result, Outcome]:  # fmt: skip
     program = _bytes_of(data, "data")
     code_page_map = _map_of(code_page)
-    flags = _flags(fix, protected, gwbasic, lf) | more
-    result = _native.convert(program, flags, code_page_map)
+    flags = _flags(fix, protected, gwbasic, lf)
+    result = _native.convert(program, flags | more, code_page_map)
     if result.outcome != "converted":
         _raise_for(result, code_page)
     return result, Outcome(
@@ -294,8 +345,9 @@ def _converted(
         deciphered=result.deciphered,
         unknown_tokens=result.unknown_tokens,
         first_unknown_position=result.first_unknown_position or None,
-        missing_line_references=result.missing_line_references,
+        missing_line_references=None,
         warnings=result.messages,
+        _source=(program, flags, code_page_map),
     )
 
 
@@ -341,7 +393,9 @@ def annotate(
     convert(); the listing is convert()'s, byte for byte."""
     flags = _native.SPANS | _native.CHARACTER_OFFSETS
     result, outcome = _converted(data, fix, protected, gwbasic, code_page, lf, flags)
-    spans = [Span(offset, length, kind) for offset, length, kind in result.spans]
+    numbers, kinds, make = result.spans, SPAN_KINDS, tuple.__new__
+    spans = [make(Span, (numbers[i], numbers[i + 1], kinds[numbers[i + 2]]))
+             for i in range(0, len(numbers), 3)]  # fmt: skip
     return Annotation(_listing_of(result.data, code_page), spans, outcome)
 
 

@@ -2,7 +2,10 @@
 the build puts beside this file.
 
 ctypes lets go of the interpreter lock for every call into a library loaded with CDLL, so that
-conversions on several threads run side by side.
+conversions on several threads run side by side. The calls that take a microsecond or less (the
+release of a result, the names of fields and span kinds, the end of a map) go through the same
+library loaded with PyDLL, which keeps the lock: letting it go and taking it again would cost more
+than the call, and on several threads each time the lock changes hands.
 """
 
 from __future__ import annotations
@@ -18,6 +21,7 @@ GWBASIC = 4
 LF = 8
 SPANS = 16
 CHARACTER_OFFSETS = 32
+REFERENCES = 64
 
 FIX_ADVICE = 4  # the bit of Result.warnings for the tool's "Try again with the /F switch"
 
@@ -34,10 +38,12 @@ def _find_library() -> Path:
     )
 
 
-_library = ctypes.CDLL(str(_find_library()))
+_path = str(_find_library())
+_library = ctypes.CDLL(_path)
+_quick = ctypes.PyDLL(_path)
 
 # toktxt_result as the library lays it out: its fields as toktxt_result_fields names them.
-_library.toktxt_result_fields.restype = ctypes.c_char_p
+_quick.toktxt_result_fields.restype = ctypes.c_char_p
 _field_types = {
     "text": ctypes.c_char_p,
     "pointer": ctypes.c_void_p,
@@ -50,7 +56,7 @@ class _Result(ctypes.Structure):
     _fields_ = [
         (name, _field_types[kind])
         for name, kind in (
-            field.split(":") for field in _library.toktxt_result_fields().decode().split()
+            field.split(":") for field in _quick.toktxt_result_fields().decode().split()
         )
     ]
 
@@ -65,8 +71,8 @@ _Call = (ctypes.c_char_p, ctypes.c_size_t, ctypes.c_uint, _MapPointer)
 
 _library.toktxt_map_new.argtypes = (ctypes.c_int,)
 _library.toktxt_map_new.restype = _MapPointer
-_library.toktxt_map_free.argtypes = (_MapPointer,)
-_library.toktxt_map_free.restype = None
+_quick.toktxt_map_free.argtypes = (_MapPointer,)
+_quick.toktxt_map_free.restype = None
 _library.toktxt_unknown_code_page.argtypes = (ctypes.c_char_p,)
 _library.toktxt_unknown_code_page.restype = _ResultPointer
 _library.toktxt_convert.argtypes = _Call
@@ -75,17 +81,17 @@ _library.toktxt_tokenize.argtypes = _Call
 _library.toktxt_tokenize.restype = _ResultPointer
 _library.toktxt_kind.argtypes = (ctypes.c_char_p, ctypes.c_size_t)
 _library.toktxt_kind.restype = _ResultPointer
-_library.toktxt_release.argtypes = (_ResultPointer,)
-_library.toktxt_release.restype = None
-_library.toktxt_span_kind_name.argtypes = (ctypes.c_int,)
-_library.toktxt_span_kind_name.restype = ctypes.c_char_p
+_quick.toktxt_release.argtypes = (_ResultPointer,)
+_quick.toktxt_release.restype = None
+_quick.toktxt_span_kind_name.argtypes = (ctypes.c_int,)
+_quick.toktxt_span_kind_name.restype = ctypes.c_char_p
 
 
 def _span_kinds() -> Tuple[str, ...]:
     """The span kinds by their value, as the library names them."""
     names: List[str] = []
     while True:
-        name = _library.toktxt_span_kind_name(len(names))
+        name = _quick.toktxt_span_kind_name(len(names))
         if name is None:
             return tuple(names)
         names.append(name.decode())
@@ -104,7 +110,7 @@ class CodePageMap:
 
     def __del__(self) -> None:
         if getattr(self, "_map", None):
-            _library.toktxt_map_free(self._map)
+            _quick.toktxt_map_free(self._map)
             self._map = None
 
     @property
@@ -148,18 +154,15 @@ class Result:
                 else ()
             )
             count = result.span_count
-            numbers: List[int] = (
+            # Three numbers a span: offset, length, kind.
+            self.spans: List[int] = (
                 list((ctypes.c_uint32 * (3 * count)).from_address(result.spans)) if count else []
             )
-            self.spans: List[Tuple[int, int, str]] = [
-                (numbers[i], numbers[i + 1], SPAN_KINDS[numbers[i + 2]])
-                for i in range(0, len(numbers), 3)
-            ]
             self.text_line: int = result.text_line
             self.bytes_after_end_mark: int = result.bytes_after_end_mark
             self.byte_order_mark: bool = bool(result.byte_order_mark)
         finally:
-            _library.toktxt_release(pointer)
+            _quick.toktxt_release(pointer)
 
 
 def convert(data: bytes, flags: int, code_page_map: Optional[CodePageMap]) -> Result:
