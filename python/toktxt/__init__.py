@@ -21,8 +21,6 @@ The work is done without the interpreter lock: threads convert side by side. The
 no file and keeps nothing between calls.
 """
 
-from __future__ import annotations
-
 from typing import Any, List, NamedTuple, Optional, Sequence, Tuple, Union
 
 from . import _native
