@@ -3,8 +3,9 @@
 # makes its tarball, `npm install ./toktxt-VERSION.tgz` installs it into a fresh folder, and
 # node's test runner runs npm/test/*.test.mjs there against the tool's bytes (TOKTXT_BIN, default
 # build/toktxt) over the corpus (TOKTXT_CORPUS_DIR, default ../shared/corpus) and the kinds
-# folder (TOKTXT_KINDS_DIR, default ../shared/kinds); then tsc checks the declarations
-# (npm/test/types.ts).
+# folder (TOKTXT_KINDS_DIR, default ../shared/kinds), and in headless Chromium (CHROMIUM, else
+# chromium on PATH, driven by web/node_modules' playwright-core); then tsc checks the
+# declarations (npm/test/types.ts).
 set -euo pipefail
 if [ $# -ne 1 ]; then
   echo "usage: npm/test.sh PACKAGE_DIR" >&2
