@@ -10,6 +10,10 @@ constexpr std::string_view kFixAdvice = "Try again with the /F switch";
 
 }  // namespace
 
+std::string UnknownCodePageRefusal(std::string_view code_page) {
+  return "Unknown code page: " + std::string(code_page);
+}
+
 std::vector<std::string> HeaderRefusal(Outcome outcome) {
   switch (outcome) {
     case Outcome::kProtected:

@@ -25,6 +25,10 @@ inline constexpr std::string_view kFileExists = "File already exists";
 // to it, or found by -r), an output of the run. It ends that input's run as the refusals above.
 inline constexpr std::string_view kInputIsReport = "Input file is the JSON report";
 
+// Why a run that asks for code page `code_page` (/U:nnn) does not start: no character map of it is
+// known ("Unknown code page: 999").
+std::string UnknownCodePageRefusal(std::string_view code_page);
+
 // The refusal of a protected program or of a file that is no tokenized program; empty for any
 // other outcome.
 std::vector<std::string> HeaderRefusal(Outcome outcome);

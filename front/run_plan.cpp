@@ -4,6 +4,7 @@
 
 #include "front/option_words.h"
 #include "front/paths.h"
+#include "front/report.h"
 #include "toktxt/character_map.h"
 
 namespace toktxt {
@@ -74,7 +75,7 @@ std::string Refusal(const CommandLine& line, bool batch, const PathFacts& facts)
     return line.word_refusal;
   }
   if (line.utf8 && !(line.code_page_number && DosCharacterMap(*line.code_page_number))) {
-    return "Unknown code page: " + line.code_page;
+    return UnknownCodePageRefusal(line.code_page);
   }
   if (line.output && batch &&
       (line.names.size() > 1 || (line.recursive && facts.is_folder(std::string(line.names[0]))))) {
