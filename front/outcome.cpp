@@ -156,6 +156,11 @@ ProgramReport ReportConversion(const Conversion& conversion, const ReportContext
                      HintLine(context.kind, context.look)) {
         report.lines.emplace_back(*hint);
         report.sentence = std::string(*hint) + ".";
+      } else if (context.kind == FileKind::kOther) {
+        report.sentence =
+            "The file is neither a GW-BASIC program nor a text: it holds bytes that no text "
+            "holds, so it is data of some other kind (an image, a document, a program of another "
+            "system).";
       }
       break;
     case Outcome::kProtected:

@@ -6,7 +6,8 @@
 # opened straight from a folder (file://), so each module is also written as a script of its
 # bytes in base64 (toktxt-simd.wasm.js, toktxt.wasm.js), which such a page loads instead.
 # fflate.js (read and write ZIP files, from web/package.json's pinned fflate, installed here with
-# npm ci) is loaded when a ZIP file comes or "Download all" is pressed.
+# npm ci) and archive.js (the page's reading of ZIP files over it) are loaded when a ZIP file
+# comes or "Download all" is pressed.
 set -euo pipefail
 if [ $# -ne 1 ]; then
   echo "usage: web/build.sh OUT_DIR" >&2
@@ -78,5 +79,5 @@ cp "$web/node_modules/fflate/LICENSE" "$out/fflate-LICENSE.txt"
   echo "// sample.js: samples/DEMO.BAS, for the page's \"Try the sample\"."
   echo "const kSampleProgram = { name: 'DEMO.BAS', base64: '$(base64 -w0 "$root/samples/DEMO.BAS")' };"
 } >"$out/sample.js"
-cp "$web/index.html" "$web/page.js" "$web/style.css" "$out/"
+cp "$web/index.html" "$web/page.js" "$web/archive.js" "$web/style.css" "$out/"
 echo "web page built in $out"

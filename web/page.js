@@ -71,40 +71,12 @@
 
   const startsWith = (bytes, ...values) => values.every((value, i) => bytes[i] === value);
 
-  // A sentence for a file that is neither a program nor a text listing: what it looks like, and
-  // what to do; null when it looks like neither.
-  function lookalike(bytes) {
-    if (bytes[0] === 0xFC) {
-      return 'This looks like a QuickBASIC program saved in its own binary form (its first byte ' +
-        'is FC): GW-BASIC cannot load it. Open it in QuickBASIC or QBasic and save it as text ' +
-        '(File, Save As, Text), then drop the text here.';
-    }
-    if (bytes[0] === 0xFD) {
-      return 'This looks like a memory image saved with BSAVE (its first byte is FD), not a ' +
-        'program: GW-BASIC loads it with BLOAD from a program of its own.';
-    }
-    if (startsWith(bytes, 0x50, 0x4B)) {
-      return 'This looks like a ZIP file (it begins with "PK") that could not be opened: it may ' +
-        'be cut short or damaged. Unpack it with another tool and drop its files here.';
-    }
-    if (startsWith(bytes, 0x4D, 0x5A)) {
-      return 'This looks like a DOS or Windows program (it begins with "MZ"), not a BASIC ' +
-        'program: run it in DOS or Windows; perhaps a compiled BASIC program, whose text is ' +
-        'not in it.';
-    }
-    return null;
-  }
-
   // The warnings of the tool's report (toktxt.convert's warnings bits).
   const kCorruptWarning = 1;
   const kFixAdvice = 4;
   // Whether a conversion shows the damage of a text transfer, which the repair (/F) undoes.
   function damaged(result) {
     return result.damaged || (result.warnings & (kCorruptWarning | kFixAdvice)) !== 0;
-  }
-
-  function isTokenized(bytes) {
-    return bytes.length > 0 && (bytes[0] === 0xFF || bytes[0] === 0xFE);
   }
 
   // Whether a text's bytes are UTF-8: then read as characters of the code page chosen (/U), else
@@ -124,23 +96,21 @@
       codePage: isUtf8(entry.bytes) ? selectedCodePage() : null };
   }
 
-  // Converts or tokenizes an entry as its bytes say, and sets its word.
+  // Converts or tokenizes an entry as its bytes say (the library's kinds: toktxt.kind), and sets
+  // its word. A file that was not read keeps what it has.
   function process(entry) {
+    if (entry.kind === 'unread') return;
     const bytes = entry.bytes;
-    entry.note = lookalike(bytes);
+    entry.note = null;
     entry.result = null;
-    if (entry.note !== null) {
-      entry.kind = 'other';
-      entry.word = 'Not a program';
-      return;
-    }
-    if (isTokenized(bytes) || bytes.length === 0) {
+    entry.fileKind = toktxt.kind(bytes);
+    if (entry.fileKind.kind !== 'text') {
       entry.kind = 'program';
       const result = toktxt.convert(bytes, listOptions(entry));
       entry.result = result;
       if (result.outcome === 'not-tokenized') {
-        // It starts as a program does but holds none (a JPEG photo, a WordPerfect document):
-        // the library's sentence tells what its bytes show, the tool's words stay shown.
+        // No program (a JPEG photo, a BSAVE image, data of another kind): the library's sentence
+        // tells what its bytes show, the tool's words stay shown.
         entry.kind = 'other';
         entry.note = result.sentence;
         entry.word = 'Not a program';
@@ -216,6 +186,32 @@
     return listing;
   }
 
+  // ---- Names.
+
+  // The bidirectional controls, which turn the text around them.
+  const kBidiControls = /[\u061C\u200E\u200F\u202A-\u202E\u2066-\u2069]/g;
+  const kControls = /[\u0000-\u001F\u007F]/g;
+
+  // A name as the page shows it: control characters and bidirectional controls as their code
+  // (⟨U+0009⟩ for a tab, ⟨U+202E⟩), so that a name shows every character it has and none of them
+  // turns the text around it; blanks are kept by the style (white-space: pre).
+  const codeOf = (c) => '⟨U+' + c.charCodeAt(0).toString(16).toUpperCase().padStart(4, '0') + '⟩';
+  function shownName(text) {
+    return text.replace(kControls, codeOf).replace(kBidiControls, codeOf);
+  }
+
+  // A path as the name to save a file under (in "Download all", or alone): its parts split at
+  // "/" and "\", without empty parts, "." and "..", a drive letter ("C:") and a leading "/", with
+  // control and bidirectional characters as "_", so that no file saved lands outside the folder
+  // it is unpacked into, nor shows a name other than its own. Never empty.
+  function safePath(path) {
+    const parts = path.split(/[/\\]+/)
+      .map((part) => part.replace(kControls, '_').replace(kBidiControls, '_'));
+    if (parts.length > 0 && /^[A-Za-z]:/.test(parts[0])) parts[0] = parts[0].slice(2);
+    const kept = parts.filter((part) => part !== '' && !/^\.+$/.test(part));
+    return kept.length === 0 ? '_' : kept.join('/');
+  }
+
   // ---- Sentences.
 
   // Whether a text begins as no BASIC listing does: its first line without a line number.
@@ -228,7 +224,7 @@
   // The plain sentence on an entry's outcome, and whether it offers the repair: the tool's own
   // (front/'s, through toktxt.convert and toktxt.tokenize), with what the page adds of its own.
   function explanation(entry) {
-    if (entry.kind === 'other') return { text: entry.note };
+    if (entry.kind === 'other' || entry.kind === 'unread') return { text: entry.note };
     const result = entry.result;
     if (entry.kind === 'text') {
       if (result.outcome !== 'tokenized' && result.line === 1 && beginsAsNoListing(entry.bytes)) {
@@ -308,7 +304,7 @@
     for (;;) {
       const batch = await new Promise((resolve) => reader.readEntries(resolve, () => {
         // Chromium reads no dropped folder in a page opened from a file (file://).
-        notices.add('The folder ' + prefix.slice(0, -1) + ' could not be read here: choose it ' +
+        notices.add('The folder ' + shownName(prefix.slice(0, -1)) + ' could not be read here: choose it ' +
           'with "Choose a folder…" instead.');
         resolve([]);
       }));
@@ -345,33 +341,99 @@
       document.head.appendChild(script);
     });
   }
+  // fflate (ZIP files packed and unpacked) and the page's reading of ZIP files, archive.js.
   function fflateReady() {
-    if (fflateLoading === null) fflateLoading = loadScript('fflate.js');
+    if (fflateLoading === null) {
+      fflateLoading = Promise.all([loadScript('fflate.js'), loadScript('archive.js')]);
+    }
     return fflateLoading;
   }
 
-  // The .BAS, .ASC and .ZIP members of a ZIP file as items of the queue, their paths under the
-  // ZIP's own; null when it cannot be read.
-  async function zipMembers(path, bytes) {
-    await fflateReady();
-    let members;
-    try {
-      members = fflate.unzipSync(bytes, {
-        filter: (member) => isBasicName(member.name) || isZipName(member.name),
-      });
-    } catch (error) {
-      return null;
-    }
-    return Object.keys(members).filter((name) => !name.endsWith('/'))
-      .map((name) => ({ path: path + '/' + name, bytes: members[name], chosen: false }));
+  // The most bytes of a file that is no ZIP file the page reads: more than any program or
+  // listing (toktxtArchive.kMemberLimit, the same for a member of a ZIP); and of a ZIP file.
+  const kFileLimit = 64 * 1024 * 1024;
+  const kZipFileLimit = 1024 * 1024 * 1024;
+  const isZip = (bytes) => startsWith(bytes, 0x50, 0x4B, 0x03, 0x04) ||
+    startsWith(bytes, 0x50, 0x4B, 0x05, 0x06);
+
+  // "3.2 MiB": archive.js's words, once it is loaded.
+  function sizeText(size) {
+    if (typeof toktxtArchive !== 'undefined') return toktxtArchive.sizeText(size);
+    return size.toLocaleString('en') + ' bytes';
   }
 
-  function addEntry(path, bytes) {
+  // A file taken in: its bytes, or null with a sentence on why it was not read. A large file is
+  // read whole only when it is a ZIP file.
+  async function readFile(item) {
+    if (item.bytes || item.member) return item;
+    try {
+      const size = item.file.size;
+      if (size > kFileLimit) {
+        const head = new Uint8Array(await item.file.slice(0, 4).arrayBuffer());
+        if (!isZip(head) || size > kZipFileLimit) {
+          return Object.assign(item, { bytes: null, why: 'It is ' + size.toLocaleString('en') +
+            ' bytes long, more than the page reads of one file (' +
+            (isZip(head) ? kZipFileLimit : kFileLimit).toLocaleString('en') +
+            ' bytes); a GW-BASIC program is at most 65,535 bytes.' });
+        }
+      }
+      return Object.assign(item, { bytes: new Uint8Array(await item.file.arrayBuffer()) });
+    } catch (error) {
+      return Object.assign(item, { bytes: null,
+        why: 'The browser could not read the file: ' + error.message });
+    }
+  }
+
+  // The members of a ZIP file as items of the queue, their paths under the ZIP's own, unpacked
+  // when their turn comes; false when it cannot be read as one (a note on the entry says why).
+  async function openZip(item) {
+    await fflateReady();
+    const depth = (item.depth || 0) + 1;
+    if (depth > toktxtArchive.kDepthLimit) {
+      addUnread(item.path, 'A ZIP file inside ' + (depth - 1) + ' ZIP files: the page opens ' +
+        toktxtArchive.kDepthLimit + ' deep, no deeper.');
+      return true;
+    }
+    let members;
+    try {
+      members = toktxtArchive.members(item.bytes, (bytes) => toktxt.dosText(bytes));
+    } catch (error) {
+      item.zipProblem = 'The page could not open it as a ZIP file: ' + error.message + '.';
+      return false;
+    }
+    const items = [];
+    for (const member of members) {
+      if (member.folder) continue;
+      if (!isBasicName(member.name) && !isZipName(member.name)) continue;
+      items.push({ path: item.path + '/' + member.name, member, archive: item.bytes, depth,
+        chosen: false });
+    }
+    queue.unshift(...items);
+    return true;
+  }
+
+  // An entry for a file that could not be read, with the sentence on why.
+  function addUnread(path, why) {
+    const slash = path.lastIndexOf('/');
+    const entry = { path, name: path.slice(slash + 1), folder: path.slice(0, slash + 1),
+      bytes: new Uint8Array(0), kind: 'unread', word: 'Not read', note: why, result: null,
+      output: '' };
+    putEntry(entry);
+    return entry;
+  }
+
+  function addEntry(path, bytes, note) {
     const slash = path.lastIndexOf('/');
     const entry = { path, name: path.slice(slash + 1), folder: path.slice(0, slash + 1), bytes };
     process(entry);
+    if (note && entry.kind === 'other') entry.note = note + ' ' + entry.note;
     entry.output = hasOutput(entry) ? outputName(entry) : '';
-    const key = path.toUpperCase();
+    putEntry(entry);
+    return entry;
+  }
+
+  function putEntry(entry) {
+    const key = entry.path.toUpperCase();
     const earlier = byPath.get(key);
     if (earlier !== undefined) {
       // The same path again: the newer file takes the row of the earlier one.
@@ -381,58 +443,67 @@
       entries.push(entry);
     }
     byPath.set(key, entry);
-    return entry;
   }
 
-  // Takes the queue in slices: reads each file, opens ZIPs, converts, and redraws the list once
-  // a slice.
+  let sliceStart = 0;
+  // Gives the browser its turn once the work of a slice is done.
+  async function maybePause() {
+    if (performance.now() - sliceStart > kSlice) {
+      refreshList();
+      updateStatus();
+      await pause();
+      sliceStart = performance.now();
+    }
+  }
+
+  // One item of the queue: a member unpacked, a ZIP file opened, a file taken into the list.
+  async function takeItem(item) {
+    if (item.member) {
+      const unpacked = await toktxtArchive.unpack(item.archive, item.member, maybePause);
+      if (unpacked.refused) {
+        addUnread(item.path, 'Not unpacked: ' + unpacked.refused + '.');
+        return null;
+      }
+      item.bytes = unpacked.bytes;
+    }
+    if (item.bytes === null) {
+      addUnread(item.path, item.why);
+      return null;
+    }
+    if (isZip(item.bytes) && await openZip(item)) return null;
+    if (!item.chosen && !isBasicName(item.path) && !item.zipProblem) return null;
+    return addEntry(item.path, item.bytes, item.zipProblem);
+  }
+
+  // Takes the queue in slices: reads files many at a time, then takes each in turn (one that
+  // fails is told of in its row, and the others go on), and redraws the list once a slice.
   async function work() {
     working = true;
     loadStart = loadStart || performance.now();
     await toktxt.ready;
     let firstShown = chosen !== null;
-    let sliceStart = performance.now();
+    sliceStart = performance.now();
     while (queue.length > 0) {
-      // Files are read many at a time: each read waits on the browser.
-      const batch = queue.splice(0, 64);
-      const read = await Promise.all(batch.map(async (item) => {
-        if (item.bytes) return item;
-        try {
-          return Object.assign(item, { bytes: new Uint8Array(await item.file.arrayBuffer()) });
-        } catch (error) {
-          return Object.assign(item, { bytes: null });
-        }
-      }));
+      // Files are read many at a time: each read waits on the browser. Members of a ZIP are
+      // unpacked one at a time, in takeItem.
+      const batch = [];
+      while (batch.length < 64 && queue.length > 0) batch.push(queue.shift());
+      const read = await Promise.all(batch.map(readFile));
       for (const item of read) {
-        if (item.bytes === null) {
-          done++;
-          continue;
+        let entry = null;
+        try {
+          entry = await takeItem(item);
+        } catch (error) {
+          entry = addUnread(item.path, 'The page failed on this file: ' + error.message);
         }
-        if (startsWith(item.bytes, 0x50, 0x4B, 0x03, 0x04) || startsWith(item.bytes, 0x50, 0x4B, 0x05, 0x06)) {
-          const members = await zipMembers(item.path, item.bytes);
-          if (members !== null) {
-            queue.push(...members);
-            done++;
-            continue;
-          }
-        }
-        if (!item.chosen && !isBasicName(item.path)) {
-          done++;
-          continue;
-        }
-        const entry = addEntry(item.path, item.bytes);
+        item.bytes = item.archive = null;
         done++;
-        if (!firstShown) {
+        if (entry !== null && !firstShown) {
           firstShown = true;
           refreshList();
           choose(entry);
         }
-        if (performance.now() - sliceStart > kSlice) {
-          refreshList();
-          updateStatus();
-          await pause();
-          sliceStart = performance.now();
-        }
+        await maybePause();
       }
     }
     working = false;
@@ -500,13 +571,13 @@
       // The folder gives way before the file's name when the row is short.
       const path = document.createElement('span');
       path.className = 'file-path';
-      path.title = entry.path;
+      path.title = shownName(entry.path);
       const folder = document.createElement('span');
       folder.className = 'file-folder';
-      folder.textContent = entry.folder;
+      folder.textContent = shownName(entry.folder);
       const name = document.createElement('span');
       name.className = 'file-name';
-      name.textContent = entry.name;
+      name.textContent = shownName(entry.name);
       path.append(folder, name);
       const word = document.createElement('span');
       word.className = 'file-word';
@@ -753,7 +824,7 @@
   function showMessage(entry) {
     const said = explanation(entry);
     const paragraph = byId('explanation');
-    paragraph.replaceChildren(said.text);
+    paragraph.replaceChildren(shownName(said.text));
     if (said.repair) {
       const button = document.createElement('button');
       button.type = 'button';
@@ -762,7 +833,8 @@
       button.addEventListener('click', () => repair(entry));
       paragraph.append(' ', button);
     }
-    byId('report').textContent = entry.result === null ? '' : outcomeWords(entry.result.report);
+    byId('report').textContent = entry.result === null ? '' :
+      outcomeWords(entry.result.report).split('\n').map(shownName).join('\n');
     byId('message').dataset.word = entry.word;
   }
 
@@ -782,15 +854,16 @@
     chosen = entry;
     drawRows();
     byId('listing-section').hidden = false;
-    byId('listing-heading').textContent = entry.kind === 'text' && entry.output !== '' ?
-      entry.output + ', tokenized from ' + entry.path : entry.path;
+    byId('listing-heading').textContent = shownName(entry.kind === 'text' && entry.output !== '' ?
+      entry.output + ', tokenized from ' + entry.path : entry.path);
     showMessage(entry);
     showHexView(entry);
     byId('copy-status').textContent = '';
     const display = displayed(entry);
     const tools = byId('reader-tools');
     tools.hidden = display === null;
-    byId('download-one').textContent = entry.output ? 'Download ' + entry.output : 'Download';
+    byId('download-one').textContent = entry.output ? 'Download ' + shownName(entry.output) :
+      'Download';
     byId('download-one').hidden = !hasOutput(entry);
     if (display !== null) {
       const parts = listingParts(display);
@@ -1123,7 +1196,7 @@
 
   byId('download-one').addEventListener('click', () => {
     if (chosen === null || !hasOutput(chosen)) return;
-    saveFile(chosen.output, outputBytes(chosen),
+    saveFile(safePath(chosen.output).split('/').pop(), outputBytes(chosen),
       chosen.kind === 'text' ? 'application/octet-stream' : 'text/plain');
   });
 
@@ -1146,14 +1219,20 @@
     const archive = new fflate.Zip((error, chunk) => {
       if (!error) chunks.push(chunk);
     });
-    const taken = new Set();
+    const taken = new Set();  // the names given, in upper case: no two differ in case alone
     let count = 0;
     let sliceStart = performance.now();
     const all = entries.filter(hasOutput);
     progress.hidden = false;
     progress.max = all.length;
     for (const entry of all) {
-      const member = new fflate.ZipDeflate(entry.folder + outputName(entry, taken), { level: 6 });
+      const wanted = safePath(entry.folder + outputName(entry));
+      let name = wanted;
+      for (let n = 2; taken.has(name.toUpperCase()); n++) {
+        name = wanted.replace(/(\.[^./]*)?$/, '-' + n + '$1');
+      }
+      taken.add(name.toUpperCase());
+      const member = new fflate.ZipDeflate(name, { level: 6 });
       archive.add(member);
       member.push(outputBytes(entry), true);
       count++;

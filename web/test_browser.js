@@ -13,6 +13,7 @@ const http = require('http');
 const path = require('path');
 const { execFileSync } = require('child_process');
 const { chromium } = require('playwright-core');
+const { makeZip, deflatedZeros } = require('./test_zip.js');
 
 const [pageDir, corpusDir, tool, browserPath, workDir] = process.argv.slice(2);
 let failures = 0;
@@ -65,7 +66,7 @@ const damagedProgram = put('DAMAGED.BAS', Buffer.from(fs.readFileSync(sample).to
 const lookalikes = {
   'QB.BAS': [Buffer.from([0xFC, 1, 2, 3]), /QuickBASIC/],
   'IMAGE.BAS': [Buffer.from([0xFD, 0, 0xB8, 0, 0, 0x10, 0]), /BSAVE/],
-  'GAME.EXE': [Buffer.from('MZ\x90\x00\x03\x00', 'latin1'), /"MZ"/],
+  'GAME.EXE': [Buffer.from('MZ\x90\x00\x03\x00', 'latin1'), /^An executable program file, not a BASIC program\.$/],
   'BROKEN.ZIP': [Buffer.from('PK\x03\x04\x14\x00', 'latin1'), /ZIP/],
 };
 for (const name of Object.keys(lookalikes)) put(name, lookalikes[name][0]);
@@ -637,6 +638,124 @@ async function main() {
   const member = execFileSync('unzip', ['-p', zipped, wantedMembers[0]]);
   check(Buffer.compare(member, toolOutput(programs[0], 'X.BAS', ['/p'])) === 0, 'a listing in the ZIP is the tool\'s');
   execFileSync('unzip', ['-tq', zipped]);
+
+  // Step 4b: hostile files. ZIP bombs (a member of 1 GiB of zeros, one of 4 GiB in ZIP64, one
+  // that says 1,000 bytes and unpacks to 1 GiB), each refused by its size before it is unpacked
+  // and named in its row, the files after it still taken; a file that fails to read; evil names
+  // in a ZIP, saved by "Download all" only under safe names and shown as they are; binary data.
+  {
+    const zeros1G = await deflatedZeros(1 << 30);
+    const zeros4G = await deflatedZeros(4 * (1 << 30));
+    const sampleBytes = fs.readFileSync(sample);
+    const bombs = [
+      ['BOMB1G.ZIP', [{ name: 'ZEROS.BAS', packed: zeros1G, size: 1 << 30 }], 'ZEROS.BAS', /unpacks to 1 GiB, more than the 64 MiB/],
+      ['BOMB4G.ZIP', [{ name: 'HUGE.BAS', packed: zeros4G, size: 4 * (1 << 30) }], 'HUGE.BAS', /unpacks to 4 GiB, more than the 64 MiB/],
+      ['LIAR.ZIP', [{ name: 'LIAR.BAS', packed: zeros1G, size: 1000 }], 'LIAR.BAS', /more than the 1000 bytes its entry says/],
+    ];
+    for (const [zipName, members, member, said] of bombs) {
+      const file = put(zipName, makeZip([...members, { name: 'AFTER.BAS', data: sampleBytes }]));
+      await page.click('#clear');
+      await page.evaluate(() => document.addEventListener('change', () => {
+        window.handedAt = performance.now();
+      }, { capture: true, once: true }));
+      done = loaded(page);
+      await page.setInputFiles('#file-input', [file]);
+      await done;
+      const took = await page.evaluate(() => performance.now() - window.handedAt);
+      figure(zipName + ' (' + fs.statSync(file).size + ' bytes, ' + members[0].size + ' bytes said unpacked): refused in ' +
+        Math.round(took) + ' ms');
+      const rows = await rowsText(page);
+      check(rows.includes(zipName + '/' + member + ' | Not read') && rows.includes(zipName + '/AFTER.BAS | Listed'),
+        zipName + ': the member is refused, the file after it listed', rows.join('; '));
+      await chooseRow(page, member);
+      const explained = await page.textContent('#explanation');
+      check(said.test(explained), zipName + ': the sentence names what was refused', explained);
+      check(took < 1000, zipName + ': refused in under a second', Math.round(took) + ' ms');
+      if (zipName === 'BOMB4G.ZIP') await shot(page, 'zip-bomb');
+    }
+
+    // A file the browser fails to read: told in its row, the others taken.
+    await page.click('#clear');
+    await page.evaluate(() => {
+      const read = File.prototype.arrayBuffer;
+      File.prototype.arrayBuffer = function () {
+        return this.name === 'FAIL.BAS' ? Promise.reject(new Error('the disk is gone')) : read.call(this);
+      };
+    });
+    done = loaded(page);
+    await page.setInputFiles('#file-input', [put('FAIL.BAS', sampleBytes), sample]);
+    await done;
+    let rows = await rowsText(page);
+    check(rows.includes('FAIL.BAS | Not read') && rows.includes('DEMO.BAS | Listed'),
+      'a file that fails to read is told of in its row, the others are taken', rows.join('; '));
+    await chooseRow(page, 'FAIL.BAS');
+    check(/could not read the file: the disk is gone/.test(await page.textContent('#explanation')),
+      'the sentence says why the file was not read', await page.textContent('#explanation'));
+
+    // Evil names: every one saved under a safe name, none lost, each shown as it is.
+    const kEvilNames = ['../../x.BAS', '/abs/root.BAS', 'C:/Windows/win.BAS', 'a/../../b.BAS',
+      '..\\..\\bs.BAS', 'EVIL\u202eSAB.txt.BAS', '  two  blanks.BAS', 'tab\there.BAS', 'new\nline.BAS'];
+    await page.click('#clear');
+    done = loaded(page);
+    await page.setInputFiles('#file-input', [put('NAMES.ZIP', makeZip(kEvilNames.map((name) => ({ name, data: sampleBytes }))))]);
+    await done;
+    rows = await rowsText(page);
+    check(rows.length === kEvilNames.length && rows.every((row) => row.endsWith('| Listed')),
+      'every member of evil name is listed', rows.join('; '));
+    const evil = await page.evaluate(() => Array.from(document.querySelectorAll('.file-row'), (row) => {
+      const name = row.querySelector('.file-name');
+      const style = getComputedStyle(name);
+      return { name: name.textContent, whiteSpace: style.whiteSpace, bidi: style.unicodeBidi };
+    }));
+    const shownNames = evil.map((row) => row.name);
+    check(shownNames.includes('EVIL⟨U+202E⟩SAB.txt.BAS') && shownNames.includes('  two  blanks.BAS') &&
+      shownNames.includes('tab⟨U+0009⟩here.BAS') && shownNames.includes('new⟨U+000A⟩line.BAS') &&
+      evil.every((row) => row.whiteSpace === 'pre' && row.bidi === 'isolate'),
+    'names are shown with their blanks and controls, isolated', JSON.stringify(evil));
+    await chooseRow(page, 'EVIL');
+    const button = await page.textContent('#download-one');
+    check(button === 'Download EVIL⟨U+202E⟩SAB.ASC', 'the Download button shows the name as it is', button);
+    await shot(page, 'hostile-names');
+    saved = await download(page, '#download-all');
+    const evilZip = path.join(workDir, 'evil-saved.zip');
+    fs.writeFileSync(evilZip, saved.bytes);
+    const savedNames = execFileSync('unzip', ['-Z1', evilZip]).toString().split('\n').filter((name) => name !== '');
+    const unsafe = savedNames.filter((name) => name.startsWith('/') || /(^|\/)\.\.?(\/|$)/.test(name) ||
+      /^[A-Za-z]:/.test(name) || /[\\\u0000-\u001f\u202a-\u202e\u2066-\u2069]/.test(name));
+    check(savedNames.length === kEvilNames.length && new Set(savedNames).size === savedNames.length &&
+      unsafe.length === 0, 'Download all saves every file under a safe name of its own', JSON.stringify(savedNames));
+    const unpacked = path.join(workDir, 'evil-unpacked');
+    fs.mkdirSync(unpacked, { recursive: true });
+    execFileSync('unzip', ['-qo', evilZip, '-d', unpacked]);
+    const walkAll = (folder) => fs.readdirSync(folder, { withFileTypes: true }).flatMap((found) =>
+      found.isDirectory() ? walkAll(path.join(folder, found.name)) : [path.join(folder, found.name)]);
+    const landed = walkAll(unpacked).map((file) => path.relative(unpacked, file));
+    check(landed.length === kEvilNames.length && landed.every((file) => !file.startsWith('..')),
+      'unpacked, every file lands inside the folder', landed.join(' '));
+
+    // Binary data, images and documents: named as such, never "a text", never "Damaged".
+    const random = Buffer.alloc(70000);
+    for (let i = 0; i < random.length; i++) random[i] = (i * 7919 + (i >> 3) * 104729) % 251;
+    random[0] = 0x42;
+    const kBinary = {
+      'RANDOM.BIN': [random, /neither a GW-BASIC program nor a text/],
+      'ZEROS.BAS': [Buffer.alloc(1 << 20), /neither a GW-BASIC program nor a text/],
+      'PICTURE.PNG': [Buffer.concat([Buffer.from('\x89PNG\r\n\x1a\n\0\0\0\rIHDR', 'latin1'), Buffer.alloc(400, 7)]), /neither a GW-BASIC program nor a text/],
+      'PHOTO.JPG': [Buffer.concat([Buffer.from([0xFF, 0xD8, 0xFF, 0xE0, 0, 16]), Buffer.from('JFIF'), Buffer.alloc(600, 0x55)]), /^A JPEG image, not a program\.$/],
+    };
+    await page.click('#clear');
+    done = loaded(page);
+    await page.setInputFiles('#file-input', Object.keys(kBinary).map((name) => put(name, kBinary[name][0])));
+    await done;
+    for (const name of Object.keys(kBinary)) {
+      await chooseRow(page, name);
+      const word = await page.textContent('.file-row[aria-selected="true"] .file-word');
+      const said = await page.textContent('#explanation');
+      check(word === 'Not a program' && kBinary[name][1].test(said) && !/\ba text,|already text/.test(said) &&
+        await page.$eval('#hex-view', (element) => element.hidden),
+      name + ' is named as what it is', word + ': ' + said);
+    }
+  }
 
   // Step 5: 2,000 files at once, chosen as a folder (the time from the choice to the last row),
   // then dropped: the time from the drop to the last row, and the longest task of the main
