@@ -79,5 +79,11 @@ cp "$web/node_modules/fflate/LICENSE" "$out/fflate-LICENSE.txt"
   echo "// sample.js: samples/DEMO.BAS, for the page's \"Try the sample\"."
   echo "const kSampleProgram = { name: 'DEMO.BAS', base64: '$(base64 -w0 "$root/samples/DEMO.BAS")' };"
 } >"$out/sample.js"
-cp "$web/index.html" "$web/page.js" "$web/archive.js" "$web/style.css" "$out/"
+cp "$web/index.html" "$web/style.css" "$out/"
+# The scripts without their comments and indentation (web/strip.js), for a lighter first load.
+for script in page.js archive.js; do
+  node "$web/strip.js" "$web/$script" >"$out/$script"
+done
+node "$web/strip.js" "$out/toktxt.js" >"$work/toktxt.js"
+cp "$work/toktxt.js" "$out/toktxt.js"
 echo "web page built in $out"

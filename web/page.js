@@ -30,7 +30,8 @@
   // tokenized program, listed), 'text' (a text listing, tokenized) or 'other'; word what became
   // of it, in one word: Listed, Tokenized, Deciphered, Repaired, Damaged, Not a program.
   const entries = [];
-  const byPath = new Map();
+  const byPath = new Map();  // entry.path -> the entry: paths are told apart exactly
+  const upperPaths = new Set();  // every path in upper case: no output takes one of them
   let visible = [];  // the entries that the filter lets through, in order
   let chosen = null;  // the entry shown in the reader
   let shown = null;  // what the reader shows of it: {text, lines, numbers, ...}
@@ -44,8 +45,6 @@
   let done = 0;
   let loadStart = 0;
 
-  const isBasicName = (name) => /\.(bas|asc)$/i.test(name);
-  const isZipName = (name) => /\.zip$/i.test(name);
   const pause = () => new Promise((resolve) => {
     const channel = new MessageChannel();
     channel.port1.onmessage = () => resolve();
@@ -128,35 +127,52 @@
     entry.kind = 'text';
     const options = tokenizeOptions(entry);
     let result = toktxt.tokenize(bytes, options);
+    let asBytesResult = null;
     if (result.outcome !== 'tokenized' && options.codePage !== null) {
       // Bytes of DOS characters may read as UTF-8 by chance: taken as they are, they may make
       // the program.
-      const asBytes = toktxt.tokenize(bytes, Object.assign({}, options, { codePage: null }));
-      if (asBytes.outcome === 'tokenized') result = asBytes;
+      asBytesResult = toktxt.tokenize(bytes, Object.assign({}, options, { codePage: null }));
+      if (asBytesResult.outcome === 'tokenized') result = asBytesResult;
     }
     entry.result = result;
-    entry.word = result.outcome === 'tokenized' ? 'Tokenized' : 'Not a program';
+    entry.tokenizing = result === asBytesResult ? Object.assign({}, options, { codePage: null }) : options;
+    if (result.outcome === 'tokenized') {
+      entry.word = 'Tokenized';
+      entry.textListing = null;
+    } else {
+      // A text that is no program listing (another BASIC's source, notes): shown and saved as
+      // the tool copies a text found beside the programs into the -d folder.
+      entry.word = 'Text';
+      entry.textListing = toktxt.textListing(bytes, textOptions(entry, {}));
+    }
+  }
+
+  // The options of a text's listing: in the code page chosen unless its bytes are UTF-8.
+  function textOptions(entry, extra) {
+    return Object.assign({ name: entry.name,
+      codePage: isUtf8(entry.bytes) ? null : selectedCodePage() }, extra);
   }
 
   function hasListing(result) {
     return result.outcome === 'converted' || result.outcome === 'end-of-input';
   }
 
-  // Whether the entry leaves a file to download: a listing, or a program.
+  // Whether the entry leaves a file to download: a listing, a text's listing, or a program.
   function hasOutput(entry) {
     if (entry.kind === 'program') return hasListing(entry.result);
-    return entry.kind === 'text' && entry.result.outcome === 'tokenized';
+    return entry.kind === 'text';
   }
+  const isTokenizedText = (entry) => entry.kind === 'text' && entry.word === 'Tokenized';
 
   // The output's name, in the entry's folder: the listing's name the tool derives (GAME.BAS ->
   // GAME.ASC), or the program's (GAME.ASC -> GAME.BAS); never the name of a file of the list in
   // that folder, its own input's among them, nor of another output (`taken`, upper case paths).
   function outputName(entry, taken) {
     let wanted = toktxt.listingName(entry.name);
-    if (entry.kind === 'text') wanted = wanted.replace(/\.ASC$/, '.BAS');
+    if (isTokenizedText(entry)) wanted = wanted.replace(/\.ASC$/, '.BAS');
     const used = (name) => {
       const path = (entry.folder + name).toUpperCase();
-      return path === entry.path.toUpperCase() || byPath.has(path) ||
+      return path === entry.path.toUpperCase() || upperPaths.has(path) ||
         (taken !== undefined && taken.has(path));
     };
     let name = wanted;
@@ -168,11 +184,15 @@
   // The bytes of the entry's output file: the program made, or the listing with the options of
   // saving.
   function outputBytes(entry) {
-    if (entry.kind === 'text') return entry.result.program;
-    let listing = entry.result.listing;
-    if (byId('download-utf8').checked) {
-      listing = toktxt.convert(entry.bytes, listOptions(entry, { codePage: selectedCodePage() }))
-        .listing;
+    if (isTokenizedText(entry)) return entry.result.program;
+    const utf8Asked = byId('download-utf8').checked;
+    let listing;
+    if (entry.kind === 'text') {
+      listing = toktxt.textListing(entry.bytes, textOptions(entry, utf8Asked ? {} :
+        { codePage: null })).listing;
+    } else {
+      listing = utf8Asked ? toktxt.convert(entry.bytes,
+        listOptions(entry, { codePage: selectedCodePage() })).listing : entry.result.listing;
     }
     if (byId('line-end-lf').checked) {
       const lf = new Uint8Array(listing.length);
@@ -205,21 +225,13 @@
   // control and bidirectional characters as "_", so that no file saved lands outside the folder
   // it is unpacked into, nor shows a name other than its own. Never empty.
   function safePath(path) {
-    const parts = path.split(/[/\\]+/)
-      .map((part) => part.replace(kControls, '_').replace(kBidiControls, '_'));
-    if (parts.length > 0 && /^[A-Za-z]:/.test(parts[0])) parts[0] = parts[0].slice(2);
+    const parts = path.split(/[/\\]+/).map((part) => part.replace(/^[A-Za-z]:/, '')
+      .replace(kControls, '_').replace(kBidiControls, '_'));
     const kept = parts.filter((part) => part !== '' && !/^\.+$/.test(part));
     return kept.length === 0 ? '_' : kept.join('/');
   }
 
   // ---- Sentences.
-
-  // Whether a text begins as no BASIC listing does: its first line without a line number.
-  function beginsAsNoListing(bytes) {
-    let at = 0;
-    while (at < bytes.length && (bytes[at] === 0x20 || bytes[at] === 0x09)) at++;
-    return at < bytes.length && !(bytes[at] >= 0x30 && bytes[at] <= 0x39);
-  }
 
   // The plain sentence on an entry's outcome, and whether it offers the repair: the tool's own
   // (front/'s, through toktxt.convert and toktxt.tokenize), with what the page adds of its own.
@@ -227,9 +239,9 @@
     if (entry.kind === 'other' || entry.kind === 'unread') return { text: entry.note };
     const result = entry.result;
     if (entry.kind === 'text') {
-      if (result.outcome !== 'tokenized' && result.line === 1 && beginsAsNoListing(entry.bytes)) {
-        return { text: 'This is a text, but not a BASIC listing: its first line does not ' +
-          'begin with a line number.' };
+      if (entry.word === 'Text') {
+        // Why it is no program, then what the tool makes of such a text.
+        return { text: result.sentence + ' ' + entry.textListing.sentence };
       }
       if (result.outcome === 'tokenized') {
         return { text: 'A text listing, tokenized here into the program ' + entry.output +
@@ -312,7 +324,7 @@
       for (const entry of batch) {
         if (entry.isDirectory) {
           found.push(...await walkFolder(entry, prefix + entry.name + '/'));
-        } else if (isBasicName(entry.name) || isZipName(entry.name)) {
+        } else {
           const file = await new Promise((resolve) => entry.file(resolve, () => resolve(null)));
           if (file !== null) found.push({ path: prefix + entry.name, file, chosen: false });
         }
@@ -325,7 +337,6 @@
     const items = [];
     for (const file of Array.from(fileList)) {
       const path = fromFolder && file.webkitRelativePath ? file.webkitRelativePath : file.name;
-      if (fromFolder && !isBasicName(file.name) && !isZipName(file.name)) continue;
       items.push({ path, file, chosen: !fromFolder });
     }
     enqueue(items);
@@ -404,7 +415,6 @@
     const items = [];
     for (const member of members) {
       if (member.folder) continue;
-      if (!isBasicName(member.name) && !isZipName(member.name)) continue;
       items.push({ path: item.path + '/' + member.name, member, archive: item.bytes, depth,
         chosen: false });
     }
@@ -414,35 +424,51 @@
 
   // An entry for a file that could not be read, with the sentence on why.
   function addUnread(path, why) {
-    const slash = path.lastIndexOf('/');
-    const entry = { path, name: path.slice(slash + 1), folder: path.slice(0, slash + 1),
-      bytes: new Uint8Array(0), kind: 'unread', word: 'Not read', note: why, result: null,
-      output: '' };
+    const entry = { path, bytes: new Uint8Array(0), kind: 'unread', word: 'Not read', note: why,
+      result: null, output: '' };
     putEntry(entry);
     return entry;
   }
 
   function addEntry(path, bytes, note) {
-    const slash = path.lastIndexOf('/');
-    const entry = { path, name: path.slice(slash + 1), folder: path.slice(0, slash + 1), bytes };
-    process(entry);
-    if (note && entry.kind === 'other') entry.note = note + ' ' + entry.note;
-    entry.output = hasOutput(entry) ? outputName(entry) : '';
-    putEntry(entry);
+    const entry = { path, bytes };
+    putEntry(entry, () => {
+      process(entry);
+      if (note && entry.kind === 'other') entry.note = note + ' ' + entry.note;
+      entry.output = hasOutput(entry) ? outputName(entry) : '';
+    });
     return entry;
   }
 
-  function putEntry(entry) {
-    const key = entry.path.toUpperCase();
-    const earlier = byPath.get(key);
-    if (earlier !== undefined) {
-      // The same path again: the newer file takes the row of the earlier one.
+  const sameBytes = (a, b) => a.length === b.length && a.every((byte, i) => byte === b[i]);
+
+  // Puts an entry into the list, `make` (if given) making what it shows once its path is known.
+  // A path already there with the same bytes is the same file given again: it takes the earlier
+  // one's row. With other bytes it is another file, and both stay: the newer one's path gets
+  // " (2)", " (3)"..., so that no file is lost.
+  function putEntry(entry, make) {
+    const path = entry.path;
+    let earlier = byPath.get(path);
+    let again = false;
+    for (let n = 2; earlier !== undefined; n++) {
+      again = sameBytes(earlier.bytes, entry.bytes) &&
+        (earlier.kind === 'unread') === (entry.kind === 'unread');
+      if (again) break;
+      entry.path = path + ' (' + n + ')';
+      earlier = byPath.get(entry.path);
+    }
+    const slash = entry.path.lastIndexOf('/');
+    entry.name = entry.path.slice(slash + 1);
+    entry.folder = entry.path.slice(0, slash + 1);
+    if (make) make();
+    if (again) {
       entries[entries.indexOf(earlier)] = entry;
       if (chosen === earlier) chosen = entry;
     } else {
       entries.push(entry);
+      upperPaths.add(entry.path.toUpperCase());
     }
-    byPath.set(key, entry);
+    byPath.set(entry.path, entry);
   }
 
   let sliceStart = 0;
@@ -471,7 +497,6 @@
       return null;
     }
     if (isZip(item.bytes) && await openZip(item)) return null;
-    if (!item.chosen && !isBasicName(item.path) && !item.zipProblem) return null;
     return addEntry(item.path, item.bytes, item.zipProblem);
   }
 
@@ -534,9 +559,33 @@
       word.toLowerCase());
     status.textContent = (entries.length === 0 ? 'Ready: no files yet.' :
       entries.length.toLocaleString('en') + (entries.length === 1 ? ' file: ' : ' files: ') +
-      words.join(', ') + '.') + Array.from(notices, (notice) => ' ' + notice).join('');
+      words.join(', ') + '.') + kindCounts() + Array.from(notices, (notice) => ' ' + notice).join('');
     loadStart = 0;
     done = 0;
+  }
+
+  // What the files are, by the library's kinds: " Kinds: 2 programs, 6 texts, 5 other files (1
+  // quickbasic, 1 bsave, 3 other)."; empty while every file is a program.
+  function kindCounts() {
+    const counted = (count, one, many) => count.toLocaleString('en') + ' ' + (count === 1 ? one : many);
+    const others = new Map();
+    let programs = 0;
+    let texts = 0;
+    for (const entry of entries) {
+      if (entry.fileKind === undefined) continue;
+      const kind = entry.fileKind.kind;
+      if (kind === 'program' || kind === 'protected') programs++;
+      else if (kind === 'text') texts++;
+      else others.set(kind, (others.get(kind) || 0) + 1);
+    }
+    const otherCount = Array.from(others.values()).reduce((sum, count) => sum + count, 0);
+    if (texts === 0 && otherCount === 0) return '';
+    const parts = [counted(programs, 'program', 'programs'), counted(texts, 'text', 'texts')];
+    if (otherCount > 0) {
+      parts.push(counted(otherCount, 'other file', 'other files') + ' (' +
+        Array.from(others, ([kind, count]) => count.toLocaleString('en') + ' ' + kind).join(', ') + ')');
+    }
+    return ' Kinds: ' + parts.join(', ') + '.';
   }
 
   // ---- The list: one row a file, only those in sight drawn.
@@ -568,6 +617,7 @@
       row.style.top = i * kRowHeight + 'px';
       row.dataset.index = String(i);
       row.dataset.word = entry.word;
+      row.dataset.kind = entry.fileKind ? entry.fileKind.kind : '';
       // The folder gives way before the file's name when the row is short.
       const path = document.createElement('span');
       path.className = 'file-path';
@@ -643,7 +693,10 @@
   // for a text tokenized, the listing of the program made as GW-BASIC lists it.
   function displayed(entry) {
     if (entry.kind === 'text') {
-      if (entry.result.outcome !== 'tokenized') return null;
+      if (entry.word === 'Text') {
+        const listing = toktxt.textListing(entry.bytes, textOptions(entry, {})).listing;
+        return { listing, spans: [{ offset: 0, length: listing.length, kind: 'text' }] };
+      }
       return toktxt.convert(entry.result.program, { decipher: true, gwbasic: true,
         codePage: selectedCodePage(), name: entry.output, spans: true });
     }
@@ -854,7 +907,7 @@
     chosen = entry;
     drawRows();
     byId('listing-section').hidden = false;
-    byId('listing-heading').textContent = shownName(entry.kind === 'text' && entry.output !== '' ?
+    byId('listing-heading').textContent = shownName(isTokenizedText(entry) && entry.output !== '' ?
       entry.output + ', tokenized from ' + entry.path : entry.path);
     showMessage(entry);
     showHexView(entry);
@@ -1008,7 +1061,7 @@
     } catch (error) {
       return;
     }
-    const entry = byPath.get(path.toUpperCase());
+    const entry = byPath.get(path);
     if (entry === undefined) return;
     const line = found[2] === undefined ? null : Number(found[2]);
     if (entry !== chosen) choose(entry, { line, record: false, keepFocus: true });
@@ -1197,7 +1250,7 @@
   byId('download-one').addEventListener('click', () => {
     if (chosen === null || !hasOutput(chosen)) return;
     saveFile(safePath(chosen.output).split('/').pop(), outputBytes(chosen),
-      chosen.kind === 'text' ? 'application/octet-stream' : 'text/plain');
+      isTokenizedText(chosen) ? 'application/octet-stream' : 'text/plain');
   });
 
   async function copyListing() {
@@ -1211,21 +1264,38 @@
   }
   byId('copy-listing').addEventListener('click', copyListing);
 
-  // "Download all": one ZIP of the listings and programs, each in its file's folder, made in
-  // slices.
+  // The file's object of the tool's JSON report, its output saved as `output` (a name in the ZIP
+  // of "Download all", or null).
+  function jsonOf(entry, output) {
+    const names = { path: entry.path, output: output || '' };
+    if (entry.kind === 'unread') return toktxt.unreadJson(entry.path, entry.note);
+    if (entry.kind === 'text' && entry.word === 'Text') {
+      return toktxt.textListing(entry.bytes, textOptions(entry, names)).json;
+    }
+    if (entry.kind === 'text') return toktxt.tokenize(entry.bytes, Object.assign({}, entry.tokenizing, names)).json;
+    return toktxt.convert(entry.bytes, listOptions(entry, names)).json;
+  }
+
+  // "Download all": one ZIP of the listings, the texts' listings and the programs, each in its
+  // file's folder, and report.json, the tool's JSON report of every file of the list (JSON Lines,
+  // in the list's order), made in slices.
   async function downloadAll() {
     await fflateReady();
     const chunks = [];
     const archive = new fflate.Zip((error, chunk) => {
       if (!error) chunks.push(chunk);
     });
-    const taken = new Set();  // the names given, in upper case: no two differ in case alone
+    const taken = new Set(['REPORT.JSON']);  // the names given, in upper case: none twice
     let count = 0;
     let sliceStart = performance.now();
-    const all = entries.filter(hasOutput);
+    const report = [];
     progress.hidden = false;
-    progress.max = all.length;
-    for (const entry of all) {
+    progress.max = entries.length;
+    for (const entry of entries) {
+      if (!hasOutput(entry)) {
+        report.push(jsonOf(entry, null));
+        continue;
+      }
       const wanted = safePath(entry.folder + outputName(entry));
       let name = wanted;
       for (let n = 2; taken.has(name.toUpperCase()); n++) {
@@ -1235,14 +1305,18 @@
       const member = new fflate.ZipDeflate(name, { level: 6 });
       archive.add(member);
       member.push(outputBytes(entry), true);
+      report.push(jsonOf(entry, name));
       count++;
       if (performance.now() - sliceStart > kSlice) {
-        progress.value = count;
-        status.textContent = 'Packing: ' + count + ' of ' + all.length + ' files…';
+        progress.value = report.length;
+        status.textContent = 'Packing: ' + report.length + ' of ' + entries.length + ' files…';
         await pause();
         sliceStart = performance.now();
       }
     }
+    const reportMember = new fflate.ZipDeflate('report.json', { level: 6 });
+    archive.add(reportMember);
+    reportMember.push(new TextEncoder().encode(report.map((line) => line + '\n').join('')), true);
     archive.end();
     progress.hidden = true;
     updateStatus();
@@ -1258,6 +1332,7 @@
     entries.length = 0;
     notices.clear();
     byPath.clear();
+    upperPaths.clear();
     chosen = null;
     shown = null;
     byId('listing-section').hidden = true;

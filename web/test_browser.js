@@ -2,11 +2,11 @@
 // ZIP files chosen and dropped, 2,000 files at once, the reader's tools, print, a narrow screen.
 // What it shows and saves is checked against the built tool's own output for the same files.
 //
-//   node web/test_browser.js PAGE_DIR CORPUS_DIR TOOL BROWSER WORK_DIR
+//   node web/test_browser.js PAGE_DIR CORPUS_DIR TOOL BROWSER WORK_DIR [KINDS_DIR]
 //
 // PAGE_DIR is the built page (web/build.sh); screenshots of each state go into it (shot-*.png),
-// with print.pdf. CORPUS_DIR may be absent: the checks that need real programs are skipped, with
-// a message. Prints "ok - ..." and "not ok - ..." lines, "# ..." figures, and exits 1 on a fault.
+// with print.pdf. CORPUS_DIR (real programs) and KINDS_DIR (real files of every kind an archive
+// holds) may be absent: the checks that need them are skipped, with a message. Prints "ok - ..." and "not ok - ..." lines, "# ..." figures, and exits 1 on a fault.
 'use strict';
 const fs = require('fs');
 const http = require('http');
@@ -15,7 +15,7 @@ const { execFileSync } = require('child_process');
 const { chromium } = require('playwright-core');
 const { makeZip, deflatedZeros } = require('./test_zip.js');
 
-const [pageDir, corpusDir, tool, browserPath, workDir] = process.argv.slice(2);
+const [pageDir, corpusDir, tool, browserPath, workDir, kindsDir] = process.argv.slice(2);
 let failures = 0;
 function check(ok, description, detail) {
   console.log((ok ? 'ok - ' : 'not ok - ') + description + (ok || detail === undefined ? '' : ': ' + detail));
@@ -40,6 +40,16 @@ function toolOutput(input, name, switches) {
   return left.length === 0 ? null : fs.readFileSync(path.join(dir, left[0]));
 }
 const lf = (bytes) => bytes.toString('utf8').replace(/\r\n/g, '\n');
+// The listing the tool copies of a text found by -r into the -d folder, with `switches`.
+function textCopy(input, switches) {
+  const dir = path.join(workDir, 'runs', String(++runs));
+  fs.mkdirSync(path.join(dir, 'in'), { recursive: true });
+  fs.copyFileSync(input, path.join(dir, 'in', 'TEXT.BAS'));
+  try {
+    execFileSync(tool, ['-r', '-d', path.join(dir, 'out'), path.join(dir, 'in'), ...switches], { stdio: 'ignore' });
+  } catch (error) { /* read below */ }
+  return fs.readFileSync(path.join(dir, 'out', 'TEXT.ASC'));
+}
 
 const corpus = corpusDir && fs.existsSync(corpusDir) ?
   fs.readdirSync(corpusDir).filter((name) => /\.bas$/i.test(name)).sort()
@@ -92,7 +102,8 @@ const zipFile = path.join(workDir, 'PROGS.ZIP');
 const innerZip = path.join(tree, 'PROGS', 'INNER.ZIP');
 execFileSync('zip', ['-qj', innerZip, textListing]);
 execFileSync('zip', ['-qr', zipFile, 'PROGS'], { cwd: tree });
-const treePrograms = programs.length + 1;  // and the text inside INNER.ZIP
+// Every file: the programs, README.TXT and the text inside INNER.ZIP.
+const treePrograms = programs.length + 2;
 
 // 2,000 files: the corpus copied under many names and folders, half of them as text listings
 // made by the tool.
@@ -338,8 +349,8 @@ async function main() {
     'UNKNOWN.BAS': [Buffer.from([0xFF, 0x01, 0x80, 0x0A, 0x00, 0x91, 0x20, 0xFD, 0x90, 0, 0, 0]), 'Listed', /tokens that GW-BASIC does not have/],
     'MISSING.BAS': [Buffer.from([0xFF, 0x01, 0x80, 0x14, 0x00, 0x89, 0x20, 0x0E, 0x2C, 0x01, 0x3A, 0x8D,
       0x20, 0x0E, 0x14, 0x00, 0x00, 0x01, 0x80, 0x1E, 0x00, 0x81, 0, 0, 0]), 'Listed', /does not have \(marked/],
-    'DIRECT.ASC': [Buffer.from('10 PRINT\r\nPRINT "NO NUMBER"\r\n'), 'Not a program', /Line 2 of the text does not begin with a line number/],
-    'NOTES.BAS': [Buffer.from('Notes on the games\r\n'), 'Not a program', /not a BASIC listing/],
+    'DIRECT.ASC': [Buffer.from('10 PRINT\r\nPRINT "NO NUMBER"\r\n'), 'Text', /Line 2 of the text does not begin with a line number.* copied into/],
+    'NOTES.BAS': [Buffer.from('Notes on the games\r\n'), 'Text', /^Line 1 of the text does not begin with a line number/],
     // 0xFF first, as a program starts, but a WordPerfect document: the library's sentence.
     'LETTER.WRI': [Buffer.concat([Buffer.from('\xFFWPCJ\x02\x00\x00\x01\x0A\x00', 'latin1'),
       Buffer.alloc(2744, ' ')]), 'Not a program', /^A WordPerfect document, not a program\.$/],
@@ -719,9 +730,10 @@ async function main() {
     saved = await download(page, '#download-all');
     const evilZip = path.join(workDir, 'evil-saved.zip');
     fs.writeFileSync(evilZip, saved.bytes);
-    const savedNames = execFileSync('unzip', ['-Z1', evilZip]).toString().split('\n').filter((name) => name !== '');
+    const savedNames = execFileSync('unzip', ['-Z1', evilZip]).toString().split('\n')
+      .filter((name) => name !== '' && name !== 'report.json');
     const unsafe = savedNames.filter((name) => name.startsWith('/') || /(^|\/)\.\.?(\/|$)/.test(name) ||
-      /^[A-Za-z]:/.test(name) || /[\\\u0000-\u001f\u202a-\u202e\u2066-\u2069]/.test(name));
+      /(^|\/)[A-Za-z]:/.test(name) || /[\\\u0000-\u001f\u202a-\u202e\u2066-\u2069]/.test(name));
     check(savedNames.length === kEvilNames.length && new Set(savedNames).size === savedNames.length &&
       unsafe.length === 0, 'Download all saves every file under a safe name of its own', JSON.stringify(savedNames));
     const unpacked = path.join(workDir, 'evil-unpacked');
@@ -729,7 +741,8 @@ async function main() {
     execFileSync('unzip', ['-qo', evilZip, '-d', unpacked]);
     const walkAll = (folder) => fs.readdirSync(folder, { withFileTypes: true }).flatMap((found) =>
       found.isDirectory() ? walkAll(path.join(folder, found.name)) : [path.join(folder, found.name)]);
-    const landed = walkAll(unpacked).map((file) => path.relative(unpacked, file));
+    const landed = walkAll(unpacked).map((file) => path.relative(unpacked, file))
+      .filter((file) => file !== 'report.json');
     check(landed.length === kEvilNames.length && landed.every((file) => !file.startsWith('..')),
       'unpacked, every file lands inside the folder', landed.join(' '));
 
@@ -754,6 +767,117 @@ async function main() {
       check(word === 'Not a program' && kBinary[name][1].test(said) && !/\ba text,|already text/.test(said) &&
         await page.$eval('#hex-view', (element) => element.hidden),
       name + ' is named as what it is', word + ': ' + said);
+    }
+  }
+
+  // Step 4c: nothing lost. Paths told apart exactly; a file of a path already listed, with
+  // other bytes, is listed beside it; the real files of every kind, chosen as a folder: each
+  // of the tool's kind, programs under any name listed, texts shown as the tool copies them,
+  // the counts by kind; "Download all" holds the listings, the texts and report.json, the tool's
+  // JSON objects.
+  {
+    const sampleBytes = fs.readFileSync(sample);
+    const cased = path.join(workDir, 'cased');
+    fs.mkdirSync(path.join(cased, 'a'), { recursive: true });
+    fs.mkdirSync(path.join(cased, 'b'), { recursive: true });
+    fs.copyFileSync(programs[0], path.join(cased, 'CHAOS.BAS'));
+    fs.copyFileSync(sample, path.join(cased, 'chaos.bas'));
+    fs.copyFileSync(programs[0], path.join(cased, 'a', 'NIM.BAS'));
+    fs.copyFileSync(sample, path.join(cased, 'b', 'NIM.BAS'));
+    await page.click('#clear');
+    done = loaded(page);
+    await page.setInputFiles('#file-input', [path.join(cased, 'CHAOS.BAS'), path.join(cased, 'chaos.bas')]);
+    await done;
+    fs.mkdirSync(path.join(cased, 'c'), { recursive: true });
+    fs.copyFileSync(sample, path.join(cased, 'c', 'NIM.BAS'));  // b's file, given again
+    for (const folder of ['a', 'b', 'c']) {
+      done = loaded(page);
+      await page.setInputFiles('#file-input', [path.join(cased, folder, 'NIM.BAS')]);
+      await done;
+    }
+    let rows = await rowsText(page);
+    check(rows.join('; ') === 'CHAOS.BAS | Listed; chaos.bas | Listed; NIM.BAS | Listed; NIM.BAS (2) | Listed',
+      'paths told apart exactly, a file of the same path with other bytes kept beside, the same file once', rows.join('; '));
+    await chooseRow(page, 'NIM.BAS (2)');
+    check(await listingText(page) === shownListing(sample), 'the second NIM.BAS is its own file');
+
+    if (kindsDir && fs.existsSync(kindsDir)) {
+      // What the tool makes of each file: its kind (--json), its listing or text's copy (-r -d
+      // --all-files, with /u for what the page shows), and whether /t makes a program of a text.
+      const kindsOut = path.join(workDir, 'kinds-out');
+      const kindsShown = path.join(workDir, 'kinds-shown');
+      let json;
+      try {
+        json = execFileSync(tool, ['-r', '--all-files', '-d', kindsOut, '--json', kindsDir], { stdio: ['ignore', 'pipe', 'ignore'] });
+      } catch (error) {
+        json = error.stdout;
+      }
+      try {
+        execFileSync(tool, ['-r', '--all-files', '-d', kindsShown, '/u', '/p', kindsDir], { stdio: 'ignore' });
+      } catch (error) { /* files that are no program fail the run */ }
+      const toolObjects = json.toString().trim().split('\n').map((line) => JSON.parse(line)).filter((o) => o.type === 'file');
+      const toolKind = new Map(toolObjects.map((o) => [path.basename(o.path), o]));
+      const folderName = path.basename(kindsDir);
+      await page.click('#clear');
+      done = loaded(page);
+      await page.setInputFiles('#folder-input', kindsDir);
+      await done;
+      rows = await rowsText(page);
+      const files = fs.readdirSync(kindsDir).sort();
+      check(rows.length === files.length, 'every file of the kinds folder has its row', rows.length + ' rows for ' + files.length + ' files');
+      const pageKinds = await page.$$eval('.file-row', (found) => found.map((row) =>
+        [row.querySelector('.file-name').textContent, row.dataset.kind, row.dataset.word]));
+      let sameKinds = 0;
+      for (const [name, kind, word] of pageKinds) {
+        const want = toolKind.get(name);
+        const text = want && want.kind === 'text';
+        const tokenizes = text && toolOutput(path.join(kindsDir, name), 'K.ASC', ['/t']) !== null;
+        const wantWord = !want ? '?' : want.kind === 'program' || want.kind === 'protected' ? 'Listed' :
+          text ? (tokenizes ? 'Tokenized' : 'Text') : 'Not a program';
+        if (want && want.kind === kind && word === wantWord) sameKinds++;
+        else check(false, 'the kind of ' + name, kind + ' ' + word + ' for the tool\'s ' + (want && want.kind) + ' ' + wantWord);
+        if (word === 'Listed') {
+          await chooseRow(page, name);
+          check(await listingText(page) === lf(fs.readFileSync(path.join(kindsShown, name.replace(/\..*$/, '') + '.ASC'))),
+            name + ', a program of another name, is listed as the tool lists it');
+        }
+        if (word === 'Text') {
+          await chooseRow(page, name);
+          check(await listingText(page) === lf(textCopy(path.join(kindsDir, name), ['/u'])),
+            name + ', a text, is shown as the tool copies it');
+        }
+      }
+      check(sameKinds === files.length, 'every file of the kinds folder is of the tool\'s kind', sameKinds + ' of ' + files.length);
+      const summary = await page.textContent('#status');
+      const kindsCount = (kinds) => toolObjects.filter((o) => kinds.includes(o.kind)).length;
+      check(summary.includes('Kinds: ' + kindsCount(['program', 'protected']) + ' programs, ' + kindsCount(['text']) + ' texts, ' +
+        (files.length - kindsCount(['program', 'protected', 'text'])) + ' other files ('),
+      'the counts by kind are shown', summary);
+      await shot(page, 'kinds');
+      saved = await download(page, '#download-all');
+      const kindsZip = path.join(workDir, 'kinds-saved.zip');
+      fs.writeFileSync(kindsZip, saved.bytes);
+      const names = execFileSync('unzip', ['-Z1', kindsZip]).toString().trim().split('\n');
+      const copied = toolObjects.filter((o) => o.output !== null);
+      const missing = copied.filter((o) => {
+        const member = folderName + '/' + path.basename(o.output);
+        const inZip = pageKinds.find(([name]) => name === path.basename(o.path))[2] === 'Tokenized' ? null : member;
+        return inZip !== null && (!names.includes(member) ||
+          Buffer.compare(execFileSync('unzip', ['-p', kindsZip, member]), fs.readFileSync(o.output)) !== 0);
+      });
+      check(missing.length === 0 && names.includes('report.json'),
+        'Download all holds the tool\'s listings and copies of texts, and report.json', missing.map((o) => o.path).join(' ') + ' of ' + names.join(' '));
+      const reportLines = execFileSync('unzip', ['-p', kindsZip, 'report.json']).toString().trim().split('\n').map((line) => JSON.parse(line));
+      const sameObjects = reportLines.filter((o) => {
+        const want = toolKind.get(path.basename(o.path));
+        return want && o.type === 'file' && o.kind === want.kind && o.bytes === want.bytes &&
+          (want.kind !== 'program' || (JSON.stringify(o.messages.slice(1)) === JSON.stringify(want.messages.slice(1)) && o.lines === want.lines)) &&
+          (o.output === null || names.includes(o.output));
+      });
+      check(reportLines.length === files.length && sameObjects.length === files.length,
+        'report.json holds the tool\'s object of every file', sameObjects.length + ' of ' + reportLines.length + ': ' + JSON.stringify(reportLines[0]));
+    } else {
+      figure('no kinds folder at ' + kindsDir + ': the checks of real files of every kind are skipped');
     }
   }
 

@@ -253,6 +253,15 @@
         hint: cString(module._toktxt_hint_line(kind, look)) };
     },
 
+    // The file's object of the tool's JSON report for a file at `path` that could not be read
+    // (its kind null), `why` its message.
+    unreadJson(path, why) {
+      requireModule();
+      return withBytes(encoder.encode(String(path)), (pathAddress) =>
+        withBytes(encoder.encode(String(why)), (whyAddress) =>
+          cString(module._toktxt_unread_json(pathAddress, whyAddress))));
+    },
+
     // Bytes of DOS code page `codePage` (437 without one) as text: a name written on DOS.
     dosText(bytes, codePage) {
       requireModule();

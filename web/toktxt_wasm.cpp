@@ -358,6 +358,17 @@ EMSCRIPTEN_KEEPALIVE int toktxt_spans_flag() {
   return toktxt::kSpans;
 }
 
+// The JSON report's object of a file at `path` that could not be read, `why` its message; kept
+// until the next call.
+EMSCRIPTEN_KEEPALIVE const char* toktxt_unread_json(const char* path, const char* why) {
+  static std::string json;
+  toktxt::FileRecord record;
+  record.path = path;
+  record.messages.emplace_back(why);
+  json = toktxt::JsonFileObject(record);
+  return json.c_str();
+}
+
 // What a file is by its bytes (toktxt/file_kind.h): its FileKind, and its FileLook times 256.
 EMSCRIPTEN_KEEPALIVE int toktxt_kind(const std::uint8_t* bytes, std::size_t size) {
   toktxt::KindTest kind;
