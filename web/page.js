@@ -103,9 +103,11 @@
     entry.note = null;
     entry.result = null;
     entry.fileKind = toktxt.kind(bytes);
+    // Each call is given the output's name that the page gives, so that the tool's words name it.
     if (entry.fileKind.kind !== 'text') {
       entry.kind = 'program';
-      const result = toktxt.convert(bytes, listOptions(entry));
+      entry.output = outputName(entry);
+      const result = toktxt.convert(bytes, listOptions(entry, { output: entry.output }));
       entry.result = result;
       if (result.outcome === 'not-tokenized') {
         // No program (a JPEG photo, a BSAVE image, data of another kind): the library's sentence
@@ -125,7 +127,9 @@
       return;
     }
     entry.kind = 'text';
-    const options = tokenizeOptions(entry);
+    entry.word = 'Tokenized';
+    entry.output = outputName(entry);
+    const options = Object.assign(tokenizeOptions(entry), { output: entry.output });
     let result = toktxt.tokenize(bytes, options);
     let asBytesResult = null;
     if (result.outcome !== 'tokenized' && options.codePage !== null) {
@@ -143,7 +147,8 @@
       // A text that is no program listing (another BASIC's source, notes): shown and saved as
       // the tool copies a text found beside the programs into the -d folder.
       entry.word = 'Text';
-      entry.textListing = toktxt.textListing(bytes, textOptions(entry, {}));
+      entry.output = outputName(entry);
+      entry.textListing = toktxt.textListing(bytes, textOptions(entry, { output: entry.output }));
     }
   }
 
@@ -242,11 +247,6 @@
       if (entry.word === 'Text') {
         // Why it is no program, then what the tool makes of such a text.
         return { text: result.sentence + ' ' + entry.textListing.sentence };
-      }
-      if (result.outcome === 'tokenized') {
-        return { text: 'A text listing, tokenized here into the program ' + entry.output +
-          (result.program[0] === 0xFE ? ' in the protected form (Protect)' : '') +
-          ', which GW-BASIC loads: Download saves it.' };
       }
       return { text: result.sentence };
     }
@@ -435,7 +435,7 @@
     putEntry(entry, () => {
       process(entry);
       if (note && entry.kind === 'other') entry.note = note + ' ' + entry.note;
-      entry.output = hasOutput(entry) ? outputName(entry) : '';
+      if (!hasOutput(entry)) entry.output = '';
     });
     return entry;
   }
@@ -851,7 +851,8 @@
     const first = Math.max(0, Math.floor(refused / 16) * 16 - 16);
     const end = Math.min(entry.bytes.length, first + 48);
     const caption = document.createElement('p');
-    caption.textContent = 'The bytes around position ' + (refused + 1) + ' (hexadecimal):';
+    caption.textContent = 'The bytes around byte ' + (refused + 1) + ' (the tool\'s position ' +
+      result.position + '), in hexadecimal, each row numbered by its first byte:';
     const table = document.createElement('pre');
     table.className = 'hex';
     for (let row = first; row < end; row += 16) {
@@ -862,7 +863,7 @@
         if (at === refused) {
           const mark = document.createElement('mark');
           mark.className = 'refused';
-          mark.title = 'The byte refused, at position ' + (at + 1);
+          mark.title = 'Byte ' + (at + 1) + ', refused (the tool\'s position ' + result.position + ')';
           mark.textContent = text;
           table.append(mark);
         } else {
@@ -886,15 +887,23 @@
       button.addEventListener('click', () => repair(entry));
       paragraph.append(' ', button);
     }
-    byId('report').textContent = entry.result === null ? '' :
+    const words = entry.result === null ? '' :
       outcomeWords(entry.result.report).split('\n').map(shownName).join('\n');
+    byId('report').textContent = words;
+    // The tool's words come after the page's own, named as the tool's: a failure line of
+    // GW-BASIC's ("Illegal function call in module TOKTXT") is what the tool prints, no crash.
+    const failed = entry.result !== null &&
+      ['empty', 'end-of-input', 'too-long'].includes(entry.result.outcome);
+    byId('report-label').textContent = words === '' ? '' : failed ?
+      'The command-line tool TOKTXT stops on it with GW-BASIC\'s error message:' :
+      'The command-line tool TOKTXT prints:';
     byId('message').dataset.word = entry.word;
   }
 
   function repair(entry) {
     entry.repaired = true;
     process(entry);
-    entry.output = hasOutput(entry) ? outputName(entry) : '';
+    if (!hasOutput(entry)) entry.output = '';
     refreshList();
     updateStatus();
     choose(entry, { line: null });
@@ -912,6 +921,7 @@
     showMessage(entry);
     showHexView(entry);
     byId('copy-status').textContent = '';
+    byId('goto-status').textContent = '';
     const display = displayed(entry);
     const tools = byId('reader-tools');
     tools.hidden = display === null;
@@ -1127,9 +1137,8 @@
   byId('goto-form').addEventListener('submit', (event) => {
     event.preventDefault();
     const number = Number(byId('goto-line').value);
-    if (!Number.isInteger(number) || !goToLine(number)) {
-      byId('search-count').textContent = 'No line ' + byId('goto-line').value + '.';
-    }
+    byId('goto-status').textContent = !Number.isInteger(number) || !goToLine(number) ?
+      'No line ' + byId('goto-line').value + '.' : '';
   });
 
   // ---- Search: every match highlighted (CSS highlights, the listing's text untouched), next
@@ -1347,7 +1356,7 @@
   function reprocessAll() {
     for (const entry of entries) {
       process(entry);
-      entry.output = hasOutput(entry) ? outputName(entry) : '';
+      if (!hasOutput(entry)) entry.output = '';
     }
     refreshList();
     updateStatus();

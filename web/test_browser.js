@@ -345,7 +345,7 @@ async function main() {
     'EMPTY.BAS': [Buffer.alloc(0), 'Not a program', /empty \(0 bytes\)/],
     'CUT.BAS': [fs.readFileSync(sample).subarray(0, 100), 'Damaged', /cut short/],
     'LONG.BAS': [Buffer.concat([Buffer.from([0xFF]), Buffer.alloc(70000)]), 'Not a program', /65,535 bytes/],
-    'REFUSED.BAS': [Buffer.from([0xFF, 0x09, 0x80, 0x0A, 0x00, 0x91, 0x20, 0x0D, 0, 0, 0]), 'Damaged', /At position \d+ .*marked/],
+    'REFUSED.BAS': [Buffer.from([0xFF, 0x09, 0x80, 0x0A, 0x00, 0x91, 0x20, 0x0D, 0, 0, 0]), 'Damaged', /^Byte \d+ of the file \(the tool's position \d+\) .*marked/],
     'UNKNOWN.BAS': [Buffer.from([0xFF, 0x01, 0x80, 0x0A, 0x00, 0x91, 0x20, 0xFD, 0x90, 0, 0, 0]), 'Listed', /tokens that GW-BASIC does not have/],
     'MISSING.BAS': [Buffer.from([0xFF, 0x01, 0x80, 0x14, 0x00, 0x89, 0x20, 0x0E, 0x2C, 0x01, 0x3A, 0x8D,
       0x20, 0x0E, 0x14, 0x00, 0x00, 0x01, 0x80, 0x1E, 0x00, 0x81, 0, 0, 0]), 'Listed', /does not have \(marked/],
@@ -376,11 +376,23 @@ async function main() {
     }
     toolWords = toolWords.split('\r\n').filter((line) => line.trim() !== '').join('\n');
     check(word === kMade[name][1] && kMade[name][2].test(said), 'the word and sentence of ' + name, word + ': ' + said);
+    if (name === 'EMPTY.BAS') {
+      const label = await page.textContent('#report-label');
+      check(/stops on it with GW-BASIC's error message/.test(label) && said.length > 0,
+        'an empty file is explained in words before the tool\'s failure line', label);
+      await shot(page, 'empty');
+    }
     check(name === 'NOTES.BAS' || report === toolWords, 'the tool\'s words for ' + name, JSON.stringify(report) + ' but the tool printed ' + JSON.stringify(toolWords));
     if (name === 'REFUSED.BAS') {
       const position = Number(/Position: (\d+)/.exec(toolWords)[1]);
       const mark = await page.$eval('#hex-view mark.refused', (element) => element.textContent).catch(() => null);
       check(mark !== null && Number.parseInt(mark, 16) === kMade[name][0][position - 2], 'the refused byte is marked', mark);
+      // One byte, one number: the sentence and the bytes name the byte the tool's position tells of.
+      const named = /^Byte (\d+) of the file \(the tool's position (\d+)\)/.exec(said);
+      const caption = await page.textContent('#hex-view p');
+      check(named !== null && Number(named[1]) === position - 1 && Number(named[2]) === position &&
+        caption.includes('byte ' + (position - 1) + ' (the tool\'s position ' + position + ')'),
+      'the refused byte is named as the tool names it', said + ' / ' + caption);
     }
     if (name === 'MISSING.BAS') {
       const marked = await page.$$eval('#listing .line-reference', (found) => found.map((element) => element.tagName + (element.classList.contains('missing') ? ' missing' : '')));
@@ -473,6 +485,14 @@ async function main() {
   check(decodeURI(await page.evaluate(() => location.hash)) === '#' + path.basename(largest) + ':' + middle,
     'the address holds the file and the line', await page.evaluate(() => location.hash));
   await shot(page, 'goto-line');
+  // A line that is not there: said beside Go, not in the search count, and cleared by a good Go.
+  await page.fill('#goto-line', '99999');
+  await page.press('#goto-line', 'Enter');
+  const missingSaid = [await page.textContent('#goto-status'), await page.textContent('#search-count')];
+  await page.fill('#goto-line', String(middle));
+  await page.press('#goto-line', 'Enter');
+  check(missingSaid[0] === 'No line 99999.' && missingSaid[1] === '' && await page.textContent('#goto-status') === '',
+    'a missing line is said beside Go, apart from the search count, and cleared', JSON.stringify(missingSaid));
   // A jump, Back and Forward.
   const jump = await page.evaluate(() => {
     const link = document.querySelector('#listing a.line-reference');
@@ -516,6 +536,26 @@ async function main() {
   check(variables.length > 0 && variables.every((name) => /^[A-Z][A-Z0-9.]*[%!#$]?(\(\))?$/.test(name)),
     'the Variables panel lists the variables', variables.slice(0, 10).join(' '));
   await shot(page, 'variables');
+  // Keywords that GW-BASIC stores as letters are keywords, no variables; the same letters as a
+  // name are one.
+  {
+    const letters = put('LETTERS.BAS', toolOutput(put('LETTERS.ASC', '10 OPEN "F" FOR OUTPUT AS 1\r\n' +
+      '20 OPEN "G" FOR APPEND AS #2:FIELD 2,20 AS N$\r\n30 DEF SEG:OPTION BASE 1\r\n' +
+      '40 CHAIN "B",10,ALL\r\n50 AS=2:PRINT AS;SEG\r\n'), 'L.ASC', ['/t']));
+    done = loaded(page);
+    await page.setInputFiles('#file-input', [letters]);
+    await done;
+    await chooseRow(page, 'LETTERS.BAS');
+    await page.waitForSelector('#variables dt', { timeout: 5000 }).catch(() => {});
+    const names = await page.$$eval('#variables dt', (terms) => terms.map((term) => term.textContent));
+    const uses = await page.$$eval('#variables dd', (found) => found.map((dd) => dd.textContent));
+    const keywords = await page.$$eval('#listing .keyword', (found) => found.map((element) => element.textContent));
+    check(names.join() === 'AS,N$,SEG' && uses[0] === '50' && uses[2] === '50' &&
+      ['OUTPUT', 'AS', 'APPEND', 'SEG', 'BASE', 'ALL'].every((word) => keywords.includes(word)),
+    'keywords stored as letters are keywords, never variables', names.join() + ' / ' + uses.join() + ' / ' + keywords.join(' '));
+    await shot(page, 'letter-keywords');
+    await chooseRow(page, path.basename(largest));
+  }
   // Wrap and text size.
   await page.check('#wrap');
   const wraps = await page.$eval('#listing', (element) => element.scrollWidth <= element.clientWidth + 1);
