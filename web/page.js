@@ -446,7 +446,9 @@
   // A path already there with the same bytes is the same file given again: it takes the earlier
   // one's row. With other bytes it is another file, and both stay: the newer one's path gets
   // " (2)", " (3)"..., so that no file is lost.
+  let listVersion = 0;  // counts the changes of the list's entries
   function putEntry(entry, make) {
+    listVersion++;
     const path = entry.path;
     let earlier = byPath.get(path);
     let again = false;
@@ -523,17 +525,16 @@
         }
         item.bytes = item.archive = null;
         done++;
-        if (entry !== null && !firstShown) {
-          firstShown = true;
-          refreshList();
-          choose(entry);
-        }
+        if (entry !== null && followPending(entry)) firstShown = true;
         await maybePause();
       }
     }
     working = false;
     refreshList();
     updateStatus();
+    // A file alone is shown; many are shown as their overview first.
+    if (!firstShown && chosen === null && entries.length === 1) choose(entries[0]);
+    else if (!firstShown && chosen === null && entries.length > 1) showOverview();
     // Every file is in: the tests wait for this.
     if (walking === 0) list.dispatchEvent(new CustomEvent('toktxt-loaded', { bubbles: true }));
   }
@@ -566,6 +567,63 @@
 
   // What the files are, by the library's kinds: " Kinds: 2 programs, 6 texts, 5 other files (1
   // quickbasic, 1 bsave, 3 other)."; empty while every file is a program.
+  // The counts of the files by outcome and by kind, as tables in the overview; a count chooses
+  // its files in the list's filter.
+  function showOverview() {
+    chosen = null;
+    shown = null;
+    drawRows();
+    byId('listing-section').hidden = true;
+    const overview = byId('overview');
+    overview.hidden = false;
+    byId('overview-summary').textContent = status.textContent;
+    const table = (caption, rows) => {
+      const element = document.createElement('table');
+      const title = document.createElement('caption');
+      title.textContent = caption;
+      element.append(title);
+      for (const [name, count, what, filter] of rows) {
+        const row = element.insertRow();
+        const head = document.createElement('th');
+        head.scope = 'row';
+        if (filter) {
+          const button = document.createElement('button');
+          button.type = 'button';
+          button.className = 'link';
+          button.textContent = name;
+          button.addEventListener('click', () => {
+            byId('filter-name').value = filter.name || '';
+            byId('filter-outcome').value = filter.word || '';
+            refreshList();
+            list.focus();
+          });
+          head.append(button);
+        } else {
+          head.textContent = name;
+        }
+        row.append(head);
+        row.insertCell().textContent = count.toLocaleString('en');
+        row.insertCell().textContent = what;
+      }
+      return element;
+    };
+    const byWord = new Map();
+    const byKind = new Map();
+    for (const entry of entries) {
+      byWord.set(entry.word, (byWord.get(entry.word) || 0) + 1);
+      const kind = entry.fileKind ? entry.fileKind.kind : 'not read';
+      if (!byKind.has(kind)) byKind.set(kind, { count: 0, hint: entry.fileKind ? entry.fileKind.hint : '' });
+      byKind.get(kind).count++;
+    }
+    byId('overview-tables').replaceChildren(
+      table('By outcome', Array.from(byWord, ([word, count]) => [word, count, '', { word }])),
+      table('By kind (the tool\'s words, as in its JSON report)', Array.from(byKind, ([kind, found]) =>
+        [kind, found.count, found.hint, null])));
+    if (location.hash !== '' && location.hash !== '#') {
+      history.pushState(null, '', location.pathname + location.search);
+    }
+  }
+
   function kindCounts() {
     const counted = (count, one, many) => count.toLocaleString('en') + ' ' + (count === 1 ? one : many);
     const others = new Map();
@@ -590,10 +648,33 @@
 
   // ---- The list: one row a file, only those in sight drawn.
 
+  // The entries in the order of their paths, folder by folder (a "/" before any other
+  // character), without case first; sorted again when the list has changed, at most every
+  // quarter second while files come.
+  let sorted = [];
+  let sortedVersion = -1;
+  let sortedAt = 0;
+  const sortKey = (entry) => entry.sortKey || (entry.sortKey = entry.path.toUpperCase().replace(/\//g, '\u0001'));
+  function sortedEntries() {
+    if (sortedVersion !== listVersion) {
+      if (!working || performance.now() - sortedAt > 250 || sortedVersion < 0) {
+        sorted = entries.slice().sort((a, b) => {
+          const ka = sortKey(a);
+          const kb = sortKey(b);
+          if (ka !== kb) return ka < kb ? -1 : 1;
+          return a.path < b.path ? -1 : a.path > b.path ? 1 : 0;
+        });
+        sortedVersion = listVersion;
+        sortedAt = performance.now();
+      }
+    }
+    return sorted;
+  }
+
   function refreshList() {
     const name = byId('filter-name').value.trim().toUpperCase();
     const word = byId('filter-outcome').value;
-    visible = entries.filter((entry) => (name === '' || entry.path.toUpperCase().includes(name)) &&
+    visible = sortedEntries().filter((entry) => (name === '' || entry.path.toUpperCase().includes(name)) &&
       (word === '' || entry.word === word));
     const any = entries.length > 0;
     list.hidden = !any;
@@ -624,7 +705,12 @@
       path.title = shownName(entry.path);
       const folder = document.createElement('span');
       folder.className = 'file-folder';
-      folder.textContent = shownName(entry.folder);
+      // Written right to left, so that a folder too long for the row loses its start, not its
+      // end; its text stays left to right inside.
+      const folderText = document.createElement('bdi');
+      folderText.dir = 'ltr';
+      folderText.textContent = shownName(entry.folder);
+      folder.append(folderText);
       const name = document.createElement('span');
       name.className = 'file-name';
       name.textContent = shownName(entry.name);
@@ -647,6 +733,7 @@
     if (row !== null) choose(visible[Number(row.dataset.index)]);
   });
   list.addEventListener('keydown', (event) => {
+    if (event.altKey || event.ctrlKey || event.metaKey) return;
     let at = visible.indexOf(chosen);
     const moves = { ArrowDown: 1, ArrowUp: -1, PageDown: 10, PageUp: -10 };
     if (event.key in moves) at = Math.max(0, Math.min(visible.length - 1, at + moves[event.key]));
@@ -753,15 +840,33 @@
     const listing = { pieces, starts, lineNumbers, numbers, lineOf, missing, drawn: 0,
       count: lineNumbers.length, lineElements: null, found: null };
     listingView.textContent = '';
+    const longest = Math.max(0, ...Array.from(numbers, (number) => String(number).length));
+    listingView.style.setProperty('--gutter', longest === 0 ? '0' : (longest + 1) + 'ch');
     return listing;
   }
 
   const escape = (text) => text.replace(/[&<>"]/g, (c) => kEscapes[c]);
 
   // The HTML of line `index` of a listing.
+  // A line is its gutter (the line number and the blank after it, right-aligned in a column as
+  // wide as the longest number) and its code, so that code starts in one column and a wrapped
+  // line goes on under its code.
   function lineHtml(listing, index) {
     const html = [];
-    for (let at = listing.starts[index]; at < listing.starts[index + 1]; at++) {
+    let at = listing.starts[index];
+    const end = listing.starts[index + 1];
+    let gutter = '';
+    if (at < end && listing.pieces[at].kind === 'line-number') {
+      gutter = '<span class="line-number">' + escape(listing.pieces[at].text) + '</span>';
+      at++;
+      const next = listing.pieces[at];
+      if (at < end && next.kind === 'text' && next.text.startsWith(' ') && next.text !== ' \n') {
+        gutter += ' ';
+        html.push(escape(next.text.slice(1)));
+        at++;
+      }
+    }
+    for (; at < end; at++) {
       const piece = listing.pieces[at];
       const text = escape(piece.text);
       if (piece.kind === 'text') {
@@ -778,7 +883,8 @@
     }
     const number = listing.lineNumbers[index];
     return '<span class="line"' + (number === null ? '' : ' data-line="' + number + '"') + '>' +
-      html.join('') + '</span>';
+      '<span class="gutter">' + gutter + '</span><span class="code">' + html.join('') +
+      '</span></span>';
   }
 
   // Draws the next lines of a listing shown, about `size` characters of HTML (all of them when
@@ -909,15 +1015,55 @@
     choose(entry, { line: null });
   }
 
+  // The heading: the file's folders, each a button that shows the folder's files in the list, and
+  // its name (with the program's name before it for a text tokenized).
+  function showHeading(entry) {
+    const heading = byId('listing-heading');
+    heading.textContent = '';
+    if (isTokenizedText(entry) && entry.output !== '') {
+      heading.append(shownName(entry.output) + ', tokenized from ');
+    }
+    const parts = entry.path.split('/');
+    parts.forEach((part, i) => {
+      if (i === parts.length - 1) {
+        const name = document.createElement('span');
+        name.className = 'heading-name';
+        name.textContent = shownName(part);
+        heading.append(name);
+        return;
+      }
+      const folder = document.createElement('button');
+      folder.type = 'button';
+      folder.className = 'link crumb';
+      folder.textContent = shownName(part);
+      folder.title = 'Show the files of ' + shownName(parts.slice(0, i + 1).join('/'));
+      folder.addEventListener('click', () => {
+        byId('filter-name').value = parts.slice(0, i + 1).join('/') + '/';
+        byId('filter-outcome').value = '';
+        refreshList();
+      });
+      heading.append(folder, '/');
+    });
+  }
+
+  // The next or previous file of the list (as filtered), by `step`.
+  function chooseBeside(step) {
+    if (visible.length === 0) return;
+    const at = visible.indexOf(chosen);
+    const next = at < 0 ? (step > 0 ? 0 : visible.length - 1) :
+      Math.max(0, Math.min(visible.length - 1, at + step));
+    if (visible[next] !== chosen) choose(visible[next], { keepFocus: true });
+  }
+
   // Shows an entry in the reader: at its top, or at line `line` (a line number).
   function choose(entry, how) {
     how = how || {};
     if (entry === undefined) return;
     chosen = entry;
     drawRows();
+    byId('overview').hidden = true;
     byId('listing-section').hidden = false;
-    byId('listing-heading').textContent = shownName(isTokenizedText(entry) && entry.output !== '' ?
-      entry.output + ', tokenized from ' + entry.path : entry.path);
+    showHeading(entry);
     showMessage(entry);
     showHexView(entry);
     byId('copy-status').textContent = '';
@@ -966,11 +1112,16 @@
       listingView.scrollTop;
   }
 
+  // The line chosen is marked and in the address (the step of the history is replaced: only
+  // jumps make new steps), and said to a screen reader with its text.
   function setCurrentLine(element, scroll) {
     if (currentLine !== null) currentLine.classList.remove('current');
     currentLine = element;
     if (element === null) return;
     element.classList.add('current');
+    if (element.dataset.line !== undefined && chosen !== null) {
+      record(chosen, Number(element.dataset.line), true);
+    }
     if (scroll) {
       listingView.scrollTop = Math.max(0, topInListing(element) - listingView.clientHeight / 3);
       listingView.scrollLeft = 0;  // a line begins with its number
@@ -1042,8 +1193,8 @@
       index = after;
     }
     const element = finishListing()[index];
-    setCurrentLine(element, true);
     if (!how || how.record !== false) record(chosen, Number(element.dataset.line), false);
+    setCurrentLine(element, true);
     return true;
   }
 
@@ -1056,13 +1207,39 @@
     const address = addressOf(entry, line);
     if (location.hash === address) return;
     const state = { path: entry.path, line };
-    if (replace || location.hash === '' || location.hash === '#') {
+    // The first file chosen is a step of its own after the page's, so that Back returns to the
+    // overview of the files instead of leaving the page.
+    if (replace && location.hash !== '' && location.hash !== '#') {
       history.replaceState(state, '', address);
     } else {
       history.pushState(state, '', address);
     }
   }
+  // The file and line of an address: {path, line}, or null.
+  function parseAddress(hash) {
+    const found = /^#(.*?)(?::(\d+))?$/.exec(hash);
+    if (found === null || found[1] === '') return null;
+    try {
+      return { path: decodeURI(found[1]).replace(/%23/g, '#'),
+        line: found[2] === undefined ? null : Number(found[2]) };
+    } catch (error) {
+      return null;
+    }
+  }
+  // The address the page was opened with (a reload), followed once its file is given again.
+  let pendingAddress = parseAddress(location.hash);
+  function followPending(entry) {
+    if (pendingAddress === null || entry.path !== pendingAddress.path) return false;
+    const line = pendingAddress.line;
+    pendingAddress = null;
+    choose(entry, { line, record: false, keepFocus: true });
+    return true;
+  }
   function followAddress() {
+    if (location.hash === '' || location.hash === '#') {
+      if (entries.length > 0) showOverview();
+      return;
+    }
     const found = /^#(.*?)(?::(\d+))?$/.exec(location.hash);
     if (found === null || found[1] === '') return;
     let path;
@@ -1079,6 +1256,10 @@
     else listingView.scrollTop = 0;
   }
   window.addEventListener('popstate', followAddress);
+  // Leaving the page drops every file read: the browser asks first.
+  window.addEventListener('beforeunload', (event) => {
+    if (entries.length > 0) event.preventDefault();
+  });
 
   // Jumps: a reference in the listing, or a line link of the panels.
   document.addEventListener('click', (event) => {
@@ -1090,8 +1271,8 @@
   function jumpFrom(fromLine, target) {
     if (fromLine && fromLine.dataset.line !== undefined) {
       // The line jumped from is a step of its own, so that Back returns to it.
-      if (currentLine !== fromLine) setCurrentLine(fromLine, false);
       record(chosen, Number(fromLine.dataset.line), false);
+      if (currentLine !== fromLine) setCurrentLine(fromLine, false);
     }
     goToLine(target);
   }
@@ -1231,13 +1412,33 @@
   byId('variables-panel').addEventListener('toggle', () => {
     if (byId('variables-panel').open && shown !== null) showVariables();
   });
-  byId('wrap').addEventListener('change', () => {
+  // A change of wrap or size keeps the line at the top of the view at the top.
+  function keepingPlace(change) {
+    const lines = shown === null ? [] : Array.from(listingView.children);
+    const top = listingView.scrollTop;
+    const first = lines.find((line) => line.offsetTop + line.offsetHeight > top);
+    const within = first === undefined ? 0 : top - first.offsetTop;
+    const part = first === undefined || first.offsetHeight === 0 ? 0 : within / first.offsetHeight;
+    change();
+    if (first !== undefined) {
+      listingView.scrollTop = first.offsetTop + part * first.offsetHeight;
+    }
+  }
+  byId('wrap').addEventListener('change', () => keepingPlace(() => {
     listingView.classList.toggle('wrap', byId('wrap').checked);
-  });
-  byId('text-size').addEventListener('change', () => {
+  }));
+  byId('text-size').addEventListener('change', () => keepingPlace(() => {
     listingView.style.fontSize = byId('text-size').value + 'rem';
-  });
+  }));
   byId('print').addEventListener('click', () => window.print());
+  byId('next-file').addEventListener('click', () => chooseBeside(1));
+  byId('previous-file').addEventListener('click', () => chooseBeside(-1));
+  byId('show-overview').addEventListener('click', showOverview);
+  document.addEventListener('keydown', (event) => {
+    if (!event.altKey || (event.key !== 'PageDown' && event.key !== 'PageUp')) return;
+    event.preventDefault();
+    chooseBeside(event.key === 'PageDown' ? 1 : -1);
+  });
   // Print gives the whole listing.
   window.addEventListener('beforeprint', () => {
     if (shown !== null) finishListing();
@@ -1342,9 +1543,11 @@
     notices.clear();
     byPath.clear();
     upperPaths.clear();
+    listVersion++;
     chosen = null;
     shown = null;
     byId('listing-section').hidden = true;
+    byId('overview').hidden = true;
     refreshList();
     updateStatus();
     byId('file-input').value = '';

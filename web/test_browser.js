@@ -414,7 +414,8 @@ async function main() {
     const walker = document.createTreeWalker(document.getElementById('listing'), NodeFilter.SHOW_TEXT);
     for (let node = walker.nextNode(); node !== null; node = walker.nextNode()) {
       const parent = node.parentElement;
-      const kind = parent.classList.contains('line') ? 'text' : parent.classList[parent.classList.length - 1];
+      const kind = ['line', 'gutter', 'code'].some((name) => parent.classList.contains(name)) ? 'text' :
+        parent.classList[parent.classList.length - 1];
       const last = leaves[leaves.length - 1];
       if (last !== undefined && last.kind === kind && kind === 'text') last.text += node.textContent;
       else leaves.push({ kind, text: node.textContent });
@@ -574,13 +575,23 @@ async function main() {
   check(await page.$eval('#listing', (element) => element.scrollTop) === 0, 'a new file opens at its top');
   // The keyboard: the list is one stop, its arrows choose the file; the skip link leads to the
   // listing, whose arrows choose a line and Enter follows its reference.
+  // The list is sorted by path; its arrows choose the next and the previous file.
+  const listed = (await rowsText(page)).map((row) => row.split(' | ')[0]);
+  check(listed.join() === listed.slice().sort((a, b) => a.toUpperCase() < b.toUpperCase() ? -1 : 1).join(),
+    'the list is sorted by path', listed.join());
   await page.focus('#file-list');
-  await page.keyboard.press('ArrowUp');
-  check(await page.textContent('#listing-heading') === path.basename(largest),
-    'the up arrow in the list chooses the file before', await page.textContent('#listing-heading'));
   await page.keyboard.press('ArrowDown');
-  check(await page.textContent('#listing-heading') === 'DEMO.BAS', 'the down arrow the next one',
+  check(await page.textContent('#listing-heading') === listed[listed.indexOf('DEMO.BAS') + 1],
+    'the down arrow in the list chooses the next file', await page.textContent('#listing-heading'));
+  await page.keyboard.press('ArrowUp');
+  check(await page.textContent('#listing-heading') === 'DEMO.BAS', 'the up arrow the one before',
     await page.textContent('#listing-heading'));
+  // Alt+PageDown and Alt+PageUp, anywhere: the next and previous file.
+  await page.keyboard.press('Alt+PageDown');
+  const nextByKey = await page.textContent('#listing-heading');
+  await page.keyboard.press('Alt+PageUp');
+  check(nextByKey === listed[listed.indexOf('DEMO.BAS') + 1] && await page.textContent('#listing-heading') === 'DEMO.BAS',
+    'Alt+PageDown and Alt+PageUp open the next and the previous file', nextByKey);
   await page.click('h1');
   await page.keyboard.press('Shift+Tab');
   const firstStop = await page.evaluate(() => document.activeElement.className);
@@ -622,6 +633,156 @@ async function main() {
   check(pages >= Math.floor(lines / 80), 'the printed listing runs over its pages', pages + ' pages for ' + lines + ' lines');
   figure('print.pdf: ' + pages + ' pages');
   await page.emulateMedia({ media: 'screen' });
+
+  // Step 3b: a code viewer. The line numbers in a gutter, the code in one column, wrapped lines
+  // under their code; the address follows the line chosen and is honoured after a reload once
+  // the same files are given again; the place kept when size or wrap change; Back stays within
+  // the page, and leaving it is asked first; the overview after many files; the path heading
+  // with its folders; the end of a long path in sight in its row.
+  {
+    await page.click('#clear');
+    done = loaded(page);
+    await page.setInputFiles('#file-input', [largest]);
+    await done;
+    await listingText(page);
+    const columns = await page.evaluate(() => {
+      const lefts = new Set();
+      const digits = new Set();
+      for (const line of document.querySelectorAll('#listing .line[data-line]')) {
+        lefts.add(Math.round(line.querySelector('.code').getBoundingClientRect().left - line.getBoundingClientRect().left));
+        digits.add(line.dataset.line.length);
+      }
+      return { lefts: [...lefts], digits: [...digits] };
+    });
+    check(columns.lefts.length === 1 && (columns.digits.length >= 2 || corpus.length === 0),
+      'the code starts in one column for line numbers of ' + columns.digits.join(', ') + ' digits', JSON.stringify(columns));
+    await page.check('#wrap');
+    const wrapped = await page.evaluate(() => {
+      let best = null;
+      for (const line of document.querySelectorAll('#listing .line[data-line]')) {
+        if (best === null || line.offsetHeight > best.offsetHeight) best = line;
+      }
+      const code = best.querySelector('.code');
+      const range = document.createRange();
+      range.selectNodeContents(code);
+      const rects = Array.from(range.getClientRects()).filter((rect) => rect.width > 0);
+      const left = code.getBoundingClientRect().left;
+      return { line: best.dataset.line, rows: new Set(rects.map((rect) => Math.round(rect.top))).size,
+        under: rects.every((rect) => rect.left >= left - 1),
+        numberBefore: best.querySelector('.line-number').getBoundingClientRect().right <= left };
+    });
+    check(wrapped.rows > 1 && wrapped.under && wrapped.numberBefore, 'a wrapped line goes on under its code, not under its number', JSON.stringify(wrapped));
+    await page.evaluate((line) => document.querySelector('#listing .line[data-line="' + line + '"]').scrollIntoView(), wrapped.line);
+    await shot(page, 'wrapped-gutter');
+    await page.uncheck('#wrap');
+    // The address follows the line chosen with the arrows.
+    await page.focus('#listing');
+    for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowDown');
+    const chosenLine = await page.$eval('#listing .line.current', (line) => line.dataset.line);
+    check(decodeURI(await page.evaluate(() => location.hash)) === '#' + path.basename(largest) + ':' + chosenLine,
+      'the address follows the line chosen with the arrows', await page.evaluate(() => location.hash));
+    // The place: the line at the top of the view stays there when size and wrap change.
+    const topLine = () => page.evaluate(() => {
+      const view = document.getElementById('listing');
+      return Array.from(view.children).find((line) => line.offsetTop + line.offsetHeight > view.scrollTop + 1).dataset.line;
+    });
+    await page.evaluate(() => {
+      const view = document.getElementById('listing');
+      view.scrollTop = view.children[Math.floor(view.children.length * 0.8)].offsetTop;
+    });
+    const before = await topLine();
+    await page.selectOption('#text-size', '1.4');
+    const afterSize = await topLine();
+    await page.check('#wrap');
+    const afterWrap = await topLine();
+    await page.uncheck('#wrap');
+    await page.selectOption('#text-size', '0.95');
+    const afterBoth = await topLine();
+    check(afterSize === before && afterWrap === before && afterBoth === before,
+      'the line at the top of the view stays there when size and wrap change', [before, afterSize, afterWrap, afterBoth].join(' '));
+
+    // A reload: the address is honoured once its file is given again; Back stays in the page,
+    // and leaving it is asked first.
+    const again = await newPage(1280, 800);
+    const dialogs = [];
+    again.on('dialog', (dialog) => {
+      dialogs.push(dialog.type());
+      dialog.dismiss().catch(() => {});
+    });
+    await again.goto('file://' + path.join(pageDir, 'index.html') + '#' + encodeURI(path.basename(largest)) + ':' + chosenLine);
+    await again.evaluate(() => toktxt.ready);
+    done = loaded(again);
+    await again.setInputFiles('#file-input', [largest, sample]);
+    await done;
+    const reloaded = await again.evaluate(() => {
+      const line = document.querySelector('#listing .line.current');
+      const view = document.getElementById('listing').getBoundingClientRect();
+      return { heading: document.getElementById('listing-heading').textContent, line: line && line.dataset.line,
+        seen: line !== null && line.getBoundingClientRect().top >= view.top && line.getBoundingClientRect().bottom <= view.bottom };
+    });
+    check(reloaded.heading === path.basename(largest) && reloaded.line === chosenLine && reloaded.seen,
+      'after a reload the address is honoured once the same files are given again', JSON.stringify(reloaded));
+    await chooseRow(again, 'DEMO.BAS');
+    await again.goBack();
+    check(await again.textContent('#listing-heading') === path.basename(largest), 'Back returns to the file before');
+    await again.click('#listing .line >> nth=2');
+    await again.goBack({ timeout: 3000 }).catch(() => {});
+    await again.waitForTimeout(300);
+    check(again.url().startsWith('file://') && /2 files/.test(await again.textContent('#status')) && dialogs.includes('beforeunload'),
+      'Back past the first file asks before leaving the page, and the files stay', again.url() + ' ' + dialogs.join());
+    await again.context().close();
+
+    // Many files: the overview first, its counts choose their files.
+    await page.click('#clear');
+    done = loaded(page);
+    await page.setInputFiles('#file-input', [largest, sample, path.join(made, 'QB.BAS')]);
+    await done;
+    const overview = await page.evaluate(() => ({ shown: !document.getElementById('overview').hidden,
+      listing: !document.getElementById('listing-section').hidden,
+      rows: Array.from(document.querySelectorAll('#overview tr'), (row) => row.textContent) }));
+    check(overview.shown && !overview.listing && overview.rows.some((row) => row.startsWith('Listed2')) &&
+      overview.rows.some((row) => row.startsWith('quickbasic1A QuickBASIC program')),
+    'after many files the overview is shown, with the counts by outcome and by kind', JSON.stringify(overview));
+    await shot(page, 'overview');
+    await page.click('#overview button:has-text("Not a program")');
+    check((await rowsText(page)).join() === 'QB.BAS | Not a program', 'a count of the overview shows its files', (await rowsText(page)).join());
+    await page.selectOption('#filter-outcome', '');
+
+    // The path heading with its folders; a long path keeps its end in sight in its row.
+    const longFolder = path.join(workDir, 'long', 'AN_ARCHIVE_OF_GAMES_FROM_MANY_DISKS_COLLECTED_OVER_YEARS', 'PROGRAMS', 'OLD');
+    fs.mkdirSync(longFolder, { recursive: true });
+    fs.copyFileSync(sample, path.join(longFolder, 'FOPEN1.BAS'));
+    await page.click('#clear');
+    done = loaded(page);
+    await page.setInputFiles('#folder-input', path.join(workDir, 'long'));
+    await done;
+    const crumbs = await page.$$eval('#listing-heading .crumb', (found) => found.map((button) => button.textContent));
+    check(crumbs.join('/') === 'long/AN_ARCHIVE_OF_GAMES_FROM_MANY_DISKS_COLLECTED_OVER_YEARS/PROGRAMS/OLD' &&
+      await page.textContent('#listing-heading .heading-name') === 'FOPEN1.BAS', 'the heading shows the path with its folders', crumbs.join(' / '));
+    const rowEnd = await page.evaluate(() => {
+      const folder = document.querySelector('.file-row .file-folder');
+      const text = folder.querySelector('bdi').firstChild;
+      const box = folder.getBoundingClientRect();
+      const charBox = (at) => {
+        const range = document.createRange();
+        range.setStart(text, at);
+        range.setEnd(text, at + 1);
+        return range.getBoundingClientRect();
+      };
+      const last = charBox(text.length - 1);
+      const first = charBox(0);
+      const name = document.querySelector('.file-row .file-name');
+      return { cut: folder.scrollWidth > folder.clientWidth, endSeen: last.left >= box.left - 1 && last.right <= box.right + 1,
+        startHidden: first.left < box.left, nameWhole: name.scrollWidth <= name.clientWidth };
+    });
+    check(rowEnd.cut && rowEnd.endSeen && rowEnd.startHidden && rowEnd.nameWhole,
+      'a long path in its row loses its start, never its end or the name', JSON.stringify(rowEnd));
+    await page.click('#listing-heading .crumb >> nth=2');
+    check(await page.inputValue('#filter-name') === 'long/AN_ARCHIVE_OF_GAMES_FROM_MANY_DISKS_COLLECTED_OVER_YEARS/PROGRAMS/',
+      'a folder of the heading shows its files in the list', await page.inputValue('#filter-name'));
+    await shot(page, 'long-path');
+    await page.fill('#filter-name', '');
+  }
 
   // Step 4: a folder chosen, a ZIP dropped; Download all.
   await page.click('#clear');
