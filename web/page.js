@@ -41,6 +41,8 @@
   const queue = [];
   const notices = new Set();  // sentences on what could not be taken, shown with the counts
   let working = false;
+  // Counts the times the list was cleared: work of an earlier list stops where it stands.
+  let generation = 0;
   let walking = 0;  // dropped folders still being walked
   let done = 0;
   let loadStart = 0;
@@ -301,18 +303,22 @@
     }
     walking += walks.length;
     enqueue(items);
+    const mine = generation;
     for (const walk of walks) {
-      walk.then((found) => {
+      walk.then(() => {
+        if (mine !== generation) return;  // the list was cleared meanwhile
         walking--;
-        enqueue(found);
+        enqueue([]);
       });
     }
   }
 
-  // The .BAS, .ASC and .ZIP files of a dropped folder, at any depth, with their paths.
+  // Every file of a dropped folder, at any depth, with its path, into the queue as it is found.
+  // The files of each batch the browser gives, and the folders below, are read side by side.
   async function walkFolder(folder, prefix) {
-    const found = [];
+    const mine = generation;
     const reader = folder.createReader();
+    const below = [];
     for (;;) {
       const batch = await new Promise((resolve) => reader.readEntries(resolve, () => {
         // Chromium reads no dropped folder in a page opened from a file (file://).
@@ -320,17 +326,18 @@
           'with "Choose a folder…" instead.');
         resolve([]);
       }));
-      if (batch.length === 0) break;
+      if (batch.length === 0 || mine !== generation) break;
+      const files = await Promise.all(batch.filter((entry) => !entry.isDirectory).map((entry) =>
+        new Promise((resolve) => entry.file((file) => resolve({ path: prefix + entry.name, file,
+          chosen: false }), () => resolve({ path: prefix + entry.name, bytes: null, chosen: false,
+          why: 'The browser could not read the file.' })))));
       for (const entry of batch) {
-        if (entry.isDirectory) {
-          found.push(...await walkFolder(entry, prefix + entry.name + '/'));
-        } else {
-          const file = await new Promise((resolve) => entry.file(resolve, () => resolve(null)));
-          if (file !== null) found.push({ path: prefix + entry.name, file, chosen: false });
-        }
+        if (entry.isDirectory) below.push(walkFolder(entry, prefix + entry.name + '/'));
       }
+      if (mine !== generation) break;
+      enqueue(files);
     }
-    return found;
+    await Promise.all(below);
   }
 
   function takeChosen(fileList, fromFolder) {
@@ -376,7 +383,7 @@
   // A file taken in: its bytes, or null with a sentence on why it was not read. A large file is
   // read whole only when it is a ZIP file.
   async function readFile(item) {
-    if (item.bytes || item.member) return item;
+    if (item.bytes || item.member || item.bytes === null) return item;
     try {
       const size = item.file.size;
       if (size > kFileLimit) {
@@ -506,17 +513,19 @@
   // fails is told of in its row, and the others go on), and redraws the list once a slice.
   async function work() {
     working = true;
+    const mine = generation;
     loadStart = loadStart || performance.now();
     await toktxt.ready;
     let firstShown = chosen !== null;
     sliceStart = performance.now();
-    while (queue.length > 0) {
+    while (queue.length > 0 && mine === generation) {
       // Files are read many at a time: each read waits on the browser. Members of a ZIP are
       // unpacked one at a time, in takeItem.
       const batch = [];
       while (batch.length < 64 && queue.length > 0) batch.push(queue.shift());
       const read = await Promise.all(batch.map(readFile));
       for (const item of read) {
+        if (mine !== generation) break;
         let entry = null;
         try {
           entry = await takeItem(item);
@@ -530,11 +539,18 @@
       }
     }
     working = false;
+    if (mine !== generation) {
+      // Cleared: what came since is the new list's.
+      progress.hidden = true;
+      if (queue.length > 0) work();
+      else updateStatus();
+      return;
+    }
     refreshList();
     updateStatus();
     // A file alone is shown; many are shown as their overview first.
-    if (!firstShown && chosen === null && entries.length === 1) choose(entries[0]);
-    else if (!firstShown && chosen === null && entries.length > 1) showOverview();
+    if (walking === 0 && !firstShown && chosen === null && entries.length === 1) choose(entries[0]);
+    else if (walking === 0 && !firstShown && chosen === null && entries.length > 1) showOverview();
     // Every file is in: the tests wait for this.
     if (walking === 0) list.dispatchEvent(new CustomEvent('toktxt-loaded', { bubbles: true }));
   }
@@ -1539,11 +1555,16 @@
   byId('download-all').addEventListener('click', downloadAll);
 
   byId('clear').addEventListener('click', () => {
+    generation++;
+    queue.length = 0;
+    walking = 0;
+    done = 0;
     entries.length = 0;
     notices.clear();
     byPath.clear();
     upperPaths.clear();
     listVersion++;
+    sortedVersion = -1;
     chosen = null;
     shown = null;
     byId('listing-section').hidden = true;
@@ -1555,15 +1576,40 @@
     history.replaceState(null, '', location.pathname + location.search);
   });
 
-  // Every entry again, when an option that changes them changes.
-  function reprocessAll() {
-    for (const entry of entries) {
-      process(entry);
-      if (!hasOutput(entry)) entry.output = '';
+  // Every entry again, when an option that changes them changes: in slices, with the progress
+  // bar, the file shown first; a newer change or Clear stops an older one.
+  let reprocessing = 0;
+  async function reprocessAll() {
+    const mine = ++reprocessing;
+    const listGeneration = generation;
+    if (chosen !== null) {
+      process(chosen);
+      if (!hasOutput(chosen)) chosen.output = '';
+      choose(chosen, { record: false, keepFocus: true });
     }
+    const all = entries.slice();
+    let start = performance.now();
+    progress.hidden = false;
+    progress.max = all.length;
+    for (let i = 0; i < all.length; i++) {
+      if (all[i] !== chosen) {
+        process(all[i]);
+        if (!hasOutput(all[i])) all[i].output = '';
+      }
+      if (performance.now() - start > kSlice) {
+        progress.value = i;
+        status.textContent = 'Applying the options: ' + i.toLocaleString('en') + ' of ' +
+          all.length.toLocaleString('en') + ' files…';
+        await pause();
+        if (mine !== reprocessing || listGeneration !== generation) return;
+        start = performance.now();
+      }
+    }
+    progress.hidden = true;
+    listVersion++;
     refreshList();
     updateStatus();
-    if (chosen !== null) choose(chosen, { record: false, keepFocus: true });
+    list.dispatchEvent(new CustomEvent('toktxt-reprocessed', { bubbles: true }));
   }
 
   // ---- Events.

@@ -1145,6 +1145,120 @@ async function main() {
   check(timing.took < 3000, 'the 2,000 files are listed in under 3 s', Math.round(timing.took) + ' ms');
   check(timing.longest <= 100, 'no task of the main thread over 100 ms', Math.round(timing.longest) + ' ms');
   await served.context().close();
+
+  // Step 5b: cancel and speed. Clear stops a load in progress; a dropped folder is read in
+  // parallel (its time); 10,000 files dropped at once, some differing from another only in case
+  // (the time to the last row, the longest task, none lost); an option changed over all of them
+  // in slices.
+  {
+    const fast = await newPage(1280, 800);
+    await fast.goto(base + 'index.html');
+    await fast.evaluate(() => toktxt.ready);
+    // Drops window.dropped: the transfer is made in a task before the one of the drop, so that
+    // the page's own tasks are measured, from the drop to the last row.
+    const dropFiles = async (target) => {
+      await target.evaluate(() => {
+        window.transfer = new DataTransfer();
+        for (const file of window.dropped) window.transfer.items.add(file);
+      });
+      return target.evaluate(() => new Promise((resolve) => {
+        let longest = 0;
+        let start = 0;
+        const observer = new PerformanceObserver((found) => {
+          for (const task of found.getEntries()) longest = Math.max(longest, task.duration);
+        });
+        document.addEventListener('toktxt-loaded', () => {
+          const took = performance.now() - start;
+          setTimeout(() => {
+            observer.disconnect();
+            resolve({ took, longest });
+          }, 50);
+        }, { once: true });
+        setTimeout(() => {
+          start = performance.now();
+          observer.observe({ type: 'longtask' });
+          document.getElementById('drop-zone').dispatchEvent(new DragEvent('drop',
+            { dataTransfer: window.transfer, bubbles: true, cancelable: true }));
+        }, 100);
+      }));
+    };
+    // The files: the corpus and the tool's listings of it, under 10,000 names, every 50th with a
+    // twin of its name in other case holding the other file.
+    await fast.evaluate(async (names) => {
+      const bases = [];
+      for (const name of names) bases.push(new Uint8Array(await (await fetch('many/' + encodeURI(name))).arrayBuffer()));
+      window.dropped = [];
+      for (let i = 0; window.dropped.length < 10000; i++) {
+        const name = 'F' + String(i).padStart(5, '0') + (i % 2 === 0 ? '.BAS' : '.ASC');
+        window.dropped.push(new File([bases[i % bases.length]], name));
+        if (i % 50 === 0) window.dropped.push(new File([bases[(i + 1) % bases.length]], name.toLowerCase()));
+      }
+    }, manyPaths.slice(0, 80));
+    // Clear while it loads.
+    await fast.evaluate(() => {
+      const transfer = new DataTransfer();
+      for (const file of window.dropped) transfer.items.add(file);
+      document.getElementById('drop-zone').dispatchEvent(new DragEvent('drop',
+        { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    });
+    await fast.waitForTimeout(150);
+    const midway = await fast.textContent('#status');
+    await fast.click('#clear');
+    await fast.waitForTimeout(1500);
+    const afterClear = { status: await fast.textContent('#status'), rows: (await rowsText(fast)).length };
+    check(/^Reading/.test(midway) && afterClear.status === 'Ready: no files yet.' && afterClear.rows === 0,
+      'Clear stops a load in progress', midway + ' / ' + JSON.stringify(afterClear));
+    done = loaded(fast);
+    await fast.setInputFiles('#file-input', [sample]);
+    await done;
+    check((await rowsText(fast)).join() === 'DEMO.BAS | Listed', 'after Clear the next files are taken alone', (await rowsText(fast)).join());
+    await fast.click('#clear');
+
+    // A folder dropped for real, read in parallel.
+    done = loaded(fast);
+    const folderStart = Date.now();
+    const cdp = await fast.context().newCDPSession(fast);
+    for (const type of ['dragEnter', 'dragOver', 'drop']) {
+      await cdp.send('Input.dispatchDragEvent', { type, x: 150, y: 250, data: { items: [], files: [many], dragOperationsMask: 1 } });
+    }
+    await done;
+    const folderTook = Date.now() - folderStart;
+    const folderStatus = await fast.textContent('#status');
+    figure('2,000 files dropped as a folder: ' + folderTook + ' ms to the last row');
+    check(/^2,000 files/.test(folderStatus) && folderTook < 5000, 'a dropped folder of 2,000 files is read in under 5 s', folderTook + ' ms: ' + folderStatus);
+    await fast.click('#clear');
+
+    const timing = await dropFiles(fast);
+    const status10k = await fast.textContent('#status');
+    const count = await fast.evaluate(() => window.dropped.length);
+    figure(count.toLocaleString('en') + ' files dropped: ' + Math.round(timing.took) + ' ms to the last row, the longest task ' +
+      Math.round(timing.longest) + ' ms');
+    check(status10k.startsWith(count.toLocaleString('en') + ' files'), 'none of ' + count.toLocaleString('en') + ' files dropped is lost', status10k);
+    check(timing.longest <= 100, 'no task of the main thread over 100 ms while 10,000 files come', Math.round(timing.longest) + ' ms');
+    await shot(fast, 'ten-thousand');
+    // An option over every file, in slices.
+    await fast.click('#options summary');
+    const option = await fast.evaluate(() => new Promise((resolve) => {
+      let longest = 0;
+      const observer = new PerformanceObserver((found) => {
+        for (const task of found.getEntries()) longest = Math.max(longest, task.duration);
+      });
+      observer.observe({ type: 'longtask' });
+      const start = performance.now();
+      document.addEventListener('toktxt-reprocessed', () => {
+        const took = performance.now() - start;
+        setTimeout(() => {
+          observer.disconnect();
+          resolve({ took, longest });
+        }, 50);
+      }, { once: true });
+      document.getElementById('option-gwbasic').click();
+    }));
+    figure('an option changed over ' + count.toLocaleString('en') + ' files: ' + Math.round(option.took) + ' ms, the longest task ' +
+      Math.round(option.longest) + ' ms');
+    check(option.longest <= 100, 'an option changed over every file is applied in slices', Math.round(option.longest) + ' ms');
+    await fast.context().close();
+  }
   done = loaded(page);
   await page.setInputFiles('#folder-input', many);
   await done;
