@@ -135,6 +135,9 @@ Decoded Decode(std::span<const std::uint8_t> text, const Options& options,
   decoded.chain_holds = result.outcome == Outcome::kConverted && chain.holds();
   result.position = state.read_position;
   result.listing = state.listing.Take();
+  if (parts.spans) {
+    MarkLetterKeywords(result.listing, result.spans);
+  }
   result.corrupt_seen = state.corrupt_seen;
   result.lines = state.lines;
   result.unknown_tokens = state.unknown_tokens;

@@ -144,6 +144,11 @@ class LineChain {
   bool holds_ = true;
 };
 
+// The keywords that GW-BASIC keeps as letters (OPEN ... FOR OUTPUT AS, FIELD ... AS, DEF SEG,
+// OPTION BASE, CHAIN ... ALL), marked as keywords in the spans of `listing` where their statement
+// reads them (annotate.cpp).
+void MarkLetterKeywords(std::string_view listing, std::vector<Span>& spans);
+
 // The parts of an annotated listing as the decoder marks them: where each starts and what it
 // is. A part ends where the next one starts; Spans makes them whole (annotate.cpp).
 class SpanRecorder {

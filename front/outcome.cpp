@@ -51,10 +51,13 @@ std::string EndOfInputSentence(std::size_t lines) {
          "of it.";
 }
 
+// The tool's "Position: N" tells of byte N - 1, counted from 1: both numbers are said, so that
+// the page's bytes and the tool's words name one byte.
 std::string RefusedTokenSentence(std::size_t position, bool fix_advice) {
-  return "At position " + std::to_string(position - 1) +
-         " the file holds a byte that no GW-BASIC program holds there (marked in the bytes "
-         "below), so no listing is made: " +
+  return "Byte " + std::to_string(position - 1) + " of the file (the tool's position " +
+         std::to_string(position) +
+         ") is one that no GW-BASIC program holds there (marked in the bytes below), so no "
+         "listing is made: " +
          (fix_advice ? "the file looks damaged by a text transfer, which the repair (/F) may "
                        "undo."
                      : "the file is damaged, or it is not a GW-BASIC program.");
@@ -141,6 +144,11 @@ ProgramReport ReportConversion(const Conversion& conversion, const ReportContext
                      HintLine(context.kind, context.look)) {
         report.lines.emplace_back(*hint);
         report.sentence = std::string(*hint) + ".";
+      } else if (context.kind == FileKind::kOther) {
+        report.sentence =
+            "The file is neither a GW-BASIC program nor a text: it holds bytes that no text "
+            "holds, so it is data of some other kind (an image, a document, a program of another "
+            "system).";
       }
       break;
     case Outcome::kProtected:

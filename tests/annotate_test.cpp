@@ -186,6 +186,79 @@ TEST(Annotate, KindsOfOneLine) {
   }
 }
 
+// Words that GW-BASIC stores as letters are keywords in the statements that read them, and
+// names elsewhere.
+TEST(Annotate, KeywordsStoredAsLetters) {
+  const AnnotateCase cases[] = {
+      {"OPEN ... FOR OUTPUT AS",
+       Keyword("OPEN") + Text(" \"F\" ") + Keyword("FOR") + Text(" OUTPUT AS 1"),
+       {{"OPEN", kKeyword},
+        {" ", kText},
+        {"\"F\"", kString},
+        {" ", kText},
+        {"FOR", kKeyword},
+        {" ", kText},
+        {"OUTPUT", kKeyword},
+        {" ", kText},
+        {"AS", kKeyword},
+        {" 1", kText}}},
+      {"APPEND, and AS after a #",
+       Keyword("OPEN") + Text(" F$ ") + Keyword("FOR") + Text(" APPEND AS #2"),
+       {{"OPEN", kKeyword},
+        {" F$ ", kText},
+        {"FOR", kKeyword},
+        {" ", kText},
+        {"APPEND", kKeyword},
+        {" ", kText},
+        {"AS", kKeyword},
+        {" #2", kText}}},
+      {"FIELD ... AS, names beside",
+       Keyword("FIELD") + Text(" 1, 20 AS A$, 10 AS BASE$"),
+       {{"FIELD", kKeyword},
+        {" 1, 20 ", kText},
+        {"AS", kKeyword},
+        {" A$, 10 ", kText},
+        {"AS", kKeyword},
+        {" BASE$", kText}}},
+      {"DEF SEG, and SEG as a name after the colon",
+       Keyword("DEF") + Text(" SEG:SEG=1"),
+       {{"DEF", kKeyword}, {" ", kText}, {"SEG", kKeyword}, {":SEG=1", kText}}},
+      {"OPTION BASE",
+       Keyword("OPTION") + Text(" BASE 1"),
+       {{"OPTION", kKeyword}, {" ", kText}, {"BASE", kKeyword}, {" 1", kText}}},
+      {"CHAIN ... ALL",
+       Keyword("CHAIN") + Text(" \"B\",10,ALL"),
+       {{"CHAIN", kKeyword}, {" ", kText}, {"\"B\"", kString}, {",10,", kText}, {"ALL", kKeyword}}},
+      {"the same letters elsewhere are names",
+       Keyword("PRINT") + Text(" AS;ALL;OUTPUT;ASK"),
+       {{"PRINT", kKeyword}, {" AS;ALL;OUTPUT;ASK", kText}}},
+      {"a name before the statement, a keyword after THEN",
+       Text("AS=1:") + Keyword("IF") + Text(" AS ") + Keyword("THEN") + Text(" ") +
+           Keyword("OPEN") + Text(" \"F\" ") + Keyword("FOR") + Text(" ") + Keyword("INPUT") +
+           Text(" AS 1"),
+       {{"AS=1:", kText},
+        {"IF", kKeyword},
+        {" AS ", kText},
+        {"THEN", kKeyword},
+        {" ", kText},
+        {"OPEN", kKeyword},
+        {" ", kText},
+        {"\"F\"", kString},
+        {" ", kText},
+        {"FOR", kKeyword},
+        {" ", kText},
+        {"INPUT", kKeyword},
+        {" ", kText},
+        {"AS", kKeyword},
+        {" 1", kText}}},
+  };
+  for (const AnnotateCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Parts(Program().Line(10, c.statements).Build(), c.options),
+              LineStart("10") + c.parts + std::vector<Part>{kLineEnd});
+  }
+}
+
 TEST(Annotate, LinesAndOutcomes) {
   const Bytes two_lines = Program()
                               .Line(10, Keyword("GOSUB") + Text(" ") + LineReference(65535))

@@ -114,6 +114,17 @@ TEST(Outcome, OnlyATextFoundByTheWalkIsPassedOver) {
       {});
   EXPECT_EQ(other.result, ProgramResult::kNotConverted);
   EXPECT_EQ(other.lines, (std::vector<std::string>{"no Binary GWBasic file"}));
+  // The page's sentence: a text is perhaps a listing to tokenize, any other file is data of
+  // another kind, never "a text".
+  const auto sentence_of = [](FileKind kind) {
+    return ReportConversion(Of(Outcome::kNotTokenized),
+                            {.input = "O.BAS", .output = "O.ASC", .kind = kind}, {})
+        .sentence;
+  };
+  EXPECT_NE(sentence_of(FileKind::kText).find("perhaps it is already text"), std::string::npos);
+  EXPECT_NE(sentence_of(FileKind::kOther).find("neither a GW-BASIC program nor a text"),
+            std::string::npos);
+  EXPECT_EQ(sentence_of(FileKind::kOther).find("already text"), std::string::npos);
   // A protected program found by the walk is refused all the same.
   EXPECT_EQ(ReportConversion(Of(Outcome::kProtected),
                              {.input = "D/P.BAS", .output = "D/P.ASC", .found_by_walk = true}, {})

@@ -6,8 +6,8 @@
 # opened straight from a folder (file://), so each module is also written as a script of its
 # bytes in base64 (toktxt-simd.wasm.js, toktxt.wasm.js), which such a page loads instead.
 # fflate.js (read and write ZIP files, from web/package.json's pinned fflate, installed here with
-# npm ci) is loaded when a ZIP file comes or "Download all" is pressed. OUT_DIR/npm is the npm
-# package toktxt (npm/build.sh).
+# npm ci) and archive.js (the page's reading of ZIP files over it) are loaded when a ZIP file
+# comes or "Download all" is pressed. OUT_DIR/npm is the npm package toktxt (npm/build.sh).
 set -euo pipefail
 if [ $# -ne 1 ]; then
   echo "usage: web/build.sh OUT_DIR" >&2
@@ -85,6 +85,14 @@ cp "$web/node_modules/fflate/LICENSE" "$out/fflate-LICENSE.txt"
   echo "// sample.js: samples/DEMO.BAS, for the page's \"Try the sample\"."
   echo "const kSampleProgram = { name: 'DEMO.BAS', base64: '$(base64 -w0 "$root/samples/DEMO.BAS")' };"
 } >"$out/sample.js"
-cp "$web/index.html" "$web/page.js" "$web/style.css" "$out/"
+cp "$web/index.html" "$out/"
+# The style without its comments and indentation (it holds no string that looks like either).
+perl -0777 -pe 's{/\*.*?\*/}{}gs; s/^[ \t]+//mg; s/\n+/\n/g' "$web/style.css" >"$out/style.css"
+# The scripts without their comments and indentation (web/strip.js), for a lighter first load.
+for script in page.js archive.js; do
+  node "$web/strip.js" "$web/$script" >"$out/$script"
+done
+node "$web/strip.js" "$out/toktxt.js" >"$work/toktxt.js"
+cp "$work/toktxt.js" "$out/toktxt.js"
 "$root/npm/build.sh" "$out/npm" >/dev/null
 echo "web page built in $out"

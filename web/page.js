@@ -30,7 +30,8 @@
   // tokenized program, listed), 'text' (a text listing, tokenized) or 'other'; word what became
   // of it, in one word: Listed, Tokenized, Deciphered, Repaired, Damaged, Not a program.
   const entries = [];
-  const byPath = new Map();
+  const byPath = new Map();  // entry.path -> the entry: paths are told apart exactly
+  const upperPaths = new Set();  // every path in upper case: no output takes one of them
   let visible = [];  // the entries that the filter lets through, in order
   let chosen = null;  // the entry shown in the reader
   let shown = null;  // what the reader shows of it: {text, lines, numbers, ...}
@@ -40,12 +41,12 @@
   const queue = [];
   const notices = new Set();  // sentences on what could not be taken, shown with the counts
   let working = false;
+  // Counts the times the list was cleared: work of an earlier list stops where it stands.
+  let generation = 0;
   let walking = 0;  // dropped folders still being walked
   let done = 0;
   let loadStart = 0;
 
-  const isBasicName = (name) => /\.(bas|asc)$/i.test(name);
-  const isZipName = (name) => /\.zip$/i.test(name);
   const pause = () => new Promise((resolve) => {
     const channel = new MessageChannel();
     channel.port1.onmessage = () => resolve();
@@ -71,40 +72,12 @@
 
   const startsWith = (bytes, ...values) => values.every((value, i) => bytes[i] === value);
 
-  // A sentence for a file that is neither a program nor a text listing: what it looks like, and
-  // what to do; null when it looks like neither.
-  function lookalike(bytes) {
-    if (bytes[0] === 0xFC) {
-      return 'This looks like a QuickBASIC program saved in its own binary form (its first byte ' +
-        'is FC): GW-BASIC cannot load it. Open it in QuickBASIC or QBasic and save it as text ' +
-        '(File, Save As, Text), then drop the text here.';
-    }
-    if (bytes[0] === 0xFD) {
-      return 'This looks like a memory image saved with BSAVE (its first byte is FD), not a ' +
-        'program: GW-BASIC loads it with BLOAD from a program of its own.';
-    }
-    if (startsWith(bytes, 0x50, 0x4B)) {
-      return 'This looks like a ZIP file (it begins with "PK") that could not be opened: it may ' +
-        'be cut short or damaged. Unpack it with another tool and drop its files here.';
-    }
-    if (startsWith(bytes, 0x4D, 0x5A)) {
-      return 'This looks like a DOS or Windows program (it begins with "MZ"), not a BASIC ' +
-        'program: run it in DOS or Windows; perhaps a compiled BASIC program, whose text is ' +
-        'not in it.';
-    }
-    return null;
-  }
-
   // The warnings of the tool's report (toktxt.convert's warnings bits).
   const kCorruptWarning = 1;
   const kFixAdvice = 4;
   // Whether a conversion shows the damage of a text transfer, which the repair (/F) undoes.
   function damaged(result) {
     return result.damaged || (result.warnings & (kCorruptWarning | kFixAdvice)) !== 0;
-  }
-
-  function isTokenized(bytes) {
-    return bytes.length > 0 && (bytes[0] === 0xFF || bytes[0] === 0xFE);
   }
 
   // Whether a text's bytes are UTF-8: then read as characters of the code page chosen (/U), else
@@ -124,23 +97,23 @@
       codePage: isUtf8(entry.bytes) ? selectedCodePage() : null };
   }
 
-  // Converts or tokenizes an entry as its bytes say, and sets its word.
+  // Converts or tokenizes an entry as its bytes say (the library's kinds: toktxt.kind), and sets
+  // its word. A file that was not read keeps what it has.
   function process(entry) {
+    if (entry.kind === 'unread') return;
     const bytes = entry.bytes;
-    entry.note = lookalike(bytes);
+    entry.note = null;
     entry.result = null;
-    if (entry.note !== null) {
-      entry.kind = 'other';
-      entry.word = 'Not a program';
-      return;
-    }
-    if (isTokenized(bytes) || bytes.length === 0) {
+    entry.fileKind = toktxt.kind(bytes);
+    // Each call is given the output's name that the page gives, so that the tool's words name it.
+    if (entry.fileKind.kind !== 'text') {
       entry.kind = 'program';
-      const result = toktxt.convert(bytes, listOptions(entry));
+      entry.output = outputName(entry);
+      const result = toktxt.convert(bytes, listOptions(entry, { output: entry.output }));
       entry.result = result;
       if (result.outcome === 'not-tokenized') {
-        // It starts as a program does but holds none (a JPEG photo, a WordPerfect document):
-        // the library's sentence tells what its bytes show, the tool's words stay shown.
+        // No program (a JPEG photo, a BSAVE image, data of another kind): the library's sentence
+        // tells what its bytes show, the tool's words stay shown.
         entry.kind = 'other';
         entry.note = result.sentence;
         entry.word = 'Not a program';
@@ -156,37 +129,57 @@
       return;
     }
     entry.kind = 'text';
-    const options = tokenizeOptions(entry);
+    entry.word = 'Tokenized';
+    entry.output = outputName(entry);
+    const options = Object.assign(tokenizeOptions(entry), { output: entry.output });
     let result = toktxt.tokenize(bytes, options);
+    let asBytesResult = null;
     if (result.outcome !== 'tokenized' && options.codePage !== null) {
       // Bytes of DOS characters may read as UTF-8 by chance: taken as they are, they may make
       // the program.
-      const asBytes = toktxt.tokenize(bytes, Object.assign({}, options, { codePage: null }));
-      if (asBytes.outcome === 'tokenized') result = asBytes;
+      asBytesResult = toktxt.tokenize(bytes, Object.assign({}, options, { codePage: null }));
+      if (asBytesResult.outcome === 'tokenized') result = asBytesResult;
     }
     entry.result = result;
-    entry.word = result.outcome === 'tokenized' ? 'Tokenized' : 'Not a program';
+    entry.tokenizing = result === asBytesResult ? Object.assign({}, options, { codePage: null }) : options;
+    if (result.outcome === 'tokenized') {
+      entry.word = 'Tokenized';
+      entry.textListing = null;
+    } else {
+      // A text that is no program listing (another BASIC's source, notes): shown and saved as
+      // the tool copies a text found beside the programs into the -d folder.
+      entry.word = 'Text';
+      entry.output = outputName(entry);
+      entry.textListing = toktxt.textListing(bytes, textOptions(entry, { output: entry.output }));
+    }
+  }
+
+  // The options of a text's listing: in the code page chosen unless its bytes are UTF-8.
+  function textOptions(entry, extra) {
+    return Object.assign({ name: entry.name,
+      codePage: isUtf8(entry.bytes) ? null : selectedCodePage() }, extra);
   }
 
   function hasListing(result) {
     return result.outcome === 'converted' || result.outcome === 'end-of-input';
   }
 
-  // Whether the entry leaves a file to download: a listing, or a program.
+  // Whether the entry leaves a file to download: a listing, a text's listing, or a program.
   function hasOutput(entry) {
     if (entry.kind === 'program') return hasListing(entry.result);
-    return entry.kind === 'text' && entry.result.outcome === 'tokenized';
+    return entry.kind === 'text';
   }
+  const isTokenizedText = (entry) => entry.kind === 'text' && entry.word === 'Tokenized';
 
   // The output's name, in the entry's folder: the listing's name the tool derives (GAME.BAS ->
   // GAME.ASC), or the program's (GAME.ASC -> GAME.BAS); never the name of a file of the list in
   // that folder, its own input's among them, nor of another output (`taken`, upper case paths).
   function outputName(entry, taken) {
     let wanted = toktxt.listingName(entry.name);
-    if (entry.kind === 'text') wanted = wanted.replace(/\.ASC$/, '.BAS');
+    if (isTokenizedText(entry)) wanted = wanted.replace(/\.ASC$/, '.BAS');
     const used = (name) => {
       const path = (entry.folder + name).toUpperCase();
-      return path === entry.path.toUpperCase() || byPath.has(path) ||
+      return path === entry.path.toUpperCase() || upperPaths.has(path) ||
         (taken !== undefined && taken.has(path));
     };
     let name = wanted;
@@ -198,11 +191,15 @@
   // The bytes of the entry's output file: the program made, or the listing with the options of
   // saving.
   function outputBytes(entry) {
-    if (entry.kind === 'text') return entry.result.program;
-    let listing = entry.result.listing;
-    if (byId('download-utf8').checked) {
-      listing = toktxt.convert(entry.bytes, listOptions(entry, { codePage: selectedCodePage() }))
-        .listing;
+    if (isTokenizedText(entry)) return entry.result.program;
+    const utf8Asked = byId('download-utf8').checked;
+    let listing;
+    if (entry.kind === 'text') {
+      listing = toktxt.textListing(entry.bytes, textOptions(entry, utf8Asked ? {} :
+        { codePage: null })).listing;
+    } else {
+      listing = utf8Asked ? toktxt.convert(entry.bytes,
+        listOptions(entry, { codePage: selectedCodePage() })).listing : entry.result.listing;
     }
     if (byId('line-end-lf').checked) {
       const lf = new Uint8Array(listing.length);
@@ -216,29 +213,42 @@
     return listing;
   }
 
-  // ---- Sentences.
+  // ---- Names.
 
-  // Whether a text begins as no BASIC listing does: its first line without a line number.
-  function beginsAsNoListing(bytes) {
-    let at = 0;
-    while (at < bytes.length && (bytes[at] === 0x20 || bytes[at] === 0x09)) at++;
-    return at < bytes.length && !(bytes[at] >= 0x30 && bytes[at] <= 0x39);
+  // The bidirectional controls, which turn the text around them.
+  const kBidiControls = /[\u061C\u200E\u200F\u202A-\u202E\u2066-\u2069]/g;
+  const kControls = /[\u0000-\u001F\u007F]/g;
+
+  // A name as the page shows it: control characters and bidirectional controls as their code
+  // (⟨U+0009⟩ for a tab, ⟨U+202E⟩), so that a name shows every character it has and none of them
+  // turns the text around it; blanks are kept by the style (white-space: pre).
+  const codeOf = (c) => '⟨U+' + c.charCodeAt(0).toString(16).toUpperCase().padStart(4, '0') + '⟩';
+  function shownName(text) {
+    return text.replace(kControls, codeOf).replace(kBidiControls, codeOf);
   }
+
+  // A path as the name to save a file under (in "Download all", or alone): its parts split at
+  // "/" and "\", without empty parts, "." and "..", a drive letter ("C:") and a leading "/", with
+  // control and bidirectional characters as "_", so that no file saved lands outside the folder
+  // it is unpacked into, nor shows a name other than its own. Never empty.
+  function safePath(path) {
+    const parts = path.split(/[/\\]+/).map((part) => part.replace(/^[A-Za-z]:/, '')
+      .replace(kControls, '_').replace(kBidiControls, '_'));
+    const kept = parts.filter((part) => part !== '' && !/^\.+$/.test(part));
+    return kept.length === 0 ? '_' : kept.join('/');
+  }
+
+  // ---- Sentences.
 
   // The plain sentence on an entry's outcome, and whether it offers the repair: the tool's own
   // (front/'s, through toktxt.convert and toktxt.tokenize), with what the page adds of its own.
   function explanation(entry) {
-    if (entry.kind === 'other') return { text: entry.note };
+    if (entry.kind === 'other' || entry.kind === 'unread') return { text: entry.note };
     const result = entry.result;
     if (entry.kind === 'text') {
-      if (result.outcome !== 'tokenized' && result.line === 1 && beginsAsNoListing(entry.bytes)) {
-        return { text: 'This is a text, but not a BASIC listing: its first line does not ' +
-          'begin with a line number.' };
-      }
-      if (result.outcome === 'tokenized') {
-        return { text: 'A text listing, tokenized here into the program ' + entry.output +
-          (result.program[0] === 0xFE ? ' in the protected form (Protect)' : '') +
-          ', which GW-BASIC loads: Download saves it.' };
+      if (entry.word === 'Text') {
+        // Why it is no program, then what the tool makes of such a text.
+        return { text: result.sentence + ' ' + entry.textListing.sentence };
       }
       return { text: result.sentence };
     }
@@ -293,43 +303,47 @@
     }
     walking += walks.length;
     enqueue(items);
+    const mine = generation;
     for (const walk of walks) {
-      walk.then((found) => {
+      walk.then(() => {
+        if (mine !== generation) return;  // the list was cleared meanwhile
         walking--;
-        enqueue(found);
+        enqueue([]);
       });
     }
   }
 
-  // The .BAS, .ASC and .ZIP files of a dropped folder, at any depth, with their paths.
+  // Every file of a dropped folder, at any depth, with its path, into the queue as it is found.
+  // The files of each batch the browser gives, and the folders below, are read side by side.
   async function walkFolder(folder, prefix) {
-    const found = [];
+    const mine = generation;
     const reader = folder.createReader();
+    const below = [];
     for (;;) {
       const batch = await new Promise((resolve) => reader.readEntries(resolve, () => {
         // Chromium reads no dropped folder in a page opened from a file (file://).
-        notices.add('The folder ' + prefix.slice(0, -1) + ' could not be read here: choose it ' +
+        notices.add('The folder ' + shownName(prefix.slice(0, -1)) + ' could not be read here: choose it ' +
           'with "Choose a folder…" instead.');
         resolve([]);
       }));
-      if (batch.length === 0) break;
+      if (batch.length === 0 || mine !== generation) break;
+      const files = await Promise.all(batch.filter((entry) => !entry.isDirectory).map((entry) =>
+        new Promise((resolve) => entry.file((file) => resolve({ path: prefix + entry.name, file,
+          chosen: false }), () => resolve({ path: prefix + entry.name, bytes: null, chosen: false,
+          why: 'The browser could not read the file.' })))));
       for (const entry of batch) {
-        if (entry.isDirectory) {
-          found.push(...await walkFolder(entry, prefix + entry.name + '/'));
-        } else if (isBasicName(entry.name) || isZipName(entry.name)) {
-          const file = await new Promise((resolve) => entry.file(resolve, () => resolve(null)));
-          if (file !== null) found.push({ path: prefix + entry.name, file, chosen: false });
-        }
+        if (entry.isDirectory) below.push(walkFolder(entry, prefix + entry.name + '/'));
       }
+      if (mine !== generation) break;
+      enqueue(files);
     }
-    return found;
+    await Promise.all(below);
   }
 
   function takeChosen(fileList, fromFolder) {
     const items = [];
     for (const file of Array.from(fileList)) {
       const path = fromFolder && file.webkitRelativePath ? file.webkitRelativePath : file.name;
-      if (fromFolder && !isBasicName(file.name) && !isZipName(file.name)) continue;
       items.push({ path, file, chosen: !fromFolder });
     }
     enqueue(items);
@@ -345,99 +359,198 @@
       document.head.appendChild(script);
     });
   }
+  // fflate (ZIP files packed and unpacked) and the page's reading of ZIP files, archive.js.
   function fflateReady() {
-    if (fflateLoading === null) fflateLoading = loadScript('fflate.js');
+    if (fflateLoading === null) {
+      fflateLoading = Promise.all([loadScript('fflate.js'), loadScript('archive.js')]);
+    }
     return fflateLoading;
   }
 
-  // The .BAS, .ASC and .ZIP members of a ZIP file as items of the queue, their paths under the
-  // ZIP's own; null when it cannot be read.
-  async function zipMembers(path, bytes) {
-    await fflateReady();
-    let members;
-    try {
-      members = fflate.unzipSync(bytes, {
-        filter: (member) => isBasicName(member.name) || isZipName(member.name),
-      });
-    } catch (error) {
-      return null;
-    }
-    return Object.keys(members).filter((name) => !name.endsWith('/'))
-      .map((name) => ({ path: path + '/' + name, bytes: members[name], chosen: false }));
+  // The most bytes of a file that is no ZIP file the page reads: more than any program or
+  // listing (toktxtArchive.kMemberLimit, the same for a member of a ZIP); and of a ZIP file.
+  const kFileLimit = 64 * 1024 * 1024;
+  const kZipFileLimit = 1024 * 1024 * 1024;
+  const isZip = (bytes) => startsWith(bytes, 0x50, 0x4B, 0x03, 0x04) ||
+    startsWith(bytes, 0x50, 0x4B, 0x05, 0x06);
+
+  // "3.2 MiB": archive.js's words, once it is loaded.
+  function sizeText(size) {
+    if (typeof toktxtArchive !== 'undefined') return toktxtArchive.sizeText(size);
+    return size.toLocaleString('en') + ' bytes';
   }
 
-  function addEntry(path, bytes) {
-    const slash = path.lastIndexOf('/');
-    const entry = { path, name: path.slice(slash + 1), folder: path.slice(0, slash + 1), bytes };
-    process(entry);
-    entry.output = hasOutput(entry) ? outputName(entry) : '';
-    const key = path.toUpperCase();
-    const earlier = byPath.get(key);
-    if (earlier !== undefined) {
-      // The same path again: the newer file takes the row of the earlier one.
+  // A file taken in: its bytes, or null with a sentence on why it was not read. A large file is
+  // read whole only when it is a ZIP file.
+  async function readFile(item) {
+    if (item.bytes || item.member || item.bytes === null) return item;
+    try {
+      const size = item.file.size;
+      if (size > kFileLimit) {
+        const head = new Uint8Array(await item.file.slice(0, 4).arrayBuffer());
+        if (!isZip(head) || size > kZipFileLimit) {
+          return Object.assign(item, { bytes: null, why: 'It is ' + size.toLocaleString('en') +
+            ' bytes long, more than the page reads of one file (' +
+            (isZip(head) ? kZipFileLimit : kFileLimit).toLocaleString('en') +
+            ' bytes); a GW-BASIC program is at most 65,535 bytes.' });
+        }
+      }
+      return Object.assign(item, { bytes: new Uint8Array(await item.file.arrayBuffer()) });
+    } catch (error) {
+      return Object.assign(item, { bytes: null,
+        why: 'The browser could not read the file: ' + error.message });
+    }
+  }
+
+  // The members of a ZIP file as items of the queue, their paths under the ZIP's own, unpacked
+  // when their turn comes; false when it cannot be read as one (a note on the entry says why).
+  async function openZip(item) {
+    await fflateReady();
+    const depth = (item.depth || 0) + 1;
+    if (depth > toktxtArchive.kDepthLimit) {
+      addUnread(item.path, 'A ZIP file inside ' + (depth - 1) + ' ZIP files: the page opens ' +
+        toktxtArchive.kDepthLimit + ' deep, no deeper.');
+      return true;
+    }
+    let members;
+    try {
+      members = toktxtArchive.members(item.bytes, (bytes) => toktxt.dosText(bytes));
+    } catch (error) {
+      item.zipProblem = 'The page could not open it as a ZIP file: ' + error.message + '.';
+      return false;
+    }
+    const items = [];
+    for (const member of members) {
+      if (member.folder) continue;
+      items.push({ path: item.path + '/' + member.name, member, archive: item.bytes, depth,
+        chosen: false });
+    }
+    queue.unshift(...items);
+    return true;
+  }
+
+  // An entry for a file that could not be read, with the sentence on why.
+  function addUnread(path, why) {
+    const entry = { path, bytes: new Uint8Array(0), kind: 'unread', word: 'Not read', note: why,
+      result: null, output: '' };
+    putEntry(entry);
+    return entry;
+  }
+
+  function addEntry(path, bytes, note) {
+    const entry = { path, bytes };
+    putEntry(entry, () => {
+      process(entry);
+      if (note && entry.kind === 'other') entry.note = note + ' ' + entry.note;
+      if (!hasOutput(entry)) entry.output = '';
+    });
+    return entry;
+  }
+
+  const sameBytes = (a, b) => a.length === b.length && a.every((byte, i) => byte === b[i]);
+
+  // Puts an entry into the list, `make` (if given) making what it shows once its path is known.
+  // A path already there with the same bytes is the same file given again: it takes the earlier
+  // one's row. With other bytes it is another file, and both stay: the newer one's path gets
+  // " (2)", " (3)"..., so that no file is lost.
+  let listVersion = 0;  // counts the changes of the list's entries
+  function putEntry(entry, make) {
+    listVersion++;
+    const path = entry.path;
+    let earlier = byPath.get(path);
+    let again = false;
+    for (let n = 2; earlier !== undefined; n++) {
+      again = sameBytes(earlier.bytes, entry.bytes) &&
+        (earlier.kind === 'unread') === (entry.kind === 'unread');
+      if (again) break;
+      entry.path = path + ' (' + n + ')';
+      earlier = byPath.get(entry.path);
+    }
+    const slash = entry.path.lastIndexOf('/');
+    entry.name = entry.path.slice(slash + 1);
+    entry.folder = entry.path.slice(0, slash + 1);
+    if (make) make();
+    if (again) {
       entries[entries.indexOf(earlier)] = entry;
       if (chosen === earlier) chosen = entry;
     } else {
       entries.push(entry);
+      upperPaths.add(entry.path.toUpperCase());
     }
-    byPath.set(key, entry);
-    return entry;
+    byPath.set(entry.path, entry);
   }
 
-  // Takes the queue in slices: reads each file, opens ZIPs, converts, and redraws the list once
-  // a slice.
+  let sliceStart = 0;
+  // Gives the browser its turn once the work of a slice is done.
+  async function maybePause() {
+    if (performance.now() - sliceStart > kSlice) {
+      refreshList();
+      updateStatus();
+      await pause();
+      sliceStart = performance.now();
+    }
+  }
+
+  // One item of the queue: a member unpacked, a ZIP file opened, a file taken into the list.
+  async function takeItem(item) {
+    if (item.member) {
+      const unpacked = await toktxtArchive.unpack(item.archive, item.member, maybePause);
+      if (unpacked.refused) {
+        addUnread(item.path, 'Not unpacked: ' + unpacked.refused + '.');
+        return null;
+      }
+      item.bytes = unpacked.bytes;
+    }
+    if (item.bytes === null) {
+      addUnread(item.path, item.why);
+      return null;
+    }
+    if (isZip(item.bytes) && await openZip(item)) return null;
+    return addEntry(item.path, item.bytes, item.zipProblem);
+  }
+
+  // Takes the queue in slices: reads files many at a time, then takes each in turn (one that
+  // fails is told of in its row, and the others go on), and redraws the list once a slice.
   async function work() {
     working = true;
+    const mine = generation;
     loadStart = loadStart || performance.now();
     await toktxt.ready;
     let firstShown = chosen !== null;
-    let sliceStart = performance.now();
-    while (queue.length > 0) {
-      // Files are read many at a time: each read waits on the browser.
-      const batch = queue.splice(0, 64);
-      const read = await Promise.all(batch.map(async (item) => {
-        if (item.bytes) return item;
-        try {
-          return Object.assign(item, { bytes: new Uint8Array(await item.file.arrayBuffer()) });
-        } catch (error) {
-          return Object.assign(item, { bytes: null });
-        }
-      }));
+    sliceStart = performance.now();
+    while (queue.length > 0 && mine === generation) {
+      // Files are read many at a time: each read waits on the browser. Members of a ZIP are
+      // unpacked one at a time, in takeItem.
+      const batch = [];
+      while (batch.length < 64 && queue.length > 0) batch.push(queue.shift());
+      const read = await Promise.all(batch.map(readFile));
       for (const item of read) {
-        if (item.bytes === null) {
-          done++;
-          continue;
+        if (mine !== generation) break;
+        let entry = null;
+        try {
+          entry = await takeItem(item);
+        } catch (error) {
+          entry = addUnread(item.path, 'The page failed on this file: ' + error.message);
         }
-        if (startsWith(item.bytes, 0x50, 0x4B, 0x03, 0x04) || startsWith(item.bytes, 0x50, 0x4B, 0x05, 0x06)) {
-          const members = await zipMembers(item.path, item.bytes);
-          if (members !== null) {
-            queue.push(...members);
-            done++;
-            continue;
-          }
-        }
-        if (!item.chosen && !isBasicName(item.path)) {
-          done++;
-          continue;
-        }
-        const entry = addEntry(item.path, item.bytes);
+        item.bytes = item.archive = null;
         done++;
-        if (!firstShown) {
-          firstShown = true;
-          refreshList();
-          choose(entry);
-        }
-        if (performance.now() - sliceStart > kSlice) {
-          refreshList();
-          updateStatus();
-          await pause();
-          sliceStart = performance.now();
-        }
+        if (entry !== null && followPending(entry)) firstShown = true;
+        await maybePause();
       }
     }
     working = false;
+    if (mine !== generation) {
+      // Cleared: what came since is the new list's.
+      progress.hidden = true;
+      if (queue.length > 0) work();
+      else updateStatus();
+      return;
+    }
     refreshList();
     updateStatus();
+    // A file alone is shown; many are shown as their overview first.
+    if (walking === 0 && !firstShown && chosen === null && entries.length === 1) choose(entries[0]);
+    else if (walking === 0 && !firstShown && chosen === null && entries.length > 1) showOverview();
     // Every file is in: the tests wait for this.
     if (walking === 0) list.dispatchEvent(new CustomEvent('toktxt-loaded', { bubbles: true }));
   }
@@ -463,17 +576,121 @@
       word.toLowerCase());
     status.textContent = (entries.length === 0 ? 'Ready: no files yet.' :
       entries.length.toLocaleString('en') + (entries.length === 1 ? ' file: ' : ' files: ') +
-      words.join(', ') + '.') + Array.from(notices, (notice) => ' ' + notice).join('');
+      words.join(', ') + '.') + kindCounts() + Array.from(notices, (notice) => ' ' + notice).join('');
     loadStart = 0;
     done = 0;
   }
 
+  // What the files are, by the library's kinds: " Kinds: 2 programs, 6 texts, 5 other files (1
+  // quickbasic, 1 bsave, 3 other)."; empty while every file is a program.
+  // The counts of the files by outcome and by kind, as tables in the overview; a count chooses
+  // its files in the list's filter.
+  function showOverview() {
+    chosen = null;
+    shown = null;
+    drawRows();
+    byId('listing-section').hidden = true;
+    const overview = byId('overview');
+    overview.hidden = false;
+    byId('overview-summary').textContent = status.textContent;
+    const table = (caption, rows) => {
+      const element = document.createElement('table');
+      const title = document.createElement('caption');
+      title.textContent = caption;
+      element.append(title);
+      for (const [name, count, what, filter] of rows) {
+        const row = element.insertRow();
+        const head = document.createElement('th');
+        head.scope = 'row';
+        if (filter) {
+          const button = document.createElement('button');
+          button.type = 'button';
+          button.className = 'link';
+          button.textContent = name;
+          button.addEventListener('click', () => {
+            byId('filter-name').value = filter.name || '';
+            byId('filter-outcome').value = filter.word || '';
+            refreshList();
+            list.focus();
+          });
+          head.append(button);
+        } else {
+          head.textContent = name;
+        }
+        row.append(head);
+        row.insertCell().textContent = count.toLocaleString('en');
+        row.insertCell().textContent = what;
+      }
+      return element;
+    };
+    const byWord = new Map();
+    const byKind = new Map();
+    for (const entry of entries) {
+      byWord.set(entry.word, (byWord.get(entry.word) || 0) + 1);
+      const kind = entry.fileKind ? entry.fileKind.kind : 'not read';
+      if (!byKind.has(kind)) byKind.set(kind, { count: 0, hint: entry.fileKind ? entry.fileKind.hint : '' });
+      byKind.get(kind).count++;
+    }
+    byId('overview-tables').replaceChildren(
+      table('By outcome', Array.from(byWord, ([word, count]) => [word, count, '', { word }])),
+      table('By kind (the tool\'s words, as in its JSON report)', Array.from(byKind, ([kind, found]) =>
+        [kind, found.count, found.hint, null])));
+    if (location.hash !== '' && location.hash !== '#') {
+      history.pushState(null, '', location.pathname + location.search);
+    }
+  }
+
+  function kindCounts() {
+    const counted = (count, one, many) => count.toLocaleString('en') + ' ' + (count === 1 ? one : many);
+    const others = new Map();
+    let programs = 0;
+    let texts = 0;
+    for (const entry of entries) {
+      if (entry.fileKind === undefined) continue;
+      const kind = entry.fileKind.kind;
+      if (kind === 'program' || kind === 'protected') programs++;
+      else if (kind === 'text') texts++;
+      else others.set(kind, (others.get(kind) || 0) + 1);
+    }
+    const otherCount = Array.from(others.values()).reduce((sum, count) => sum + count, 0);
+    if (texts === 0 && otherCount === 0) return '';
+    const parts = [counted(programs, 'program', 'programs'), counted(texts, 'text', 'texts')];
+    if (otherCount > 0) {
+      parts.push(counted(otherCount, 'other file', 'other files') + ' (' +
+        Array.from(others, ([kind, count]) => count.toLocaleString('en') + ' ' + kind).join(', ') + ')');
+    }
+    return ' Kinds: ' + parts.join(', ') + '.';
+  }
+
   // ---- The list: one row a file, only those in sight drawn.
+
+  // The entries in the order of their paths, folder by folder (a "/" before any other
+  // character), without case first; sorted again when the list has changed, at most every
+  // quarter second while files come.
+  let sorted = [];
+  let sortedVersion = -1;
+  let sortedAt = 0;
+  const sortKey = (entry) => entry.sortKey || (entry.sortKey = entry.path.toUpperCase().replace(/\//g, '\u0001'));
+  function sortedEntries() {
+    if (sortedVersion !== listVersion) {
+      if (!working || performance.now() - sortedAt > 250 || sortedVersion < 0) {
+        sorted = entries.slice().sort((a, b) => {
+          const ka = sortKey(a);
+          const kb = sortKey(b);
+          if (ka !== kb) return ka < kb ? -1 : 1;
+          return a.path < b.path ? -1 : a.path > b.path ? 1 : 0;
+        });
+        sortedVersion = listVersion;
+        sortedAt = performance.now();
+      }
+    }
+    return sorted;
+  }
 
   function refreshList() {
     const name = byId('filter-name').value.trim().toUpperCase();
     const word = byId('filter-outcome').value;
-    visible = entries.filter((entry) => (name === '' || entry.path.toUpperCase().includes(name)) &&
+    visible = sortedEntries().filter((entry) => (name === '' || entry.path.toUpperCase().includes(name)) &&
       (word === '' || entry.word === word));
     const any = entries.length > 0;
     list.hidden = !any;
@@ -497,16 +714,22 @@
       row.style.top = i * kRowHeight + 'px';
       row.dataset.index = String(i);
       row.dataset.word = entry.word;
+      row.dataset.kind = entry.fileKind ? entry.fileKind.kind : '';
       // The folder gives way before the file's name when the row is short.
       const path = document.createElement('span');
       path.className = 'file-path';
-      path.title = entry.path;
+      path.title = shownName(entry.path);
       const folder = document.createElement('span');
       folder.className = 'file-folder';
-      folder.textContent = entry.folder;
+      // Written right to left, so that a folder too long for the row loses its start, not its
+      // end; its text stays left to right inside.
+      const folderText = document.createElement('bdi');
+      folderText.dir = 'ltr';
+      folderText.textContent = shownName(entry.folder);
+      folder.append(folderText);
       const name = document.createElement('span');
       name.className = 'file-name';
-      name.textContent = entry.name;
+      name.textContent = shownName(entry.name);
       path.append(folder, name);
       const word = document.createElement('span');
       word.className = 'file-word';
@@ -526,6 +749,7 @@
     if (row !== null) choose(visible[Number(row.dataset.index)]);
   });
   list.addEventListener('keydown', (event) => {
+    if (event.altKey || event.ctrlKey || event.metaKey) return;
     let at = visible.indexOf(chosen);
     const moves = { ArrowDown: 1, ArrowUp: -1, PageDown: 10, PageUp: -10 };
     if (event.key in moves) at = Math.max(0, Math.min(visible.length - 1, at + moves[event.key]));
@@ -572,7 +796,10 @@
   // for a text tokenized, the listing of the program made as GW-BASIC lists it.
   function displayed(entry) {
     if (entry.kind === 'text') {
-      if (entry.result.outcome !== 'tokenized') return null;
+      if (entry.word === 'Text') {
+        const listing = toktxt.textListing(entry.bytes, textOptions(entry, {})).listing;
+        return { listing, spans: [{ offset: 0, length: listing.length, kind: 'text' }] };
+      }
       return toktxt.convert(entry.result.program, { decipher: true, gwbasic: true,
         codePage: selectedCodePage(), name: entry.output, spans: true });
     }
@@ -629,15 +856,33 @@
     const listing = { pieces, starts, lineNumbers, numbers, lineOf, missing, drawn: 0,
       count: lineNumbers.length, lineElements: null, found: null };
     listingView.textContent = '';
+    const longest = Math.max(0, ...Array.from(numbers, (number) => String(number).length));
+    listingView.style.setProperty('--gutter', longest === 0 ? '0' : (longest + 1) + 'ch');
     return listing;
   }
 
   const escape = (text) => text.replace(/[&<>"]/g, (c) => kEscapes[c]);
 
   // The HTML of line `index` of a listing.
+  // A line is its gutter (the line number and the blank after it, right-aligned in a column as
+  // wide as the longest number) and its code, so that code starts in one column and a wrapped
+  // line goes on under its code.
   function lineHtml(listing, index) {
     const html = [];
-    for (let at = listing.starts[index]; at < listing.starts[index + 1]; at++) {
+    let at = listing.starts[index];
+    const end = listing.starts[index + 1];
+    let gutter = '';
+    if (at < end && listing.pieces[at].kind === 'line-number') {
+      gutter = '<span class="line-number">' + escape(listing.pieces[at].text) + '</span>';
+      at++;
+      const next = listing.pieces[at];
+      if (at < end && next.kind === 'text' && next.text.startsWith(' ') && next.text !== ' \n') {
+        gutter += ' ';
+        html.push(escape(next.text.slice(1)));
+        at++;
+      }
+    }
+    for (; at < end; at++) {
       const piece = listing.pieces[at];
       const text = escape(piece.text);
       if (piece.kind === 'text') {
@@ -654,7 +899,8 @@
     }
     const number = listing.lineNumbers[index];
     return '<span class="line"' + (number === null ? '' : ' data-line="' + number + '"') + '>' +
-      html.join('') + '</span>';
+      '<span class="gutter">' + gutter + '</span><span class="code">' + html.join('') +
+      '</span></span>';
   }
 
   // Draws the next lines of a listing shown, about `size` characters of HTML (all of them when
@@ -727,7 +973,8 @@
     const first = Math.max(0, Math.floor(refused / 16) * 16 - 16);
     const end = Math.min(entry.bytes.length, first + 48);
     const caption = document.createElement('p');
-    caption.textContent = 'The bytes around position ' + (refused + 1) + ' (hexadecimal):';
+    caption.textContent = 'The bytes around byte ' + (refused + 1) + ' (the tool\'s position ' +
+      result.position + '), in hexadecimal, each row numbered by its first byte:';
     const table = document.createElement('pre');
     table.className = 'hex';
     for (let row = first; row < end; row += 16) {
@@ -738,7 +985,7 @@
         if (at === refused) {
           const mark = document.createElement('mark');
           mark.className = 'refused';
-          mark.title = 'The byte refused, at position ' + (at + 1);
+          mark.title = 'Byte ' + (at + 1) + ', refused (the tool\'s position ' + result.position + ')';
           mark.textContent = text;
           table.append(mark);
         } else {
@@ -753,7 +1000,7 @@
   function showMessage(entry) {
     const said = explanation(entry);
     const paragraph = byId('explanation');
-    paragraph.replaceChildren(said.text);
+    paragraph.replaceChildren(shownName(said.text));
     if (said.repair) {
       const button = document.createElement('button');
       button.type = 'button';
@@ -762,17 +1009,66 @@
       button.addEventListener('click', () => repair(entry));
       paragraph.append(' ', button);
     }
-    byId('report').textContent = entry.result === null ? '' : outcomeWords(entry.result.report);
+    const words = entry.result === null ? '' :
+      outcomeWords(entry.result.report).split('\n').map(shownName).join('\n');
+    byId('report').textContent = words;
+    // The tool's words come after the page's own, named as the tool's: a failure line of
+    // GW-BASIC's ("Illegal function call in module TOKTXT") is what the tool prints, no crash.
+    const failed = entry.result !== null &&
+      ['empty', 'end-of-input', 'too-long'].includes(entry.result.outcome);
+    byId('report-label').textContent = words === '' ? '' : failed ?
+      'The command-line tool TOKTXT stops on it with GW-BASIC\'s error message:' :
+      'The command-line tool TOKTXT prints:';
     byId('message').dataset.word = entry.word;
   }
 
   function repair(entry) {
     entry.repaired = true;
     process(entry);
-    entry.output = hasOutput(entry) ? outputName(entry) : '';
+    if (!hasOutput(entry)) entry.output = '';
     refreshList();
     updateStatus();
     choose(entry, { line: null });
+  }
+
+  // The heading: the file's folders, each a button that shows the folder's files in the list, and
+  // its name (with the program's name before it for a text tokenized).
+  function showHeading(entry) {
+    const heading = byId('listing-heading');
+    heading.textContent = '';
+    if (isTokenizedText(entry) && entry.output !== '') {
+      heading.append(shownName(entry.output) + ', tokenized from ');
+    }
+    const parts = entry.path.split('/');
+    parts.forEach((part, i) => {
+      if (i === parts.length - 1) {
+        const name = document.createElement('span');
+        name.className = 'heading-name';
+        name.textContent = shownName(part);
+        heading.append(name);
+        return;
+      }
+      const folder = document.createElement('button');
+      folder.type = 'button';
+      folder.className = 'link crumb';
+      folder.textContent = shownName(part);
+      folder.title = 'Show the files of ' + shownName(parts.slice(0, i + 1).join('/'));
+      folder.addEventListener('click', () => {
+        byId('filter-name').value = parts.slice(0, i + 1).join('/') + '/';
+        byId('filter-outcome').value = '';
+        refreshList();
+      });
+      heading.append(folder, '/');
+    });
+  }
+
+  // The next or previous file of the list (as filtered), by `step`.
+  function chooseBeside(step) {
+    if (visible.length === 0) return;
+    const at = visible.indexOf(chosen);
+    const next = at < 0 ? (step > 0 ? 0 : visible.length - 1) :
+      Math.max(0, Math.min(visible.length - 1, at + step));
+    if (visible[next] !== chosen) choose(visible[next], { keepFocus: true });
   }
 
   // Shows an entry in the reader: at its top, or at line `line` (a line number).
@@ -781,16 +1077,18 @@
     if (entry === undefined) return;
     chosen = entry;
     drawRows();
+    byId('overview').hidden = true;
     byId('listing-section').hidden = false;
-    byId('listing-heading').textContent = entry.kind === 'text' && entry.output !== '' ?
-      entry.output + ', tokenized from ' + entry.path : entry.path;
+    showHeading(entry);
     showMessage(entry);
     showHexView(entry);
     byId('copy-status').textContent = '';
+    byId('goto-status').textContent = '';
     const display = displayed(entry);
     const tools = byId('reader-tools');
     tools.hidden = display === null;
-    byId('download-one').textContent = entry.output ? 'Download ' + entry.output : 'Download';
+    byId('download-one').textContent = entry.output ? 'Download ' + shownName(entry.output) :
+      'Download';
     byId('download-one').hidden = !hasOutput(entry);
     if (display !== null) {
       const parts = listingParts(display);
@@ -830,11 +1128,16 @@
       listingView.scrollTop;
   }
 
+  // The line chosen is marked and in the address (the step of the history is replaced: only
+  // jumps make new steps), and said to a screen reader with its text.
   function setCurrentLine(element, scroll) {
     if (currentLine !== null) currentLine.classList.remove('current');
     currentLine = element;
     if (element === null) return;
     element.classList.add('current');
+    if (element.dataset.line !== undefined && chosen !== null) {
+      record(chosen, Number(element.dataset.line), true);
+    }
     if (scroll) {
       listingView.scrollTop = Math.max(0, topInListing(element) - listingView.clientHeight / 3);
       listingView.scrollLeft = 0;  // a line begins with its number
@@ -906,8 +1209,8 @@
       index = after;
     }
     const element = finishListing()[index];
-    setCurrentLine(element, true);
     if (!how || how.record !== false) record(chosen, Number(element.dataset.line), false);
+    setCurrentLine(element, true);
     return true;
   }
 
@@ -920,13 +1223,39 @@
     const address = addressOf(entry, line);
     if (location.hash === address) return;
     const state = { path: entry.path, line };
-    if (replace || location.hash === '' || location.hash === '#') {
+    // The first file chosen is a step of its own after the page's, so that Back returns to the
+    // overview of the files instead of leaving the page.
+    if (replace && location.hash !== '' && location.hash !== '#') {
       history.replaceState(state, '', address);
     } else {
       history.pushState(state, '', address);
     }
   }
+  // The file and line of an address: {path, line}, or null.
+  function parseAddress(hash) {
+    const found = /^#(.*?)(?::(\d+))?$/.exec(hash);
+    if (found === null || found[1] === '') return null;
+    try {
+      return { path: decodeURI(found[1]).replace(/%23/g, '#'),
+        line: found[2] === undefined ? null : Number(found[2]) };
+    } catch (error) {
+      return null;
+    }
+  }
+  // The address the page was opened with (a reload), followed once its file is given again.
+  let pendingAddress = parseAddress(location.hash);
+  function followPending(entry) {
+    if (pendingAddress === null || entry.path !== pendingAddress.path) return false;
+    const line = pendingAddress.line;
+    pendingAddress = null;
+    choose(entry, { line, record: false, keepFocus: true });
+    return true;
+  }
   function followAddress() {
+    if (location.hash === '' || location.hash === '#') {
+      if (entries.length > 0) showOverview();
+      return;
+    }
     const found = /^#(.*?)(?::(\d+))?$/.exec(location.hash);
     if (found === null || found[1] === '') return;
     let path;
@@ -935,7 +1264,7 @@
     } catch (error) {
       return;
     }
-    const entry = byPath.get(path.toUpperCase());
+    const entry = byPath.get(path);
     if (entry === undefined) return;
     const line = found[2] === undefined ? null : Number(found[2]);
     if (entry !== chosen) choose(entry, { line, record: false, keepFocus: true });
@@ -943,6 +1272,10 @@
     else listingView.scrollTop = 0;
   }
   window.addEventListener('popstate', followAddress);
+  // Leaving the page drops every file read: the browser asks first.
+  window.addEventListener('beforeunload', (event) => {
+    if (entries.length > 0) event.preventDefault();
+  });
 
   // Jumps: a reference in the listing, or a line link of the panels.
   document.addEventListener('click', (event) => {
@@ -954,8 +1287,8 @@
   function jumpFrom(fromLine, target) {
     if (fromLine && fromLine.dataset.line !== undefined) {
       // The line jumped from is a step of its own, so that Back returns to it.
-      if (currentLine !== fromLine) setCurrentLine(fromLine, false);
       record(chosen, Number(fromLine.dataset.line), false);
+      if (currentLine !== fromLine) setCurrentLine(fromLine, false);
     }
     goToLine(target);
   }
@@ -1001,9 +1334,8 @@
   byId('goto-form').addEventListener('submit', (event) => {
     event.preventDefault();
     const number = Number(byId('goto-line').value);
-    if (!Number.isInteger(number) || !goToLine(number)) {
-      byId('search-count').textContent = 'No line ' + byId('goto-line').value + '.';
-    }
+    byId('goto-status').textContent = !Number.isInteger(number) || !goToLine(number) ?
+      'No line ' + byId('goto-line').value + '.' : '';
   });
 
   // ---- Search: every match highlighted (CSS highlights, the listing's text untouched), next
@@ -1096,13 +1428,33 @@
   byId('variables-panel').addEventListener('toggle', () => {
     if (byId('variables-panel').open && shown !== null) showVariables();
   });
-  byId('wrap').addEventListener('change', () => {
+  // A change of wrap or size keeps the line at the top of the view at the top.
+  function keepingPlace(change) {
+    const lines = shown === null ? [] : Array.from(listingView.children);
+    const top = listingView.scrollTop;
+    const first = lines.find((line) => line.offsetTop + line.offsetHeight > top);
+    const within = first === undefined ? 0 : top - first.offsetTop;
+    const part = first === undefined || first.offsetHeight === 0 ? 0 : within / first.offsetHeight;
+    change();
+    if (first !== undefined) {
+      listingView.scrollTop = first.offsetTop + part * first.offsetHeight;
+    }
+  }
+  byId('wrap').addEventListener('change', () => keepingPlace(() => {
     listingView.classList.toggle('wrap', byId('wrap').checked);
-  });
-  byId('text-size').addEventListener('change', () => {
+  }));
+  byId('text-size').addEventListener('change', () => keepingPlace(() => {
     listingView.style.fontSize = byId('text-size').value + 'rem';
-  });
+  }));
   byId('print').addEventListener('click', () => window.print());
+  byId('next-file').addEventListener('click', () => chooseBeside(1));
+  byId('previous-file').addEventListener('click', () => chooseBeside(-1));
+  byId('show-overview').addEventListener('click', showOverview);
+  document.addEventListener('keydown', (event) => {
+    if (!event.altKey || (event.key !== 'PageDown' && event.key !== 'PageUp')) return;
+    event.preventDefault();
+    chooseBeside(event.key === 'PageDown' ? 1 : -1);
+  });
   // Print gives the whole listing.
   window.addEventListener('beforeprint', () => {
     if (shown !== null) finishListing();
@@ -1123,8 +1475,8 @@
 
   byId('download-one').addEventListener('click', () => {
     if (chosen === null || !hasOutput(chosen)) return;
-    saveFile(chosen.output, outputBytes(chosen),
-      chosen.kind === 'text' ? 'application/octet-stream' : 'text/plain');
+    saveFile(safePath(chosen.output).split('/').pop(), outputBytes(chosen),
+      isTokenizedText(chosen) ? 'application/octet-stream' : 'text/plain');
   });
 
   async function copyListing() {
@@ -1138,32 +1490,59 @@
   }
   byId('copy-listing').addEventListener('click', copyListing);
 
-  // "Download all": one ZIP of the listings and programs, each in its file's folder, made in
-  // slices.
+  // The file's object of the tool's JSON report, its output saved as `output` (a name in the ZIP
+  // of "Download all", or null).
+  function jsonOf(entry, output) {
+    const names = { path: entry.path, output: output || '' };
+    if (entry.kind === 'unread') return toktxt.unreadJson(entry.path, entry.note);
+    if (entry.kind === 'text' && entry.word === 'Text') {
+      return toktxt.textListing(entry.bytes, textOptions(entry, names)).json;
+    }
+    if (entry.kind === 'text') return toktxt.tokenize(entry.bytes, Object.assign({}, entry.tokenizing, names)).json;
+    return toktxt.convert(entry.bytes, listOptions(entry, names)).json;
+  }
+
+  // "Download all": one ZIP of the listings, the texts' listings and the programs, each in its
+  // file's folder, and report.json, the tool's JSON report of every file of the list (JSON Lines,
+  // in the list's order), made in slices.
   async function downloadAll() {
     await fflateReady();
     const chunks = [];
     const archive = new fflate.Zip((error, chunk) => {
       if (!error) chunks.push(chunk);
     });
-    const taken = new Set();
+    const taken = new Set(['REPORT.JSON']);  // the names given, in upper case: none twice
     let count = 0;
     let sliceStart = performance.now();
-    const all = entries.filter(hasOutput);
+    const report = [];
     progress.hidden = false;
-    progress.max = all.length;
-    for (const entry of all) {
-      const member = new fflate.ZipDeflate(entry.folder + outputName(entry, taken), { level: 6 });
+    progress.max = entries.length;
+    for (const entry of entries) {
+      if (!hasOutput(entry)) {
+        report.push(jsonOf(entry, null));
+        continue;
+      }
+      const wanted = safePath(entry.folder + outputName(entry));
+      let name = wanted;
+      for (let n = 2; taken.has(name.toUpperCase()); n++) {
+        name = wanted.replace(/(\.[^./]*)?$/, '-' + n + '$1');
+      }
+      taken.add(name.toUpperCase());
+      const member = new fflate.ZipDeflate(name, { level: 6 });
       archive.add(member);
       member.push(outputBytes(entry), true);
+      report.push(jsonOf(entry, name));
       count++;
       if (performance.now() - sliceStart > kSlice) {
-        progress.value = count;
-        status.textContent = 'Packing: ' + count + ' of ' + all.length + ' files…';
+        progress.value = report.length;
+        status.textContent = 'Packing: ' + report.length + ' of ' + entries.length + ' files…';
         await pause();
         sliceStart = performance.now();
       }
     }
+    const reportMember = new fflate.ZipDeflate('report.json', { level: 6 });
+    archive.add(reportMember);
+    reportMember.push(new TextEncoder().encode(report.map((line) => line + '\n').join('')), true);
     archive.end();
     progress.hidden = true;
     updateStatus();
@@ -1176,12 +1555,20 @@
   byId('download-all').addEventListener('click', downloadAll);
 
   byId('clear').addEventListener('click', () => {
+    generation++;
+    queue.length = 0;
+    walking = 0;
+    done = 0;
     entries.length = 0;
     notices.clear();
     byPath.clear();
+    upperPaths.clear();
+    listVersion++;
+    sortedVersion = -1;
     chosen = null;
     shown = null;
     byId('listing-section').hidden = true;
+    byId('overview').hidden = true;
     refreshList();
     updateStatus();
     byId('file-input').value = '';
@@ -1189,15 +1576,40 @@
     history.replaceState(null, '', location.pathname + location.search);
   });
 
-  // Every entry again, when an option that changes them changes.
-  function reprocessAll() {
-    for (const entry of entries) {
-      process(entry);
-      entry.output = hasOutput(entry) ? outputName(entry) : '';
+  // Every entry again, when an option that changes them changes: in slices, with the progress
+  // bar, the file shown first; a newer change or Clear stops an older one.
+  let reprocessing = 0;
+  async function reprocessAll() {
+    const mine = ++reprocessing;
+    const listGeneration = generation;
+    if (chosen !== null) {
+      process(chosen);
+      if (!hasOutput(chosen)) chosen.output = '';
+      choose(chosen, { record: false, keepFocus: true });
     }
+    const all = entries.slice();
+    let start = performance.now();
+    progress.hidden = false;
+    progress.max = all.length;
+    for (let i = 0; i < all.length; i++) {
+      if (all[i] !== chosen) {
+        process(all[i]);
+        if (!hasOutput(all[i])) all[i].output = '';
+      }
+      if (performance.now() - start > kSlice) {
+        progress.value = i;
+        status.textContent = 'Applying the options: ' + i.toLocaleString('en') + ' of ' +
+          all.length.toLocaleString('en') + ' files…';
+        await pause();
+        if (mine !== reprocessing || listGeneration !== generation) return;
+        start = performance.now();
+      }
+    }
+    progress.hidden = true;
+    listVersion++;
     refreshList();
     updateStatus();
-    if (chosen !== null) choose(chosen, { record: false, keepFocus: true });
+    list.dispatchEvent(new CustomEvent('toktxt-reprocessed', { bubbles: true }));
   }
 
   // ---- Events.

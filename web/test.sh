@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Tests the page built by web/build.sh in headless Chromium against the built tool.
 #
-#   web/test.sh OUT_DIR [CORPUS_DIR]
+#   web/test.sh OUT_DIR [CORPUS_DIR [KINDS_DIR]]
 #
 # The tool (TOKTXT_BIN, default build/toktxt) converts every case in a folder of its own: the
 # real programs of CORPUS_DIR (default TOKTXT_CORPUS_DIR, else ../shared/corpus beside the
@@ -17,22 +17,27 @@
 # without SIMD). Last, test_browser.js drives the page itself with playwright-core, from a local
 # server and from the folder: the first load's bytes, files dropped while it loads, text
 # listings, protected, damaged (Repair) and other files, every real program's listing, its parts
-# and colours, a folder and a ZIP (with a ZIP inside) and "Download all", 2,000 files (the time
+# and colours, a folder and a ZIP (with a ZIP inside) and "Download all", hostile files (ZIP
+# bombs, evil names, a file that fails to read, binary data), the real files of every kind of
+# KINDS_DIR (skipped with a message when absent) each of the tool's kind, 2,000 files (the time
 # and the longest task of the main thread), go to line, search, jumps with Back and Forward,
 # the Variables panel, wrap, text size, print, and 1280x800 and 390x844 screens; every listing
 # and program it checks is the tool's, byte for byte. Its screenshots of each state (shot-*.png)
 # and the printed listing (print.pdf) go into OUT_DIR for a person to look at.
 set -euo pipefail
-if [ $# -lt 1 ] || [ $# -gt 2 ]; then
-  echo "usage: web/test.sh OUT_DIR [CORPUS_DIR]" >&2
+if [ $# -lt 1 ] || [ $# -gt 3 ]; then
+  echo "usage: web/test.sh OUT_DIR [CORPUS_DIR [KINDS_DIR]]" >&2
   exit 2
 fi
 web=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$web")
 out=$(cd "$1" && pwd)
 corpus=${2:-${TOKTXT_CORPUS_DIR:-$root/../shared/corpus}}
+# The real files of every kind an archive holds (default TOKTXT_KINDS_DIR, else ../shared/kinds).
+kinds=${3:-${TOKTXT_KINDS_DIR:-$root/../shared/kinds}}
 # Made absolute, as the browser test runs from the page's folder.
 [ -d "$corpus" ] && corpus=$(cd "$corpus" && pwd)
+[ -d "$kinds" ] && kinds=$(cd "$kinds" && pwd)
 tool=${TOKTXT_BIN:-$root/build/toktxt}
 tool=$(cd "$(dirname "$tool")" && pwd)/$(basename "$tool")
 browser=${CHROMIUM:-$(command -v chromium || command -v chromium-browser || command -v google-chrome || true)}
@@ -229,7 +234,7 @@ done
 # web/build.sh) in the same Chromium, from a local server and from the folder: see
 # test_browser.js. Its screenshots (shot-*.png) and print.pdf go into OUT_DIR.
 mkdir -p "$work/browser"
-if (cd "$web" && node test_browser.js "$out" "$corpus" "$tool" "$browser" "$work/browser") \
+if (cd "$web" && node test_browser.js "$out" "$corpus" "$tool" "$browser" "$work/browser" "$kinds") \
   >"$work/browser.results" 2>&1; then :; fi
 if ! grep -q '^end of results' "$work/browser.results"; then
   echo "web: the page test did not finish"

@@ -2,19 +2,20 @@
 // ZIP files chosen and dropped, 2,000 files at once, the reader's tools, print, a narrow screen.
 // What it shows and saves is checked against the built tool's own output for the same files.
 //
-//   node web/test_browser.js PAGE_DIR CORPUS_DIR TOOL BROWSER WORK_DIR
+//   node web/test_browser.js PAGE_DIR CORPUS_DIR TOOL BROWSER WORK_DIR [KINDS_DIR]
 //
 // PAGE_DIR is the built page (web/build.sh); screenshots of each state go into it (shot-*.png),
-// with print.pdf. CORPUS_DIR may be absent: the checks that need real programs are skipped, with
-// a message. Prints "ok - ..." and "not ok - ..." lines, "# ..." figures, and exits 1 on a fault.
+// with print.pdf. CORPUS_DIR (real programs) and KINDS_DIR (real files of every kind an archive
+// holds) may be absent: the checks that need them are skipped, with a message. Prints "ok - ..." and "not ok - ..." lines, "# ..." figures, and exits 1 on a fault.
 'use strict';
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
 const { execFileSync } = require('child_process');
 const { chromium } = require('playwright-core');
+const { makeZip, deflatedZeros } = require('./test_zip.js');
 
-const [pageDir, corpusDir, tool, browserPath, workDir] = process.argv.slice(2);
+const [pageDir, corpusDir, tool, browserPath, workDir, kindsDir] = process.argv.slice(2);
 let failures = 0;
 function check(ok, description, detail) {
   console.log((ok ? 'ok - ' : 'not ok - ') + description + (ok || detail === undefined ? '' : ': ' + detail));
@@ -39,6 +40,16 @@ function toolOutput(input, name, switches) {
   return left.length === 0 ? null : fs.readFileSync(path.join(dir, left[0]));
 }
 const lf = (bytes) => bytes.toString('utf8').replace(/\r\n/g, '\n');
+// The listing the tool copies of a text found by -r into the -d folder, with `switches`.
+function textCopy(input, switches) {
+  const dir = path.join(workDir, 'runs', String(++runs));
+  fs.mkdirSync(path.join(dir, 'in'), { recursive: true });
+  fs.copyFileSync(input, path.join(dir, 'in', 'TEXT.BAS'));
+  try {
+    execFileSync(tool, ['-r', '-d', path.join(dir, 'out'), path.join(dir, 'in'), ...switches], { stdio: 'ignore' });
+  } catch (error) { /* read below */ }
+  return fs.readFileSync(path.join(dir, 'out', 'TEXT.ASC'));
+}
 
 const corpus = corpusDir && fs.existsSync(corpusDir) ?
   fs.readdirSync(corpusDir).filter((name) => /\.bas$/i.test(name)).sort()
@@ -65,7 +76,7 @@ const damagedProgram = put('DAMAGED.BAS', Buffer.from(fs.readFileSync(sample).to
 const lookalikes = {
   'QB.BAS': [Buffer.from([0xFC, 1, 2, 3]), /QuickBASIC/],
   'IMAGE.BAS': [Buffer.from([0xFD, 0, 0xB8, 0, 0, 0x10, 0]), /BSAVE/],
-  'GAME.EXE': [Buffer.from('MZ\x90\x00\x03\x00', 'latin1'), /"MZ"/],
+  'GAME.EXE': [Buffer.from('MZ\x90\x00\x03\x00', 'latin1'), /^An executable program file, not a BASIC program\.$/],
   'BROKEN.ZIP': [Buffer.from('PK\x03\x04\x14\x00', 'latin1'), /ZIP/],
 };
 for (const name of Object.keys(lookalikes)) put(name, lookalikes[name][0]);
@@ -91,7 +102,8 @@ const zipFile = path.join(workDir, 'PROGS.ZIP');
 const innerZip = path.join(tree, 'PROGS', 'INNER.ZIP');
 execFileSync('zip', ['-qj', innerZip, textListing]);
 execFileSync('zip', ['-qr', zipFile, 'PROGS'], { cwd: tree });
-const treePrograms = programs.length + 1;  // and the text inside INNER.ZIP
+// Every file: the programs, README.TXT and the text inside INNER.ZIP.
+const treePrograms = programs.length + 2;
 
 // 2,000 files: the corpus copied under many names and folders, half of them as text listings
 // made by the tool.
@@ -333,12 +345,12 @@ async function main() {
     'EMPTY.BAS': [Buffer.alloc(0), 'Not a program', /empty \(0 bytes\)/],
     'CUT.BAS': [fs.readFileSync(sample).subarray(0, 100), 'Damaged', /cut short/],
     'LONG.BAS': [Buffer.concat([Buffer.from([0xFF]), Buffer.alloc(70000)]), 'Not a program', /65,535 bytes/],
-    'REFUSED.BAS': [Buffer.from([0xFF, 0x09, 0x80, 0x0A, 0x00, 0x91, 0x20, 0x0D, 0, 0, 0]), 'Damaged', /At position \d+ .*marked/],
+    'REFUSED.BAS': [Buffer.from([0xFF, 0x09, 0x80, 0x0A, 0x00, 0x91, 0x20, 0x0D, 0, 0, 0]), 'Damaged', /^Byte \d+ of the file \(the tool's position \d+\) .*marked/],
     'UNKNOWN.BAS': [Buffer.from([0xFF, 0x01, 0x80, 0x0A, 0x00, 0x91, 0x20, 0xFD, 0x90, 0, 0, 0]), 'Listed', /tokens that GW-BASIC does not have/],
     'MISSING.BAS': [Buffer.from([0xFF, 0x01, 0x80, 0x14, 0x00, 0x89, 0x20, 0x0E, 0x2C, 0x01, 0x3A, 0x8D,
       0x20, 0x0E, 0x14, 0x00, 0x00, 0x01, 0x80, 0x1E, 0x00, 0x81, 0, 0, 0]), 'Listed', /does not have \(marked/],
-    'DIRECT.ASC': [Buffer.from('10 PRINT\r\nPRINT "NO NUMBER"\r\n'), 'Not a program', /Line 2 of the text does not begin with a line number/],
-    'NOTES.BAS': [Buffer.from('Notes on the games\r\n'), 'Not a program', /not a BASIC listing/],
+    'DIRECT.ASC': [Buffer.from('10 PRINT\r\nPRINT "NO NUMBER"\r\n'), 'Text', /Line 2 of the text does not begin with a line number.* copied into/],
+    'NOTES.BAS': [Buffer.from('Notes on the games\r\n'), 'Text', /^Line 1 of the text does not begin with a line number/],
     // 0xFF first, as a program starts, but a WordPerfect document: the library's sentence.
     'LETTER.WRI': [Buffer.concat([Buffer.from('\xFFWPCJ\x02\x00\x00\x01\x0A\x00', 'latin1'),
       Buffer.alloc(2744, ' ')]), 'Not a program', /^A WordPerfect document, not a program\.$/],
@@ -364,11 +376,23 @@ async function main() {
     }
     toolWords = toolWords.split('\r\n').filter((line) => line.trim() !== '').join('\n');
     check(word === kMade[name][1] && kMade[name][2].test(said), 'the word and sentence of ' + name, word + ': ' + said);
+    if (name === 'EMPTY.BAS') {
+      const label = await page.textContent('#report-label');
+      check(/stops on it with GW-BASIC's error message/.test(label) && said.length > 0,
+        'an empty file is explained in words before the tool\'s failure line', label);
+      await shot(page, 'empty');
+    }
     check(name === 'NOTES.BAS' || report === toolWords, 'the tool\'s words for ' + name, JSON.stringify(report) + ' but the tool printed ' + JSON.stringify(toolWords));
     if (name === 'REFUSED.BAS') {
       const position = Number(/Position: (\d+)/.exec(toolWords)[1]);
       const mark = await page.$eval('#hex-view mark.refused', (element) => element.textContent).catch(() => null);
       check(mark !== null && Number.parseInt(mark, 16) === kMade[name][0][position - 2], 'the refused byte is marked', mark);
+      // One byte, one number: the sentence and the bytes name the byte the tool's position tells of.
+      const named = /^Byte (\d+) of the file \(the tool's position (\d+)\)/.exec(said);
+      const caption = await page.textContent('#hex-view p');
+      check(named !== null && Number(named[1]) === position - 1 && Number(named[2]) === position &&
+        caption.includes('byte ' + (position - 1) + ' (the tool\'s position ' + position + ')'),
+      'the refused byte is named as the tool names it', said + ' / ' + caption);
     }
     if (name === 'MISSING.BAS') {
       const marked = await page.$$eval('#listing .line-reference', (found) => found.map((element) => element.tagName + (element.classList.contains('missing') ? ' missing' : '')));
@@ -390,7 +414,8 @@ async function main() {
     const walker = document.createTreeWalker(document.getElementById('listing'), NodeFilter.SHOW_TEXT);
     for (let node = walker.nextNode(); node !== null; node = walker.nextNode()) {
       const parent = node.parentElement;
-      const kind = parent.classList.contains('line') ? 'text' : parent.classList[parent.classList.length - 1];
+      const kind = ['line', 'gutter', 'code'].some((name) => parent.classList.contains(name)) ? 'text' :
+        parent.classList[parent.classList.length - 1];
       const last = leaves[leaves.length - 1];
       if (last !== undefined && last.kind === kind && kind === 'text') last.text += node.textContent;
       else leaves.push({ kind, text: node.textContent });
@@ -461,6 +486,14 @@ async function main() {
   check(decodeURI(await page.evaluate(() => location.hash)) === '#' + path.basename(largest) + ':' + middle,
     'the address holds the file and the line', await page.evaluate(() => location.hash));
   await shot(page, 'goto-line');
+  // A line that is not there: said beside Go, not in the search count, and cleared by a good Go.
+  await page.fill('#goto-line', '99999');
+  await page.press('#goto-line', 'Enter');
+  const missingSaid = [await page.textContent('#goto-status'), await page.textContent('#search-count')];
+  await page.fill('#goto-line', String(middle));
+  await page.press('#goto-line', 'Enter');
+  check(missingSaid[0] === 'No line 99999.' && missingSaid[1] === '' && await page.textContent('#goto-status') === '',
+    'a missing line is said beside Go, apart from the search count, and cleared', JSON.stringify(missingSaid));
   // A jump, Back and Forward.
   const jump = await page.evaluate(() => {
     const link = document.querySelector('#listing a.line-reference');
@@ -504,6 +537,26 @@ async function main() {
   check(variables.length > 0 && variables.every((name) => /^[A-Z][A-Z0-9.]*[%!#$]?(\(\))?$/.test(name)),
     'the Variables panel lists the variables', variables.slice(0, 10).join(' '));
   await shot(page, 'variables');
+  // Keywords that GW-BASIC stores as letters are keywords, no variables; the same letters as a
+  // name are one.
+  {
+    const letters = put('LETTERS.BAS', toolOutput(put('LETTERS.ASC', '10 OPEN "F" FOR OUTPUT AS 1\r\n' +
+      '20 OPEN "G" FOR APPEND AS #2:FIELD 2,20 AS N$\r\n30 DEF SEG:OPTION BASE 1\r\n' +
+      '40 CHAIN "B",10,ALL\r\n50 AS=2:PRINT AS;SEG\r\n'), 'L.ASC', ['/t']));
+    done = loaded(page);
+    await page.setInputFiles('#file-input', [letters]);
+    await done;
+    await chooseRow(page, 'LETTERS.BAS');
+    await page.waitForSelector('#variables dt', { timeout: 5000 }).catch(() => {});
+    const names = await page.$$eval('#variables dt', (terms) => terms.map((term) => term.textContent));
+    const uses = await page.$$eval('#variables dd', (found) => found.map((dd) => dd.textContent));
+    const keywords = await page.$$eval('#listing .keyword', (found) => found.map((element) => element.textContent));
+    check(names.join() === 'AS,N$,SEG' && uses[0] === '50' && uses[2] === '50' &&
+      ['OUTPUT', 'AS', 'APPEND', 'SEG', 'BASE', 'ALL'].every((word) => keywords.includes(word)),
+    'keywords stored as letters are keywords, never variables', names.join() + ' / ' + uses.join() + ' / ' + keywords.join(' '));
+    await shot(page, 'letter-keywords');
+    await chooseRow(page, path.basename(largest));
+  }
   // Wrap and text size.
   await page.check('#wrap');
   const wraps = await page.$eval('#listing', (element) => element.scrollWidth <= element.clientWidth + 1);
@@ -522,13 +575,23 @@ async function main() {
   check(await page.$eval('#listing', (element) => element.scrollTop) === 0, 'a new file opens at its top');
   // The keyboard: the list is one stop, its arrows choose the file; the skip link leads to the
   // listing, whose arrows choose a line and Enter follows its reference.
+  // The list is sorted by path; its arrows choose the next and the previous file.
+  const listed = (await rowsText(page)).map((row) => row.split(' | ')[0]);
+  check(listed.join() === listed.slice().sort((a, b) => a.toUpperCase() < b.toUpperCase() ? -1 : 1).join(),
+    'the list is sorted by path', listed.join());
   await page.focus('#file-list');
-  await page.keyboard.press('ArrowUp');
-  check(await page.textContent('#listing-heading') === path.basename(largest),
-    'the up arrow in the list chooses the file before', await page.textContent('#listing-heading'));
   await page.keyboard.press('ArrowDown');
-  check(await page.textContent('#listing-heading') === 'DEMO.BAS', 'the down arrow the next one',
+  check(await page.textContent('#listing-heading') === listed[listed.indexOf('DEMO.BAS') + 1],
+    'the down arrow in the list chooses the next file', await page.textContent('#listing-heading'));
+  await page.keyboard.press('ArrowUp');
+  check(await page.textContent('#listing-heading') === 'DEMO.BAS', 'the up arrow the one before',
     await page.textContent('#listing-heading'));
+  // Alt+PageDown and Alt+PageUp, anywhere: the next and previous file.
+  await page.keyboard.press('Alt+PageDown');
+  const nextByKey = await page.textContent('#listing-heading');
+  await page.keyboard.press('Alt+PageUp');
+  check(nextByKey === listed[listed.indexOf('DEMO.BAS') + 1] && await page.textContent('#listing-heading') === 'DEMO.BAS',
+    'Alt+PageDown and Alt+PageUp open the next and the previous file', nextByKey);
   await page.click('h1');
   await page.keyboard.press('Shift+Tab');
   const firstStop = await page.evaluate(() => document.activeElement.className);
@@ -570,6 +633,156 @@ async function main() {
   check(pages >= Math.floor(lines / 80), 'the printed listing runs over its pages', pages + ' pages for ' + lines + ' lines');
   figure('print.pdf: ' + pages + ' pages');
   await page.emulateMedia({ media: 'screen' });
+
+  // Step 3b: a code viewer. The line numbers in a gutter, the code in one column, wrapped lines
+  // under their code; the address follows the line chosen and is honoured after a reload once
+  // the same files are given again; the place kept when size or wrap change; Back stays within
+  // the page, and leaving it is asked first; the overview after many files; the path heading
+  // with its folders; the end of a long path in sight in its row.
+  {
+    await page.click('#clear');
+    done = loaded(page);
+    await page.setInputFiles('#file-input', [largest]);
+    await done;
+    await listingText(page);
+    const columns = await page.evaluate(() => {
+      const lefts = new Set();
+      const digits = new Set();
+      for (const line of document.querySelectorAll('#listing .line[data-line]')) {
+        lefts.add(Math.round(line.querySelector('.code').getBoundingClientRect().left - line.getBoundingClientRect().left));
+        digits.add(line.dataset.line.length);
+      }
+      return { lefts: [...lefts], digits: [...digits] };
+    });
+    check(columns.lefts.length === 1 && (columns.digits.length >= 2 || corpus.length === 0),
+      'the code starts in one column for line numbers of ' + columns.digits.join(', ') + ' digits', JSON.stringify(columns));
+    await page.check('#wrap');
+    const wrapped = await page.evaluate(() => {
+      let best = null;
+      for (const line of document.querySelectorAll('#listing .line[data-line]')) {
+        if (best === null || line.offsetHeight > best.offsetHeight) best = line;
+      }
+      const code = best.querySelector('.code');
+      const range = document.createRange();
+      range.selectNodeContents(code);
+      const rects = Array.from(range.getClientRects()).filter((rect) => rect.width > 0);
+      const left = code.getBoundingClientRect().left;
+      return { line: best.dataset.line, rows: new Set(rects.map((rect) => Math.round(rect.top))).size,
+        under: rects.every((rect) => rect.left >= left - 1),
+        numberBefore: best.querySelector('.line-number').getBoundingClientRect().right <= left };
+    });
+    check(wrapped.rows > 1 && wrapped.under && wrapped.numberBefore, 'a wrapped line goes on under its code, not under its number', JSON.stringify(wrapped));
+    await page.evaluate((line) => document.querySelector('#listing .line[data-line="' + line + '"]').scrollIntoView(), wrapped.line);
+    await shot(page, 'wrapped-gutter');
+    await page.uncheck('#wrap');
+    // The address follows the line chosen with the arrows.
+    await page.focus('#listing');
+    for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowDown');
+    const chosenLine = await page.$eval('#listing .line.current', (line) => line.dataset.line);
+    check(decodeURI(await page.evaluate(() => location.hash)) === '#' + path.basename(largest) + ':' + chosenLine,
+      'the address follows the line chosen with the arrows', await page.evaluate(() => location.hash));
+    // The place: the line at the top of the view stays there when size and wrap change.
+    const topLine = () => page.evaluate(() => {
+      const view = document.getElementById('listing');
+      return Array.from(view.children).find((line) => line.offsetTop + line.offsetHeight > view.scrollTop + 1).dataset.line;
+    });
+    await page.evaluate(() => {
+      const view = document.getElementById('listing');
+      view.scrollTop = view.children[Math.floor(view.children.length * 0.8)].offsetTop;
+    });
+    const before = await topLine();
+    await page.selectOption('#text-size', '1.4');
+    const afterSize = await topLine();
+    await page.check('#wrap');
+    const afterWrap = await topLine();
+    await page.uncheck('#wrap');
+    await page.selectOption('#text-size', '0.95');
+    const afterBoth = await topLine();
+    check(afterSize === before && afterWrap === before && afterBoth === before,
+      'the line at the top of the view stays there when size and wrap change', [before, afterSize, afterWrap, afterBoth].join(' '));
+
+    // A reload: the address is honoured once its file is given again; Back stays in the page,
+    // and leaving it is asked first.
+    const again = await newPage(1280, 800);
+    const dialogs = [];
+    again.on('dialog', (dialog) => {
+      dialogs.push(dialog.type());
+      dialog.dismiss().catch(() => {});
+    });
+    await again.goto('file://' + path.join(pageDir, 'index.html') + '#' + encodeURI(path.basename(largest)) + ':' + chosenLine);
+    await again.evaluate(() => toktxt.ready);
+    done = loaded(again);
+    await again.setInputFiles('#file-input', [largest, sample]);
+    await done;
+    const reloaded = await again.evaluate(() => {
+      const line = document.querySelector('#listing .line.current');
+      const view = document.getElementById('listing').getBoundingClientRect();
+      return { heading: document.getElementById('listing-heading').textContent, line: line && line.dataset.line,
+        seen: line !== null && line.getBoundingClientRect().top >= view.top && line.getBoundingClientRect().bottom <= view.bottom };
+    });
+    check(reloaded.heading === path.basename(largest) && reloaded.line === chosenLine && reloaded.seen,
+      'after a reload the address is honoured once the same files are given again', JSON.stringify(reloaded));
+    await chooseRow(again, 'DEMO.BAS');
+    await again.goBack();
+    check(await again.textContent('#listing-heading') === path.basename(largest), 'Back returns to the file before');
+    await again.click('#listing .line >> nth=2');
+    await again.goBack({ timeout: 3000 }).catch(() => {});
+    await again.waitForTimeout(300);
+    check(again.url().startsWith('file://') && /2 files/.test(await again.textContent('#status')) && dialogs.includes('beforeunload'),
+      'Back past the first file asks before leaving the page, and the files stay', again.url() + ' ' + dialogs.join());
+    await again.context().close();
+
+    // Many files: the overview first, its counts choose their files.
+    await page.click('#clear');
+    done = loaded(page);
+    await page.setInputFiles('#file-input', [largest, sample, path.join(made, 'QB.BAS')]);
+    await done;
+    const overview = await page.evaluate(() => ({ shown: !document.getElementById('overview').hidden,
+      listing: !document.getElementById('listing-section').hidden,
+      rows: Array.from(document.querySelectorAll('#overview tr'), (row) => row.textContent) }));
+    check(overview.shown && !overview.listing && overview.rows.some((row) => row.startsWith('Listed2')) &&
+      overview.rows.some((row) => row.startsWith('quickbasic1A QuickBASIC program')),
+    'after many files the overview is shown, with the counts by outcome and by kind', JSON.stringify(overview));
+    await shot(page, 'overview');
+    await page.click('#overview button:has-text("Not a program")');
+    check((await rowsText(page)).join() === 'QB.BAS | Not a program', 'a count of the overview shows its files', (await rowsText(page)).join());
+    await page.selectOption('#filter-outcome', '');
+
+    // The path heading with its folders; a long path keeps its end in sight in its row.
+    const longFolder = path.join(workDir, 'long', 'AN_ARCHIVE_OF_GAMES_FROM_MANY_DISKS_COLLECTED_OVER_YEARS', 'PROGRAMS', 'OLD');
+    fs.mkdirSync(longFolder, { recursive: true });
+    fs.copyFileSync(sample, path.join(longFolder, 'FOPEN1.BAS'));
+    await page.click('#clear');
+    done = loaded(page);
+    await page.setInputFiles('#folder-input', path.join(workDir, 'long'));
+    await done;
+    const crumbs = await page.$$eval('#listing-heading .crumb', (found) => found.map((button) => button.textContent));
+    check(crumbs.join('/') === 'long/AN_ARCHIVE_OF_GAMES_FROM_MANY_DISKS_COLLECTED_OVER_YEARS/PROGRAMS/OLD' &&
+      await page.textContent('#listing-heading .heading-name') === 'FOPEN1.BAS', 'the heading shows the path with its folders', crumbs.join(' / '));
+    const rowEnd = await page.evaluate(() => {
+      const folder = document.querySelector('.file-row .file-folder');
+      const text = folder.querySelector('bdi').firstChild;
+      const box = folder.getBoundingClientRect();
+      const charBox = (at) => {
+        const range = document.createRange();
+        range.setStart(text, at);
+        range.setEnd(text, at + 1);
+        return range.getBoundingClientRect();
+      };
+      const last = charBox(text.length - 1);
+      const first = charBox(0);
+      const name = document.querySelector('.file-row .file-name');
+      return { cut: folder.scrollWidth > folder.clientWidth, endSeen: last.left >= box.left - 1 && last.right <= box.right + 1,
+        startHidden: first.left < box.left, nameWhole: name.scrollWidth <= name.clientWidth };
+    });
+    check(rowEnd.cut && rowEnd.endSeen && rowEnd.startHidden && rowEnd.nameWhole,
+      'a long path in its row loses its start, never its end or the name', JSON.stringify(rowEnd));
+    await page.click('#listing-heading .crumb >> nth=2');
+    check(await page.inputValue('#filter-name') === 'long/AN_ARCHIVE_OF_GAMES_FROM_MANY_DISKS_COLLECTED_OVER_YEARS/PROGRAMS/',
+      'a folder of the heading shows its files in the list', await page.inputValue('#filter-name'));
+    await shot(page, 'long-path');
+    await page.fill('#filter-name', '');
+  }
 
   // Step 4: a folder chosen, a ZIP dropped; Download all.
   await page.click('#clear');
@@ -638,6 +851,237 @@ async function main() {
   check(Buffer.compare(member, toolOutput(programs[0], 'X.BAS', ['/p'])) === 0, 'a listing in the ZIP is the tool\'s');
   execFileSync('unzip', ['-tq', zipped]);
 
+  // Step 4b: hostile files. ZIP bombs (a member of 1 GiB of zeros, one of 4 GiB in ZIP64, one
+  // that says 1,000 bytes and unpacks to 1 GiB), each refused by its size before it is unpacked
+  // and named in its row, the files after it still taken; a file that fails to read; evil names
+  // in a ZIP, saved by "Download all" only under safe names and shown as they are; binary data.
+  {
+    const zeros1G = await deflatedZeros(1 << 30);
+    const zeros4G = await deflatedZeros(4 * (1 << 30));
+    const sampleBytes = fs.readFileSync(sample);
+    const bombs = [
+      ['BOMB1G.ZIP', [{ name: 'ZEROS.BAS', packed: zeros1G, size: 1 << 30 }], 'ZEROS.BAS', /unpacks to 1 GiB, more than the 64 MiB/],
+      ['BOMB4G.ZIP', [{ name: 'HUGE.BAS', packed: zeros4G, size: 4 * (1 << 30) }], 'HUGE.BAS', /unpacks to 4 GiB, more than the 64 MiB/],
+      ['LIAR.ZIP', [{ name: 'LIAR.BAS', packed: zeros1G, size: 1000 }], 'LIAR.BAS', /more than the 1000 bytes its entry says/],
+    ];
+    for (const [zipName, members, member, said] of bombs) {
+      const file = put(zipName, makeZip([...members, { name: 'AFTER.BAS', data: sampleBytes }]));
+      await page.click('#clear');
+      await page.evaluate(() => document.addEventListener('change', () => {
+        window.handedAt = performance.now();
+      }, { capture: true, once: true }));
+      done = loaded(page);
+      await page.setInputFiles('#file-input', [file]);
+      await done;
+      const took = await page.evaluate(() => performance.now() - window.handedAt);
+      figure(zipName + ' (' + fs.statSync(file).size + ' bytes, ' + members[0].size + ' bytes said unpacked): refused in ' +
+        Math.round(took) + ' ms');
+      const rows = await rowsText(page);
+      check(rows.includes(zipName + '/' + member + ' | Not read') && rows.includes(zipName + '/AFTER.BAS | Listed'),
+        zipName + ': the member is refused, the file after it listed', rows.join('; '));
+      await chooseRow(page, member);
+      const explained = await page.textContent('#explanation');
+      check(said.test(explained), zipName + ': the sentence names what was refused', explained);
+      check(took < 1000, zipName + ': refused in under a second', Math.round(took) + ' ms');
+      if (zipName === 'BOMB4G.ZIP') await shot(page, 'zip-bomb');
+    }
+
+    // A file the browser fails to read: told in its row, the others taken.
+    await page.click('#clear');
+    await page.evaluate(() => {
+      const read = File.prototype.arrayBuffer;
+      File.prototype.arrayBuffer = function () {
+        return this.name === 'FAIL.BAS' ? Promise.reject(new Error('the disk is gone')) : read.call(this);
+      };
+    });
+    done = loaded(page);
+    await page.setInputFiles('#file-input', [put('FAIL.BAS', sampleBytes), sample]);
+    await done;
+    let rows = await rowsText(page);
+    check(rows.includes('FAIL.BAS | Not read') && rows.includes('DEMO.BAS | Listed'),
+      'a file that fails to read is told of in its row, the others are taken', rows.join('; '));
+    await chooseRow(page, 'FAIL.BAS');
+    check(/could not read the file: the disk is gone/.test(await page.textContent('#explanation')),
+      'the sentence says why the file was not read', await page.textContent('#explanation'));
+
+    // Evil names: every one saved under a safe name, none lost, each shown as it is.
+    const kEvilNames = ['../../x.BAS', '/abs/root.BAS', 'C:/Windows/win.BAS', 'a/../../b.BAS',
+      '..\\..\\bs.BAS', 'EVIL\u202eSAB.txt.BAS', '  two  blanks.BAS', 'tab\there.BAS', 'new\nline.BAS'];
+    await page.click('#clear');
+    done = loaded(page);
+    await page.setInputFiles('#file-input', [put('NAMES.ZIP', makeZip(kEvilNames.map((name) => ({ name, data: sampleBytes }))))]);
+    await done;
+    rows = await rowsText(page);
+    check(rows.length === kEvilNames.length && rows.every((row) => row.endsWith('| Listed')),
+      'every member of evil name is listed', rows.join('; '));
+    const evil = await page.evaluate(() => Array.from(document.querySelectorAll('.file-row'), (row) => {
+      const name = row.querySelector('.file-name');
+      const style = getComputedStyle(name);
+      return { name: name.textContent, whiteSpace: style.whiteSpace, bidi: style.unicodeBidi };
+    }));
+    const shownNames = evil.map((row) => row.name);
+    check(shownNames.includes('EVIL⟨U+202E⟩SAB.txt.BAS') && shownNames.includes('  two  blanks.BAS') &&
+      shownNames.includes('tab⟨U+0009⟩here.BAS') && shownNames.includes('new⟨U+000A⟩line.BAS') &&
+      evil.every((row) => row.whiteSpace === 'pre' && row.bidi === 'isolate'),
+    'names are shown with their blanks and controls, isolated', JSON.stringify(evil));
+    await chooseRow(page, 'EVIL');
+    const button = await page.textContent('#download-one');
+    check(button === 'Download EVIL⟨U+202E⟩SAB.ASC', 'the Download button shows the name as it is', button);
+    await shot(page, 'hostile-names');
+    saved = await download(page, '#download-all');
+    const evilZip = path.join(workDir, 'evil-saved.zip');
+    fs.writeFileSync(evilZip, saved.bytes);
+    const savedNames = execFileSync('unzip', ['-Z1', evilZip]).toString().split('\n')
+      .filter((name) => name !== '' && name !== 'report.json');
+    const unsafe = savedNames.filter((name) => name.startsWith('/') || /(^|\/)\.\.?(\/|$)/.test(name) ||
+      /(^|\/)[A-Za-z]:/.test(name) || /[\\\u0000-\u001f\u202a-\u202e\u2066-\u2069]/.test(name));
+    check(savedNames.length === kEvilNames.length && new Set(savedNames).size === savedNames.length &&
+      unsafe.length === 0, 'Download all saves every file under a safe name of its own', JSON.stringify(savedNames));
+    const unpacked = path.join(workDir, 'evil-unpacked');
+    fs.mkdirSync(unpacked, { recursive: true });
+    execFileSync('unzip', ['-qo', evilZip, '-d', unpacked]);
+    const walkAll = (folder) => fs.readdirSync(folder, { withFileTypes: true }).flatMap((found) =>
+      found.isDirectory() ? walkAll(path.join(folder, found.name)) : [path.join(folder, found.name)]);
+    const landed = walkAll(unpacked).map((file) => path.relative(unpacked, file))
+      .filter((file) => file !== 'report.json');
+    check(landed.length === kEvilNames.length && landed.every((file) => !file.startsWith('..')),
+      'unpacked, every file lands inside the folder', landed.join(' '));
+
+    // Binary data, images and documents: named as such, never "a text", never "Damaged".
+    const random = Buffer.alloc(70000);
+    for (let i = 0; i < random.length; i++) random[i] = (i * 7919 + (i >> 3) * 104729) % 251;
+    random[0] = 0x42;
+    const kBinary = {
+      'RANDOM.BIN': [random, /neither a GW-BASIC program nor a text/],
+      'ZEROS.BAS': [Buffer.alloc(1 << 20), /neither a GW-BASIC program nor a text/],
+      'PICTURE.PNG': [Buffer.concat([Buffer.from('\x89PNG\r\n\x1a\n\0\0\0\rIHDR', 'latin1'), Buffer.alloc(400, 7)]), /neither a GW-BASIC program nor a text/],
+      'PHOTO.JPG': [Buffer.concat([Buffer.from([0xFF, 0xD8, 0xFF, 0xE0, 0, 16]), Buffer.from('JFIF'), Buffer.alloc(600, 0x55)]), /^A JPEG image, not a program\.$/],
+    };
+    await page.click('#clear');
+    done = loaded(page);
+    await page.setInputFiles('#file-input', Object.keys(kBinary).map((name) => put(name, kBinary[name][0])));
+    await done;
+    for (const name of Object.keys(kBinary)) {
+      await chooseRow(page, name);
+      const word = await page.textContent('.file-row[aria-selected="true"] .file-word');
+      const said = await page.textContent('#explanation');
+      check(word === 'Not a program' && kBinary[name][1].test(said) && !/\ba text,|already text/.test(said) &&
+        await page.$eval('#hex-view', (element) => element.hidden),
+      name + ' is named as what it is', word + ': ' + said);
+    }
+  }
+
+  // Step 4c: nothing lost. Paths told apart exactly; a file of a path already listed, with
+  // other bytes, is listed beside it; the real files of every kind, chosen as a folder: each
+  // of the tool's kind, programs under any name listed, texts shown as the tool copies them,
+  // the counts by kind; "Download all" holds the listings, the texts and report.json, the tool's
+  // JSON objects.
+  {
+    const sampleBytes = fs.readFileSync(sample);
+    const cased = path.join(workDir, 'cased');
+    fs.mkdirSync(path.join(cased, 'a'), { recursive: true });
+    fs.mkdirSync(path.join(cased, 'b'), { recursive: true });
+    fs.copyFileSync(programs[0], path.join(cased, 'CHAOS.BAS'));
+    fs.copyFileSync(sample, path.join(cased, 'chaos.bas'));
+    fs.copyFileSync(programs[0], path.join(cased, 'a', 'NIM.BAS'));
+    fs.copyFileSync(sample, path.join(cased, 'b', 'NIM.BAS'));
+    await page.click('#clear');
+    done = loaded(page);
+    await page.setInputFiles('#file-input', [path.join(cased, 'CHAOS.BAS'), path.join(cased, 'chaos.bas')]);
+    await done;
+    fs.mkdirSync(path.join(cased, 'c'), { recursive: true });
+    fs.copyFileSync(sample, path.join(cased, 'c', 'NIM.BAS'));  // b's file, given again
+    for (const folder of ['a', 'b', 'c']) {
+      done = loaded(page);
+      await page.setInputFiles('#file-input', [path.join(cased, folder, 'NIM.BAS')]);
+      await done;
+    }
+    let rows = await rowsText(page);
+    check(rows.join('; ') === 'CHAOS.BAS | Listed; chaos.bas | Listed; NIM.BAS | Listed; NIM.BAS (2) | Listed',
+      'paths told apart exactly, a file of the same path with other bytes kept beside, the same file once', rows.join('; '));
+    await chooseRow(page, 'NIM.BAS (2)');
+    check(await listingText(page) === shownListing(sample), 'the second NIM.BAS is its own file');
+
+    if (kindsDir && fs.existsSync(kindsDir)) {
+      // What the tool makes of each file: its kind (--json), its listing or text's copy (-r -d
+      // --all-files, with /u for what the page shows), and whether /t makes a program of a text.
+      const kindsOut = path.join(workDir, 'kinds-out');
+      const kindsShown = path.join(workDir, 'kinds-shown');
+      let json;
+      try {
+        json = execFileSync(tool, ['-r', '--all-files', '-d', kindsOut, '--json', kindsDir], { stdio: ['ignore', 'pipe', 'ignore'] });
+      } catch (error) {
+        json = error.stdout;
+      }
+      try {
+        execFileSync(tool, ['-r', '--all-files', '-d', kindsShown, '/u', '/p', kindsDir], { stdio: 'ignore' });
+      } catch (error) { /* files that are no program fail the run */ }
+      const toolObjects = json.toString().trim().split('\n').map((line) => JSON.parse(line)).filter((o) => o.type === 'file');
+      const toolKind = new Map(toolObjects.map((o) => [path.basename(o.path), o]));
+      const folderName = path.basename(kindsDir);
+      await page.click('#clear');
+      done = loaded(page);
+      await page.setInputFiles('#folder-input', kindsDir);
+      await done;
+      rows = await rowsText(page);
+      const files = fs.readdirSync(kindsDir).sort();
+      check(rows.length === files.length, 'every file of the kinds folder has its row', rows.length + ' rows for ' + files.length + ' files');
+      const pageKinds = await page.$$eval('.file-row', (found) => found.map((row) =>
+        [row.querySelector('.file-name').textContent, row.dataset.kind, row.dataset.word]));
+      let sameKinds = 0;
+      for (const [name, kind, word] of pageKinds) {
+        const want = toolKind.get(name);
+        const text = want && want.kind === 'text';
+        const tokenizes = text && toolOutput(path.join(kindsDir, name), 'K.ASC', ['/t']) !== null;
+        const wantWord = !want ? '?' : want.kind === 'program' || want.kind === 'protected' ? 'Listed' :
+          text ? (tokenizes ? 'Tokenized' : 'Text') : 'Not a program';
+        if (want && want.kind === kind && word === wantWord) sameKinds++;
+        else check(false, 'the kind of ' + name, kind + ' ' + word + ' for the tool\'s ' + (want && want.kind) + ' ' + wantWord);
+        if (word === 'Listed') {
+          await chooseRow(page, name);
+          check(await listingText(page) === lf(fs.readFileSync(path.join(kindsShown, name.replace(/\..*$/, '') + '.ASC'))),
+            name + ', a program of another name, is listed as the tool lists it');
+        }
+        if (word === 'Text') {
+          await chooseRow(page, name);
+          check(await listingText(page) === lf(textCopy(path.join(kindsDir, name), ['/u'])),
+            name + ', a text, is shown as the tool copies it');
+        }
+      }
+      check(sameKinds === files.length, 'every file of the kinds folder is of the tool\'s kind', sameKinds + ' of ' + files.length);
+      const summary = await page.textContent('#status');
+      const kindsCount = (kinds) => toolObjects.filter((o) => kinds.includes(o.kind)).length;
+      check(summary.includes('Kinds: ' + kindsCount(['program', 'protected']) + ' programs, ' + kindsCount(['text']) + ' texts, ' +
+        (files.length - kindsCount(['program', 'protected', 'text'])) + ' other files ('),
+      'the counts by kind are shown', summary);
+      await shot(page, 'kinds');
+      saved = await download(page, '#download-all');
+      const kindsZip = path.join(workDir, 'kinds-saved.zip');
+      fs.writeFileSync(kindsZip, saved.bytes);
+      const names = execFileSync('unzip', ['-Z1', kindsZip]).toString().trim().split('\n');
+      const copied = toolObjects.filter((o) => o.output !== null);
+      const missing = copied.filter((o) => {
+        const member = folderName + '/' + path.basename(o.output);
+        const inZip = pageKinds.find(([name]) => name === path.basename(o.path))[2] === 'Tokenized' ? null : member;
+        return inZip !== null && (!names.includes(member) ||
+          Buffer.compare(execFileSync('unzip', ['-p', kindsZip, member]), fs.readFileSync(o.output)) !== 0);
+      });
+      check(missing.length === 0 && names.includes('report.json'),
+        'Download all holds the tool\'s listings and copies of texts, and report.json', missing.map((o) => o.path).join(' ') + ' of ' + names.join(' '));
+      const reportLines = execFileSync('unzip', ['-p', kindsZip, 'report.json']).toString().trim().split('\n').map((line) => JSON.parse(line));
+      const sameObjects = reportLines.filter((o) => {
+        const want = toolKind.get(path.basename(o.path));
+        return want && o.type === 'file' && o.kind === want.kind && o.bytes === want.bytes &&
+          (want.kind !== 'program' || (JSON.stringify(o.messages.slice(1)) === JSON.stringify(want.messages.slice(1)) && o.lines === want.lines)) &&
+          (o.output === null || names.includes(o.output));
+      });
+      check(reportLines.length === files.length && sameObjects.length === files.length,
+        'report.json holds the tool\'s object of every file', sameObjects.length + ' of ' + reportLines.length + ': ' + JSON.stringify(reportLines[0]));
+    } else {
+      figure('no kinds folder at ' + kindsDir + ': the checks of real files of every kind are skipped');
+    }
+  }
+
   // Step 5: 2,000 files at once, chosen as a folder (the time from the choice to the last row),
   // then dropped: the time from the drop to the last row, and the longest task of the main
   // thread from the drop on (the files are made in the page before it, from the local server).
@@ -701,6 +1145,120 @@ async function main() {
   check(timing.took < 3000, 'the 2,000 files are listed in under 3 s', Math.round(timing.took) + ' ms');
   check(timing.longest <= 100, 'no task of the main thread over 100 ms', Math.round(timing.longest) + ' ms');
   await served.context().close();
+
+  // Step 5b: cancel and speed. Clear stops a load in progress; a dropped folder is read in
+  // parallel (its time); 10,000 files dropped at once, some differing from another only in case
+  // (the time to the last row, the longest task, none lost); an option changed over all of them
+  // in slices.
+  {
+    const fast = await newPage(1280, 800);
+    await fast.goto(base + 'index.html');
+    await fast.evaluate(() => toktxt.ready);
+    // Drops window.dropped: the transfer is made in a task before the one of the drop, so that
+    // the page's own tasks are measured, from the drop to the last row.
+    const dropFiles = async (target) => {
+      await target.evaluate(() => {
+        window.transfer = new DataTransfer();
+        for (const file of window.dropped) window.transfer.items.add(file);
+      });
+      return target.evaluate(() => new Promise((resolve) => {
+        let longest = 0;
+        let start = 0;
+        const observer = new PerformanceObserver((found) => {
+          for (const task of found.getEntries()) longest = Math.max(longest, task.duration);
+        });
+        document.addEventListener('toktxt-loaded', () => {
+          const took = performance.now() - start;
+          setTimeout(() => {
+            observer.disconnect();
+            resolve({ took, longest });
+          }, 50);
+        }, { once: true });
+        setTimeout(() => {
+          start = performance.now();
+          observer.observe({ type: 'longtask' });
+          document.getElementById('drop-zone').dispatchEvent(new DragEvent('drop',
+            { dataTransfer: window.transfer, bubbles: true, cancelable: true }));
+        }, 100);
+      }));
+    };
+    // The files: the corpus and the tool's listings of it, under 10,000 names, every 50th with a
+    // twin of its name in other case holding the other file.
+    await fast.evaluate(async (names) => {
+      const bases = [];
+      for (const name of names) bases.push(new Uint8Array(await (await fetch('many/' + encodeURI(name))).arrayBuffer()));
+      window.dropped = [];
+      for (let i = 0; window.dropped.length < 10000; i++) {
+        const name = 'F' + String(i).padStart(5, '0') + (i % 2 === 0 ? '.BAS' : '.ASC');
+        window.dropped.push(new File([bases[i % bases.length]], name));
+        if (i % 50 === 0) window.dropped.push(new File([bases[(i + 1) % bases.length]], name.toLowerCase()));
+      }
+    }, manyPaths.slice(0, 80));
+    // Clear while it loads.
+    await fast.evaluate(() => {
+      const transfer = new DataTransfer();
+      for (const file of window.dropped) transfer.items.add(file);
+      document.getElementById('drop-zone').dispatchEvent(new DragEvent('drop',
+        { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    });
+    await fast.waitForTimeout(150);
+    const midway = await fast.textContent('#status');
+    await fast.click('#clear');
+    await fast.waitForTimeout(1500);
+    const afterClear = { status: await fast.textContent('#status'), rows: (await rowsText(fast)).length };
+    check(/^Reading/.test(midway) && afterClear.status === 'Ready: no files yet.' && afterClear.rows === 0,
+      'Clear stops a load in progress', midway + ' / ' + JSON.stringify(afterClear));
+    done = loaded(fast);
+    await fast.setInputFiles('#file-input', [sample]);
+    await done;
+    check((await rowsText(fast)).join() === 'DEMO.BAS | Listed', 'after Clear the next files are taken alone', (await rowsText(fast)).join());
+    await fast.click('#clear');
+
+    // A folder dropped for real, read in parallel.
+    done = loaded(fast);
+    const folderStart = Date.now();
+    const cdp = await fast.context().newCDPSession(fast);
+    for (const type of ['dragEnter', 'dragOver', 'drop']) {
+      await cdp.send('Input.dispatchDragEvent', { type, x: 150, y: 250, data: { items: [], files: [many], dragOperationsMask: 1 } });
+    }
+    await done;
+    const folderTook = Date.now() - folderStart;
+    const folderStatus = await fast.textContent('#status');
+    figure('2,000 files dropped as a folder: ' + folderTook + ' ms to the last row');
+    check(/^2,000 files/.test(folderStatus) && folderTook < 5000, 'a dropped folder of 2,000 files is read in under 5 s', folderTook + ' ms: ' + folderStatus);
+    await fast.click('#clear');
+
+    const timing = await dropFiles(fast);
+    const status10k = await fast.textContent('#status');
+    const count = await fast.evaluate(() => window.dropped.length);
+    figure(count.toLocaleString('en') + ' files dropped: ' + Math.round(timing.took) + ' ms to the last row, the longest task ' +
+      Math.round(timing.longest) + ' ms');
+    check(status10k.startsWith(count.toLocaleString('en') + ' files'), 'none of ' + count.toLocaleString('en') + ' files dropped is lost', status10k);
+    check(timing.longest <= 100, 'no task of the main thread over 100 ms while 10,000 files come', Math.round(timing.longest) + ' ms');
+    await shot(fast, 'ten-thousand');
+    // An option over every file, in slices.
+    await fast.click('#options summary');
+    const option = await fast.evaluate(() => new Promise((resolve) => {
+      let longest = 0;
+      const observer = new PerformanceObserver((found) => {
+        for (const task of found.getEntries()) longest = Math.max(longest, task.duration);
+      });
+      observer.observe({ type: 'longtask' });
+      const start = performance.now();
+      document.addEventListener('toktxt-reprocessed', () => {
+        const took = performance.now() - start;
+        setTimeout(() => {
+          observer.disconnect();
+          resolve({ took, longest });
+        }, 50);
+      }, { once: true });
+      document.getElementById('option-gwbasic').click();
+    }));
+    figure('an option changed over ' + count.toLocaleString('en') + ' files: ' + Math.round(option.took) + ' ms, the longest task ' +
+      Math.round(option.longest) + ' ms');
+    check(option.longest <= 100, 'an option changed over every file is applied in slices', Math.round(option.longest) + ' ms');
+    await fast.context().close();
+  }
   done = loaded(page);
   await page.setInputFiles('#folder-input', many);
   await done;

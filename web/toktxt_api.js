@@ -1,5 +1,6 @@
 // The global toktxt: toktxt.ready, toktxt.convert(bytes, options), toktxt.tokenize(bytes,
-// options), toktxt.codePages, toktxt.switches, toktxt.switchLabels, toktxt.listingName(name),
+// options), toktxt.textListing(bytes, options), toktxt.kind(bytes), toktxt.dosText(bytes),
+// toktxt.codePages, toktxt.switches, toktxt.switchLabels, toktxt.listingName(name),
 // toktxt.simd. Appended inside the wrapper of toktxt.js, after the modules' factory, which is the
 // same for the module built with wasm SIMD (toktxt-simd.wasm) and the one without (toktxt.wasm).
 (function (global, createModule) {
@@ -63,6 +64,8 @@
   // The names of the library's SpanKind values, in their order.
   const kSpanKinds = ['line-number', 'keyword', 'line-reference', 'constant', 'string',
     'comment', 'data', 'text'];
+  // The names of the library's FileLook values, in their order.
+  const kLooks = ['unknown', 'zip', 'executable', 'program-kind-byte'];
   const encoder = new TextEncoder();
   const decoder = new TextDecoder('utf-8');
   let module = null;
@@ -106,9 +109,12 @@
     const codePage = given.codePage === undefined || given.codePage === null ?
       0 : Number(given.codePage);
     const name = given.name === undefined ? defaultName : String(given.name);
+    const text = (value) => encoder.encode(value === undefined || value === null ? '' : String(value));
     const result = withBytes(encoder.encode(name), (nameAddress) =>
-      withBytes(bytes, (address) =>
-        module[entry](address, bytes.length, flags, codePage, nameAddress)));
+      withBytes(text(given.path), (pathAddress) =>
+        withBytes(text(given.output), (outputAddress) =>
+          withBytes(bytes, (address) => module[entry](address, bytes.length, flags, codePage,
+            nameAddress, pathAddress, outputAddress)))));
     if (result === 0) throw new RangeError('Unknown code page: ' + given.codePage);
     return result;
   }
@@ -134,11 +140,13 @@
     switchLabels: {},
 
     // Converts one file as the tool does. `bytes`: a Uint8Array of the file. `options`:
-    // {fix, decipher, gwbasic, codePage, name, spans}, all optional: /F, /P, /L, /U:nnn (no
-    // codePage: bytes as stored), the file name the report shows ("PROGRAM.BAS" without one),
-    // and whether to tell the parts of the listing.
+    // {fix, decipher, gwbasic, codePage, name, path, output, spans}, all optional: /F, /P, /L,
+    // /U:nnn (no codePage: bytes as stored), the file name the report shows ("PROGRAM.BAS"
+    // without one), its path in the JSON object (the name without one), the listing's name the
+    // report gives (without one the name the tool derives), and whether to tell the parts of the
+    // listing.
     // Returns {outcome, listing, report, sentence, warnings, lines, position, spans, damaged,
-    // droppedReturns}: outcome,
+    // droppedReturns, json}: json the file's object of the tool's JSON report (--json); outcome,
     // the tool's code for what became of the file, one of "converted",
     // "empty", "protected", "not-tokenized", "refused-token", "end-of-input", "too-long";
     // listing a Uint8Array, the bytes the tool writes into the listing file (empty when it
@@ -175,6 +183,7 @@
           spans,
           damaged: module._toktxt_damaged(result) === 1,
           droppedReturns: module._toktxt_dropped_returns(result),
+          json: cString(module._toktxt_json(result)),
         };
       } finally {
         module._toktxt_release(result);
@@ -182,9 +191,10 @@
     },
 
     // Tokenizes one text listing as the tool does with /t. `bytes`: a Uint8Array of the text.
-    // `options`: {protect, gwbasic, codePage, name}, all optional: /P, /L, /U:nnn (no codePage:
-    // the text's bytes as they are) and the file name the report shows ("PROGRAM.ASC" without
-    // one). Returns {outcome, program, report, sentence, line}: outcome "tokenized" or
+    // `options`: {protect, gwbasic, codePage, name, path, output}, all optional: /P, /L, /U:nnn
+    // (no codePage: the text's bytes as they are), the file name the report shows
+    // ("PROGRAM.ASC" without one), path and output as for convert (the program's name).
+    // Returns {outcome, program, report, sentence, line, json}: outcome "tokenized" or
     // "stopped"; program a Uint8Array, the bytes the tool writes into the program file (empty
     // when it writes none); report the tool's console output, CR LF lines; sentence the page's
     // plain sentence on it; line the text line (from 1) that stopped it, else 0.
@@ -202,10 +212,64 @@
             copyOut(module._toktxt_report(result), module._toktxt_report_size(result))),
           sentence: cString(module._toktxt_sentence(result)),
           line: module._toktxt_text_line(result),
+          json: cString(module._toktxt_json(result)),
         };
       } finally {
         module._toktxt_release(result);
       }
+    },
+
+    // The listing of a text file as the tool copies a text found by -r into the -d folder: its
+    // lines up to its end-of-file mark, CR LF lines, with codePage each byte as that code page
+    // shows it. `options`: {codePage, name, path, output} as for convert. Returns {outcome
+    // ("copied"), listing, report, sentence, json}.
+    textListing(bytes, options) {
+      const result = callModule('_toktxt_text_listing', bytes, options || {}, kFlags, 'PROGRAM.BAS');
+      try {
+        return {
+          outcome: cString(module._toktxt_outcome(result)),
+          listing: copyOut(module._toktxt_listing(result), module._toktxt_listing_size(result)),
+          report: decoder.decode(
+            copyOut(module._toktxt_report(result), module._toktxt_report_size(result))),
+          sentence: cString(module._toktxt_sentence(result)),
+          json: cString(module._toktxt_json(result)),
+        };
+      } finally {
+        module._toktxt_release(result);
+      }
+    },
+
+    // What a file is by its bytes, as the tool tells it: {kind, look, hint}, kind the JSON
+    // report's word ("program", "protected", "text", "quickbasic", "bsave", "jpeg",
+    // "wordperfect", "utf16", "other"), look what the first bytes of another file show
+    // ("unknown", "zip", "executable", "program-kind-byte"), hint the line the tool prints on it
+    // (empty when none).
+    kind(bytes) {
+      requireModule();
+      const found = withBytes(bytes, (address) => module._toktxt_kind(address, bytes.length));
+      const kind = found & 0xFF;
+      const look = found >> 8;
+      return { kind: cString(module._toktxt_kind_word(kind)), look: kLooks[look],
+        hint: cString(module._toktxt_hint_line(kind, look)) };
+    },
+
+    // The file's object of the tool's JSON report for a file at `path` that could not be read
+    // (its kind null), `why` its message.
+    unreadJson(path, why) {
+      requireModule();
+      return withBytes(encoder.encode(String(path)), (pathAddress) =>
+        withBytes(encoder.encode(String(why)), (whyAddress) =>
+          cString(module._toktxt_unread_json(pathAddress, whyAddress))));
+    },
+
+    // Bytes of DOS code page `codePage` (437 without one) as text: a name written on DOS.
+    dosText(bytes, codePage) {
+      requireModule();
+      return withBytes(bytes, (address) => {
+        const text = module._toktxt_dos_text(address, bytes.length, codePage || 437);
+        if (text === 0) throw new RangeError('Unknown code page: ' + codePage);
+        return cString(text);
+      });
     },
 
     // The listing's file name that the tool derives from a program's name: GAME.BAS -> GAME.ASC.

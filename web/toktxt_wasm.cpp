@@ -18,6 +18,8 @@
 
 #include "format/format.h"
 #include "front/command_line.h"
+#include "front/file_report.h"
+#include "front/json_report.h"
 #include "front/option_words.h"
 #include "front/outcome.h"
 #include "front/run_options.h"
@@ -42,6 +44,7 @@ struct WebConversion {
   bool damaged = false;             // Conversion::damaged: the file shows CR LF damage
   std::size_t dropped_returns = 0;  // Conversion::dropped_returns
   std::size_t text_line = 0;        // ProgramReport::text_line
+  std::string json;                 // the file's object of the tool's JSON report (--json)
 };
 
 // The flags word of toktxt_convert and toktxt_tokenize: bit i the page switch i of the option
@@ -67,6 +70,47 @@ WebConversion FromReport(const ProgramReport& report, std::string_view output) {
     web.listing = KeptPart(output);
   }
   return web;
+}
+
+// The names a call speaks of: the file's name in the report, its path in the JSON report, and
+// its output's name (derived as the tool derives it when none is given).
+struct WebNames {
+  std::string input;
+  std::string path;
+  std::string output;
+};
+
+WebNames NamesOf(const char* input_name, const char* path, const char* output_name,
+                 std::string_view extension) {
+  WebNames names{input_name, path, output_name};
+  if (names.path.empty()) {
+    names.path = names.input;
+  }
+  if (names.output.empty()) {
+    names.output = extension.empty() ? DeriveOutputName(names.input)
+                                     : DeriveOutputName(names.input, extension);
+  }
+  return names;
+}
+
+// The JSON report's object of a file whose run ended in `report`, with what `record` holds of
+// it already: the result, the messages without the empty lines, and the output where one is
+// left (a part kept counts).
+std::string JsonOf(FileRecord record, const ProgramReport& report, const WebNames& names) {
+  record.path = names.path;
+  record.result = report.result;
+  for (const std::string& line : report.lines) {
+    if (!line.empty()) {
+      record.messages.push_back(line);
+    }
+  }
+  if (report.result != ProgramResult::kConverted) {
+    record.damaged = record.repaired = record.deciphered = false;
+  }
+  if (report.output == OutputFate::kWhole || report.output == OutputFate::kPart) {
+    record.output = names.output;
+  }
+  return JsonFileObject(record);
 }
 
 // The prepared map of DOS code page `code_page`, made the first time the page asks for it and
@@ -101,11 +145,15 @@ const char* SwitchText(int index, std::string (*text)(const OptionWord&), std::s
 extern "C" {
 
 // Converts `size` bytes at `bytes` as the tool does for a file named `input_name` (the name the
-// report shows), with the options of `flags` and the UTF-8 listing of DOS code page `code_page`
-// (0: bytes as stored). Null when the code page is unknown.
+// report shows; `path` the one of the JSON report, empty: the same), with the options of `flags`
+// and the UTF-8 listing of DOS code page `code_page` (0: bytes as stored); `output_name` is the
+// listing's name the report gives (empty: the one the tool derives). Null when the code page is
+// unknown.
 EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_convert(const std::uint8_t* bytes,
                                                            std::size_t size, int flags,
-                                                           int code_page, const char* input_name) {
+                                                           int code_page, const char* input_name,
+                                                           const char* path,
+                                                           const char* output_name) {
   using namespace toktxt;
   const PreparedMap* prepared_map = nullptr;
   if (code_page != 0) {
@@ -114,15 +162,22 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_convert(const std::uint8_t* b
       return nullptr;
     }
   }
+  const WebNames names = NamesOf(input_name, path, output_name, {});
   // What the file is (toktxt/file_kind.h): the hint of a file that is no program (a BSAVE image,
   // a ZIP), and whether one that starts as a program does holds one.
   KindTest kind;
   kind.Add(std::span(bytes, size));
+  FileRecord record;
+  record.kind = kind.kind();
+  record.bytes = size;
   // A file longer than a program can be: a tokenized one is refused while it is read, any other
   // is no program at all, as its first bytes tell.
   if (size > format::kLargestProgram && format::IsProgramKind(bytes[0]) &&
       kind.kind() == FileKind::kOther) {
-    return new WebConversion(FromReport(ReportTooLong(), {}));
+    const ProgramReport report = ReportTooLong();
+    auto* web = new WebConversion(FromReport(report, {}));
+    web->json = JsonOf(record, report, names);
+    return web;
   }
   Options flags_set;
   TokenizeOptions tokenizing;
@@ -132,13 +187,11 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_convert(const std::uint8_t* b
   const std::size_t kept = size > format::kLargestProgram ? 1 : size;
   const Conversion conversion = ConvertInput(std::span(bytes, kept), options, kind.kind(),
                                              {.spans = (flags & kSpans) != 0});
-  const std::string output = DeriveOutputName(input_name);
-  auto* web = new WebConversion(FromReport(
-      ReportConversion(
-          conversion,
-          {.input = input_name, .output = output, .kind = kind.kind(), .look = kind.look()},
-          options),
-      conversion.listing));
+  const ProgramReport report = ReportConversion(
+      conversion,
+      {.input = names.input, .output = names.output, .kind = kind.kind(), .look = kind.look()},
+      options);
+  auto* web = new WebConversion(FromReport(report, conversion.listing));
   web->damaged = conversion.damaged;
   web->dropped_returns = conversion.dropped_returns;
   if (!web->listing.empty()) {
@@ -148,16 +201,23 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_convert(const std::uint8_t* b
                                            static_cast<std::uint32_t>(span.kind)});
     }
   }
+  TakeConversion(record, conversion, options);
+  if (conversion.outcome == Outcome::kConverted) {
+    record.missing_line_references = MissingLineReferences(std::span(bytes, kept), options);
+  }
+  web->json = JsonOf(record, report, names);
   return web;
 }
 
 // Tokenizes the `size` bytes of text at `bytes` as the tool does with /T for a file named
-// `input_name`: /P and /L from `flags`, UTF-8 text in DOS code page `code_page` (0: the text's
-// bytes as they are). Null when the code page is unknown. The program is the conversion's
-// listing.
+// `input_name` (`path` and `output_name` as for toktxt_convert, the program's name derived with
+// .BAS): /P and /L from `flags`, UTF-8 text in DOS code page `code_page` (0: the text's bytes as
+// they are). Null when the code page is unknown. The program is the conversion's listing.
 EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_tokenize(const std::uint8_t* bytes,
                                                             std::size_t size, int flags,
-                                                            int code_page, const char* input_name) {
+                                                            int code_page, const char* input_name,
+                                                            const char* path,
+                                                            const char* output_name) {
   using namespace toktxt;
   std::optional<CharacterMap> character_map;
   if (code_page != 0) {
@@ -166,6 +226,7 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_tokenize(const std::uint8_t* 
       return nullptr;
     }
   }
+  const WebNames names = NamesOf(input_name, path, output_name, ".BAS");
   Options flags_set;
   TokenizeOptions tokenizing;
   ApplyPageSwitches(flags, flags_set, tokenizing);
@@ -173,12 +234,52 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_tokenize(const std::uint8_t* 
       OptionsOf(flags_set, tokenizing, character_map ? &*character_map : nullptr, nullptr).tokenize;
   const Tokenization tokenization = Tokenize(std::span(bytes, size), options);
   const std::string code_page_name = std::to_string(code_page);
-  const std::string output = DeriveOutputName(input_name, ".BAS");
   const ProgramReport report = ReportTokenization(
-      tokenization, {input_name, output, false, code_page_name}, options.protect);
-  return new WebConversion(FromReport(
+      tokenization, {names.input, names.output, false, code_page_name}, options.protect);
+  auto* web = new WebConversion(FromReport(
       report, std::string_view(reinterpret_cast<const char*>(tokenization.program.data()),
                                tokenization.program.size())));
+  FileRecord record;
+  record.kind = KindOf(std::span(bytes, size));
+  record.bytes = size;
+  record.bytes_after_end_mark = tokenization.bytes_after_end_mark;
+  if (tokenization.outcome == TokenizeOutcome::kTokenized) {
+    record.lines = Convert(tokenization.program, {}).lines;  // the program's line records
+  }
+  web->json = JsonOf(record, report, names);
+  return web;
+}
+
+// The listing of a text file as the tool copies it into the -d folder (TextListing: its lines up
+// to the end-of-file mark in CR LF lines, each byte through the map of DOS code page `code_page`
+// unless it is 0), with the tool's report of the copy; names as for toktxt_convert. Null when
+// the code page is unknown.
+EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_text_listing(const std::uint8_t* bytes,
+                                                                std::size_t size, int flags,
+                                                                int code_page,
+                                                                const char* input_name,
+                                                                const char* path,
+                                                                const char* output_name) {
+  using namespace toktxt;
+  const PreparedMap* prepared_map = nullptr;
+  if (code_page != 0) {
+    prepared_map = PreparedMapOf(code_page);
+    if (prepared_map == nullptr) {
+      return nullptr;
+    }
+  }
+  const WebNames names = NamesOf(input_name, path, output_name, {});
+  Options flags_set;
+  TokenizeOptions tokenizing;
+  ApplyPageSwitches(flags, flags_set, tokenizing);
+  const Options options = OptionsOf(flags_set, tokenizing, nullptr, prepared_map).listing;
+  const ProgramReport report = ReportTextCopied(names.input, names.output);
+  auto* web = new WebConversion(FromReport(report, TextListing(std::span(bytes, size), options)));
+  FileRecord record;
+  record.kind = KindOf(std::span(bytes, size));
+  record.bytes = size;
+  web->json = JsonOf(record, report, names);
+  return web;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* toktxt_outcome(const toktxt::WebConversion* conversion) {
@@ -213,6 +314,9 @@ EMSCRIPTEN_KEEPALIVE std::size_t toktxt_text_line(const toktxt::WebConversion* c
 }
 EMSCRIPTEN_KEEPALIVE std::size_t toktxt_lines(const toktxt::WebConversion* conversion) {
   return conversion->lines;
+}
+EMSCRIPTEN_KEEPALIVE const char* toktxt_json(const toktxt::WebConversion* conversion) {
+  return conversion->json.c_str();
 }
 EMSCRIPTEN_KEEPALIVE std::size_t toktxt_position(const toktxt::WebConversion* conversion) {
   return conversion->position;
@@ -250,6 +354,55 @@ EMSCRIPTEN_KEEPALIVE const char* toktxt_switch_tokenizing(int index) {
 }
 EMSCRIPTEN_KEEPALIVE int toktxt_spans_flag() {
   return toktxt::kSpans;
+}
+
+// The JSON report's object of a file at `path` that could not be read, `why` its message; kept
+// until the next call.
+EMSCRIPTEN_KEEPALIVE const char* toktxt_unread_json(const char* path, const char* why) {
+  static std::string json;
+  toktxt::FileRecord record;
+  record.path = path;
+  record.messages.emplace_back(why);
+  json = toktxt::JsonFileObject(record);
+  return json.c_str();
+}
+
+// What a file is by its bytes (toktxt/file_kind.h): its FileKind, and its FileLook times 256.
+EMSCRIPTEN_KEEPALIVE int toktxt_kind(const std::uint8_t* bytes, std::size_t size) {
+  toktxt::KindTest kind;
+  kind.Add(std::span(bytes, size));
+  return static_cast<int>(kind.kind()) + 256 * static_cast<int>(kind.look());
+}
+
+// The JSON report's word for FileKind `kind` ("program", "text", "jpeg", ...), and the hint line
+// the tool prints for a file of that kind and FileLook `look` (empty when it prints none).
+EMSCRIPTEN_KEEPALIVE const char* toktxt_kind_word(int kind) {
+  static std::string word;
+  word = toktxt::KindWord(static_cast<toktxt::FileKind>(kind));
+  return word.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* toktxt_hint_line(int kind, int look) {
+  static std::string hint;
+  hint = toktxt::HintLine(static_cast<toktxt::FileKind>(kind), static_cast<toktxt::FileLook>(look))
+             .value_or("");
+  return hint.c_str();
+}
+
+// The `size` bytes at `bytes` as UTF-8 through the character map of DOS code page `code_page`
+// (a file name of a ZIP made on DOS), kept until the next call; null when the code page is
+// unknown.
+EMSCRIPTEN_KEEPALIVE const char* toktxt_dos_text(const std::uint8_t* bytes, std::size_t size,
+                                                 int code_page) {
+  static std::string text;
+  const std::optional<toktxt::CharacterMap> map = toktxt::DosCharacterMap(code_page);
+  if (!map) {
+    return nullptr;
+  }
+  text.clear();
+  for (std::size_t i = 0; i < size; ++i) {
+    text += (*map)[bytes[i]];
+  }
+  return text.c_str();
 }
 
 // Whether DOS code page `code_page` has a character map in this build.

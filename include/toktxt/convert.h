@@ -75,7 +75,9 @@ struct ConversionParts {
 
 enum class SpanKind : std::uint8_t {
   kLineNumber,     // the number at the start of a listing line
-  kKeyword,        // a keyword, operator or function name spelled out from its token
+  kKeyword,        // a keyword, operator or function name spelled out from its token, or a
+                   // keyword stored as letters where its statement reads it (OPEN ... FOR
+                   // OUTPUT AS, FIELD ... AS, NAME ... AS, DEF SEG, OPTION BASE, CHAIN ... ALL)
   kLineReference,  // a line number in a statement (GOTO 100, GOSUB, THEN, RESTORE, ...)
   kConstant,       // any other numeric constant: decimal, octal, hexadecimal
   kString,         // a string literal, both double quotes included
