@@ -711,6 +711,8 @@
       row.id = 'row-' + i;
       row.setAttribute('role', 'option');
       row.setAttribute('aria-selected', String(entry === chosen));
+      row.setAttribute('aria-setsize', String(visible.length));
+      row.setAttribute('aria-posinset', String(i + 1));
       row.style.top = i * kRowHeight + 'px';
       row.dataset.index = String(i);
       row.dataset.word = entry.word;
@@ -743,21 +745,58 @@
     else list.removeAttribute('aria-activedescendant');
   }
 
+  // The status is said to a screen reader at most once a second: the visible line changes with
+  // every slice; the live region takes its text once a second has passed since it last did, and
+  // so always ends with the last one.
+  const statusSaid = byId('status-said');
+  let saidAt = -1000;
+  let sayTimer = 0;
+  new MutationObserver(() => {
+    if (sayTimer !== 0) return;
+    sayTimer = setTimeout(() => {
+      sayTimer = 0;
+      saidAt = performance.now();
+      statusSaid.textContent = status.textContent;
+    }, Math.max(0, 1000 - (performance.now() - saidAt)));
+  }).observe(status, { childList: true, characterData: true, subtree: true });
+
   list.addEventListener('scroll', drawRows, { passive: true });
   list.addEventListener('click', (event) => {
     const row = event.target.closest('.file-row');
     if (row !== null) choose(visible[Number(row.dataset.index)]);
   });
+  // Type-ahead: the letters typed within a second of each other go to the first file, from the
+  // one chosen on, whose name starts with them.
+  let typed = '';
+  let typedAt = 0;
+  function typeAhead(key) {
+    const now = performance.now();
+    typed = (now - typedAt > 1000 ? '' : typed) + key.toUpperCase();
+    typedAt = now;
+    const from = Math.max(0, visible.indexOf(chosen));
+    for (let k = 0; k < visible.length; k++) {
+      const entry = visible[(from + k) % visible.length];
+      if (entry.name.toUpperCase().startsWith(typed)) return visible.indexOf(entry);
+    }
+    return -1;
+  }
   list.addEventListener('keydown', (event) => {
     if (event.altKey || event.ctrlKey || event.metaKey) return;
     let at = visible.indexOf(chosen);
-    const moves = { ArrowDown: 1, ArrowUp: -1, PageDown: 10, PageUp: -10 };
-    if (event.key in moves) at = Math.max(0, Math.min(visible.length - 1, at + moves[event.key]));
-    else if (event.key === 'Home') at = 0;
-    else if (event.key === 'End') at = visible.length - 1;
-    else if (event.key === 'Enter') at = Math.max(at, 0);
-    else return;
-    event.preventDefault();
+    if (event.key.length === 1 && event.key !== ' ') {
+      const found = typeAhead(event.key);
+      event.preventDefault();
+      if (found < 0) return;
+      at = found;
+    } else {
+      const moves = { ArrowDown: 1, ArrowUp: -1, PageDown: 10, PageUp: -10 };
+      if (event.key in moves) at = Math.max(0, Math.min(visible.length - 1, at + moves[event.key]));
+      else if (event.key === 'Home') at = 0;
+      else if (event.key === 'End') at = visible.length - 1;
+      else if (event.key === 'Enter') at = Math.max(at, 0);
+      else return;
+      event.preventDefault();
+    }
     if (at < 0 || at >= visible.length) return;
     const top = at * kRowHeight;
     if (top < list.scrollTop) list.scrollTop = top;
@@ -888,8 +927,8 @@
       if (piece.kind === 'text') {
         html.push(text);
       } else if (piece.kind === 'line-reference' && listing.numbers.has(Number(piece.text))) {
-        html.push('<a href="#" tabindex="-1" class="line-reference" data-target="' +
-          Number(piece.text) + '">' + text + '</a>');
+        html.push('<a href="#" tabindex="-1" class="line-reference" aria-label="Go to line ' +
+          Number(piece.text) + '" data-target="' + Number(piece.text) + '">' + text + '</a>');
       } else if (piece.kind === 'line-reference') {
         html.push('<span class="missing line-reference" title="This program has no line ' +
           text + '">' + text + '</span>');
@@ -1168,6 +1207,11 @@
       text.append('.');
     }
     info.append(heading, text);
+    // Said to a screen reader: the line's text, then where it is jumped to from.
+    if (element === currentLine) {
+      byId('line-said').textContent = 'Line ' + number + ': ' + element.textContent.trim() + '. ' +
+        text.textContent;
+    }
   }
 
   function lineLink(number) {
@@ -1176,6 +1220,7 @@
     link.className = 'line-link';
     link.dataset.target = String(number);
     link.textContent = String(number);
+    link.setAttribute('aria-label', 'Line ' + number);
     return link;
   }
 

@@ -1311,6 +1311,88 @@ async function main() {
   check(tallNarrow.length === 0, 'at 390 px no button or row breaks its words', tallNarrow.join(', '));
   await narrow.context().close();
 
+  // Access: the listing a named region whose current line is said with its text; links named by
+  // the line they lead to; rows with their size and position; the status said at most once a
+  // second; the progress bar named; type-ahead in the list; at 390 px no sideways scroll, with a
+  // long path and the Variables panel of the largest program.
+  {
+    const access = await newPage(1280, 800);
+    await access.goto('file://' + path.join(pageDir, 'index.html'));
+    await access.evaluate(() => toktxt.ready);
+    // The status said while 2,000 files come.
+    await access.evaluate(() => {
+      window.saidChanges = 0;
+      new MutationObserver(() => window.saidChanges++).observe(document.getElementById('status-said'),
+        { childList: true, characterData: true, subtree: true });
+    });
+    done = loaded(access);
+    const started = Date.now();
+    await access.setInputFiles('#folder-input', many);
+    await done;
+    await access.waitForTimeout(1100);  // the last status is said within a second
+    const tookSaid = Date.now() - started;
+    const said = { changes: await access.evaluate(() => window.saidChanges), text: await access.textContent('#status-said') };
+    check(said.changes <= Math.ceil(tookSaid / 1000) + 1 && said.text === await access.textContent('#status'),
+      'the status is said at most once a second, and its last text', JSON.stringify(said) + ' in ' + tookSaid + ' ms');
+    check(await access.getAttribute('#progress', 'aria-label') === 'Files read', 'the progress bar is named');
+    const rows = await access.$$eval('.file-row', (found) => found.slice(0, 3).map((row) =>
+      [row.getAttribute('aria-setsize'), row.getAttribute('aria-posinset')]));
+    check(rows.length === 3 && rows.every(([size], i) => size === '2000') && rows.map(([, at]) => at).join() === '1,2,3',
+      'rows tell their set size and position', JSON.stringify(rows));
+    // Type-ahead.
+    await access.focus('#file-list');
+    const target = (await rowsText(access))[5].split(' | ')[0].split('/').pop();
+    await access.keyboard.type(target.slice(0, 6));
+    check(await access.textContent('#listing-heading .heading-name') === target, 'typing in the list goes to the file of that name',
+      target + ' / ' + await access.textContent('#listing-heading'));
+    await access.click('#clear');
+    done = loaded(access);
+    await access.setInputFiles('#file-input', [largest]);
+    await done;
+    await listingText(access);
+    const region = await access.$eval('#listing', (element) => [element.getAttribute('role'),
+      document.getElementById(element.getAttribute('aria-labelledby')).textContent]);
+    check(region[0] === 'region' && region[1] === path.basename(largest), 'the listing is a region named by its file', region.join());
+    await access.focus('#listing');
+    await access.keyboard.press('ArrowDown');
+    await access.keyboard.press('ArrowDown');
+    const lineSaid = await access.textContent('#line-said');
+    const lineText = await access.$eval('#listing .line.current', (line) => line.textContent.trim());
+    check(lineSaid.startsWith('Line ') && lineSaid.includes(lineText), 'the line chosen is said with its text', lineSaid);
+    const links = await access.$$eval('#listing a.line-reference', (found) => found.map((link) =>
+      [link.getAttribute('aria-label'), link.dataset.target]));
+    check(links.length > 0 && links.every(([label, target]) => label === 'Go to line ' + target),
+      'every link of the listing is named by the line it goes to', JSON.stringify(links.slice(0, 3)));
+    await access.click('#variables-panel summary');
+    await access.waitForSelector('#variables dd a', { timeout: 5000 }).catch(() => {});
+    const panelLinks = await access.$$eval('#variables a', (found) => found.slice(0, 50).map((link) => link.getAttribute('aria-label')));
+    check(panelLinks.length > 0 && panelLinks.every((label) => /^Line \d+$/.test(label)), 'the panel\'s links are named by their line', panelLinks.slice(0, 3).join());
+    await access.context().close();
+
+    const small = await newPage(390, 844);
+    await small.goto('file://' + path.join(pageDir, 'index.html'));
+    await small.evaluate(() => toktxt.ready);
+    done = loaded(small);
+    await small.setInputFiles('#folder-input', path.join(workDir, 'long'));
+    await done;
+    const wideLong = await small.evaluate(() => document.documentElement.scrollWidth);
+    await shot(small, 'narrow-long-path');
+    await small.click('#clear');
+    done = loaded(small);
+    await small.setInputFiles('#file-input', [largest]);
+    await done;
+    await small.click('#variables-panel summary');
+    await small.waitForSelector('#variables dt', { timeout: 5000 }).catch(() => {});
+    const narrowSide = await small.evaluate(() => ({ width: document.documentElement.scrollWidth,
+      panel: document.getElementById('side').getBoundingClientRect().height }));
+    check(wideLong <= 390 && narrowSide.width <= 390 && narrowSide.panel <= 400,
+      'at 390 px nothing scrolls sideways, and the Variables panel keeps a height of its own',
+      'long path ' + wideLong + ' px, ' + JSON.stringify(narrowSide));
+    await small.$eval('#side', (element) => element.scrollIntoView());
+    await shot(small, 'narrow-variables');
+    await small.context().close();
+  }
+
   // The dark scheme.
   const dark = await browser.newContext({ viewport: { width: 1280, height: 800 }, colorScheme: 'dark' });
   const darkPage = await dark.newPage();
