@@ -21,16 +21,11 @@ version=$(sed -n 's/^project(toktxt VERSION \([^ ]*\).*/\1/p' "$root/CMakeLists.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The page's build takes the same stand-ins: no C library iconv (the built-in code pages only:
-# codepages/system_code_page_none.cpp in place of the iconv one), and std::bit_cast for
-# emscripten 3.1.6 (web/compat.h).
-sources=("$root/bindings/toktxt_c.cpp")
-while read -r source; do
-  if [ "$source" = codepages/system_code_page_iconv.cpp ]; then
-    source=codepages/system_code_page_none.cpp
-  fi
-  sources+=("$root/$source")
-done < <(grep -hv '^#' "$root/cmake/core_sources.txt" "$root/cmake/front_sources.txt")
+# The page's sources and stand-ins: no C library iconv (the built-in code pages only), and
+# std::bit_cast for emscripten 3.1.6 (web/compat.h).
+source "$root/cmake/wasm_sources.sh"
+mapfile -t sources < <(wasm_sources "$root")
+sources+=("$root/bindings/toktxt_c.cpp")
 # build NAME [FLAG...]: the module in $work/NAME.wasm, its factory in $work/NAME.js. The factory
 # is handed the module's bytes (wasmBinary) by index.js, so it never fetches nor reads a file,
 # whatever the runtime.

@@ -23,17 +23,10 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The library and front/, from the lists that CMake reads (cmake/*_sources.txt). The page has no
-# system conversion of code pages (the C library's iconv would bring its tables of every
-# character set, most of the module's size): system_code_page_none.cpp stands in for iconv's, as
-# CMake takes Windows' in its place on Windows.
-sources=("$web/toktxt_wasm.cpp")
-while read -r source; do
-  if [ "$source" = codepages/system_code_page_iconv.cpp ]; then
-    source=codepages/system_code_page_none.cpp
-  fi
-  sources+=("$root/$source")
-done < <(grep -hv '^#' "$root/cmake/core_sources.txt" "$root/cmake/front_sources.txt")
+# The library and front/, from the lists that CMake reads, without iconv (cmake/wasm_sources.sh).
+source "$root/cmake/wasm_sources.sh"
+mapfile -t sources < <(wasm_sources "$root")
+sources+=("$web/toktxt_wasm.cpp")
 # build NAME FACTORY [FLAG...]: the library as the module factory FACTORY in $work/NAME.js.
 build() {
   local name=$1 factory=$2
