@@ -83,7 +83,7 @@ cp "$web/index.html" "$out/"
 # The style without its comments and indentation (it holds no string that looks like either).
 perl -0777 -pe 's{/\*.*?\*/}{}gs; s/^[ \t]+//mg; s/\n+/\n/g' "$web/style.css" >"$out/style.css"
 # The scripts without their comments and indentation (web/strip.js), for a lighter first load.
-for script in page.js archive.js; do
+for script in page.js archive.js search.js; do
   node "$web/strip.js" "$web/$script" >"$out/$script"
 done
 node "$web/strip.js" "$out/toktxt.js" >"$work/toktxt.js"
