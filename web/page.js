@@ -1618,8 +1618,8 @@
   // The file's object of the tool's JSON report, its output saved as `output` (a name in the ZIP
   // of "Download all", or null).
   function jsonOf(entry, output) {
-    const names = { path: entry.path, output: output || '' };
-    if (entry.kind === 'unread') return toktxt.unreadJson(entry.path, entry.note);
+    const names = { path: entry.path, output: output || '', summary: true };
+    if (entry.kind === 'unread') return toktxt.unreadJson(entry.path, entry.note, true);
     if (entry.kind === 'text' && entry.word === 'Text') {
       return toktxt.textListing(entry.bytes, textOptions(entry, names)).json;
     }
@@ -1629,7 +1629,7 @@
 
   // "Download all": one ZIP of the listings, the texts' listings and the programs, each in its
   // file's folder, and report.json, the tool's JSON report of every file of the list (JSON Lines,
-  // in the list's order), made in slices.
+  // in the list's order, then the summary), made in slices.
   async function downloadAll() {
     await fflateReady();
     const chunks = [];
@@ -1640,6 +1640,7 @@
     let count = 0;
     let sliceStart = performance.now();
     const report = [];
+    toktxt.summaryJson();  // the counts start anew
     progress.hidden = false;
     progress.max = entries.length;
     for (const entry of entries) {
@@ -1667,6 +1668,7 @@
     }
     const reportMember = new fflate.ZipDeflate('report.json', { level: 6 });
     archive.add(reportMember);
+    report.push(toktxt.summaryJson());
     reportMember.push(new TextEncoder().encode(report.map((line) => line + '\n').join('')), true);
     archive.end();
     progress.hidden = true;

@@ -1068,7 +1068,13 @@ async function main() {
       });
       check(missing.length === 0 && names.includes('report.json'),
         'Download all holds the tool\'s listings and copies of texts, and report.json', missing.map((o) => o.path).join(' ') + ' of ' + names.join(' '));
-      const reportLines = execFileSync('unzip', ['-p', kindsZip, 'report.json']).toString().trim().split('\n').map((line) => JSON.parse(line));
+      const reportAll = execFileSync('unzip', ['-p', kindsZip, 'report.json']).toString().trim().split('\n').map((line) => JSON.parse(line));
+      const reportLines = reportAll.filter((o) => o.type === 'file');
+      const closing = reportAll[reportAll.length - 1];
+      check(closing.type === 'summary' && reportAll.length === files.length + 1 &&
+        closing.converted + closing.copied + closing.not_converted + closing.passed_over === files.length &&
+        closing.copied === pageKinds.filter(([, , word]) => word === 'Text').length,
+      'report.json ends with the tool\'s summary object of its files', JSON.stringify(closing));
       const sameObjects = reportLines.filter((o) => {
         const want = toolKind.get(path.basename(o.path));
         return want && o.type === 'file' && o.kind === want.kind && o.bytes === want.bytes &&
