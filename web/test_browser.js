@@ -1021,8 +1021,10 @@ async function main() {
       const folderName = path.basename(kindsDir);
       await page.click('#clear');
       done = loaded(page);
+      const kindsStart = Date.now();
       await page.setInputFiles('#folder-input', kindsDir);
       await done;
+      figure('the kinds folder (' + fs.readdirSync(kindsDir).length + ' files) chosen: ' + (Date.now() - kindsStart) + ' ms to the last row');
       rows = await rowsText(page);
       const files = fs.readdirSync(kindsDir).sort();
       check(rows.length === files.length, 'every file of the kinds folder has its row', rows.length + ' rows for ' + files.length + ' files');
