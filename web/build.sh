@@ -78,11 +78,13 @@ cp "$web/node_modules/fflate/LICENSE" "$out/fflate-LICENSE.txt"
   echo "// sample.js: samples/DEMO.BAS, for the page's \"Try the sample\"."
   echo "const kSampleProgram = { name: 'DEMO.BAS', base64: '$(base64 -w0 "$root/samples/DEMO.BAS")' };"
 } >"$out/sample.js"
-cp "$web/index.html" "$out/"
+# The page without the blanks that indent its lines (no element of it keeps them: its <pre>
+# elements are empty).
+perl -pe 's/^[ \t]+//' "$web/index.html" >"$out/index.html"
 # The style without its comments and indentation (it holds no string that looks like either).
 perl -0777 -pe 's{/\*.*?\*/}{}gs; s/^[ \t]+//mg; s/\n+/\n/g' "$web/style.css" >"$out/style.css"
 # The scripts without their comments and indentation (web/strip.js), for a lighter first load.
-for script in page.js archive.js; do
+for script in page.js archive.js search.js; do
   node "$web/strip.js" "$web/$script" >"$out/$script"
 done
 node "$web/strip.js" "$out/toktxt.js" >"$work/toktxt.js"

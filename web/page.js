@@ -104,6 +104,7 @@
     const bytes = entry.bytes;
     entry.note = null;
     entry.result = null;
+    entry.searchText = undefined;
     entry.fileKind = toktxt.kind(bytes);
     // Each call is given the output's name that the page gives, so that the tool's words name it.
     if (entry.fileKind.kind !== 'text') {
@@ -590,6 +591,7 @@
     shown = null;
     drawRows();
     byId('listing-section').hidden = true;
+    byId('found').hidden = true;
     const overview = byId('overview');
     overview.hidden = false;
     byId('overview-summary').textContent = status.textContent;
@@ -695,6 +697,7 @@
     const any = entries.length > 0;
     list.hidden = !any;
     byId('list-tools').hidden = !any;
+    byId('search-all-form').hidden = !any;
     byId('list-buttons').hidden = !any;
     listSpace.style.height = visible.length * kRowHeight + 'px';
     drawRows();
@@ -833,18 +836,18 @@
 
   // The listing the reader shows for an entry: the program's own in the code page chosen, or,
   // for a text tokenized, the listing of the program made as GW-BASIC lists it.
-  function displayed(entry) {
+  function displayed(entry, withoutSpans) {
     if (entry.kind === 'text') {
       if (entry.word === 'Text') {
         const listing = toktxt.textListing(entry.bytes, textOptions(entry, {})).listing;
         return { listing, spans: [{ offset: 0, length: listing.length, kind: 'text' }] };
       }
       return toktxt.convert(entry.result.program, { decipher: true, gwbasic: true,
-        codePage: selectedCodePage(), name: entry.output, spans: true });
+        codePage: selectedCodePage(), name: entry.output, spans: !withoutSpans });
     }
     if (entry.kind !== 'program') return null;
     const result = toktxt.convert(entry.bytes,
-      listOptions(entry, { codePage: selectedCodePage(), spans: true }));
+      listOptions(entry, { codePage: selectedCodePage(), spans: !withoutSpans }));
     return hasListing(result) ? result : null;
   }
 
@@ -902,6 +905,25 @@
 
   const escape = (text) => text.replace(/[&<>"]/g, (c) => kEscapes[c]);
 
+  // The keywords whose string names a program file, and the file of the list it names: a DOS
+  // name (its drive and folders left out, .BAS when it has no extension) in any case, in the
+  // folder of the file shown, else anywhere in the list; null when none is loaded.
+  const kLoads = /^(CHAIN|RUN|MERGE|LOAD)$/i;
+  function namedFile(literal) {
+    let name = literal.replace(/^"|"$/g, '').trim().replace(/^[A-Za-z]:/, '');
+    name = name.slice(Math.max(name.lastIndexOf('\\'), name.lastIndexOf('/')) + 1).toUpperCase();
+    if (name === '') return null;
+    if (!name.includes('.')) name += '.BAS';
+    const folder = chosen === null ? '' : chosen.folder.toUpperCase();
+    let elsewhere = null;
+    for (const entry of entries) {
+      if (entry === chosen || entry.name.toUpperCase() !== name) continue;
+      if (entry.folder.toUpperCase() === folder) return entry;
+      if (elsewhere === null) elsewhere = entry;
+    }
+    return elsewhere;
+  }
+
   // The HTML of line `index` of a listing.
   // A line is its gutter (the line number and the blank after it, right-aligned in a column as
   // wide as the longest number) and its code, so that code starts in one column and a wrapped
@@ -921,10 +943,17 @@
         at++;
       }
     }
+    let loads = false;  // behind CHAIN, RUN, MERGE or LOAD: a string names a program
     for (; at < end; at++) {
       const piece = listing.pieces[at];
       const text = escape(piece.text);
-      if (piece.kind === 'text') {
+      const file = loads && piece.kind === 'string' ? namedFile(piece.text) : null;
+      loads = piece.kind === 'keyword' ? kLoads.test(piece.text) :
+        loads && piece.kind === 'text' && piece.text.trim() === '';
+      if (file !== null) {
+        html.push('<a href="#" tabindex="-1" class="file-link string" aria-label="Open ' +
+          escape(shownName(file.path)) + '" data-file="' + escape(file.path) + '">' + text + '</a>');
+      } else if (piece.kind === 'text') {
         html.push(text);
       } else if (piece.kind === 'line-reference' && listing.numbers.has(Number(piece.text))) {
         html.push('<a href="#" tabindex="-1" class="line-reference" aria-label="Go to line ' +
@@ -1117,6 +1146,7 @@
     chosen = entry;
     drawRows();
     byId('overview').hidden = true;
+    byId('found').hidden = true;
     byId('listing-section').hidden = false;
     showHeading(entry);
     showMessage(entry);
@@ -1324,6 +1354,17 @@
 
   // Jumps: a reference in the listing, or a line link of the panels.
   document.addEventListener('click', (event) => {
+    const fileLink = event.target.closest('a[data-file]');
+    if (fileLink !== null) {
+      event.preventDefault();
+      const entry = byPath.get(fileLink.dataset.file);
+      const from = fileLink.closest('.line');
+      if (entry !== undefined) {
+        if (from && from.dataset.line !== undefined) record(chosen, Number(from.dataset.line), false);
+        choose(entry);
+      }
+      return;
+    }
     const link = event.target.closest('a[data-target]');
     if (link === null) return;
     event.preventDefault();
@@ -1505,6 +1546,45 @@
     if (shown !== null) finishListing();
   });
 
+  // ---- Search across every file (search.js, loaded when first asked for).
+
+  let searching = 0;
+  byId('search-all-form').addEventListener('submit', async (event) => {
+    event.preventDefault();
+    const wanted = byId('search-all').value;
+    if (wanted === '') return;
+    const mine = ++searching;
+    const list = generation;
+    if (typeof toktxtSearch === 'undefined') await loadScript('search.js');
+    const lines = byId('found-lines');
+    lines.textContent = 'Searching…';
+    chosen = null;
+    shown = null;
+    drawRows();
+    byId('listing-section').hidden = true;
+    byId('overview').hidden = true;
+    byId('found').hidden = false;
+    let start = performance.now();
+    const result = await toktxtSearch.find(sortedEntries(), (entry) => {
+      if (entry.searchText === undefined) {
+        const display = displayed(entry, true);
+        entry.searchText = display === null ? null : utf8.decode(display.listing).replace(/\r\n/g, '\n');
+      }
+      return entry.searchText;
+    }, wanted, async () => {
+      if (performance.now() - start > kSlice) {
+        await pause();
+        start = performance.now();
+      }
+    }, () => mine === searching && list === generation);
+    if (result === null) return;
+    toktxtSearch.show(lines, result, wanted, (entry, number, line) => {
+      choose(entry, number === null ? {} : { line: number });
+      if (number === null && shown !== null) setCurrentLine(finishListing()[line - 1], true);
+    }, shownName);
+    lines.dispatchEvent(new CustomEvent('toktxt-found', { bubbles: true }));
+  });
+
   // ---- Saving.
 
   function saveFile(name, bytes, type) {
@@ -1538,8 +1618,8 @@
   // The file's object of the tool's JSON report, its output saved as `output` (a name in the ZIP
   // of "Download all", or null).
   function jsonOf(entry, output) {
-    const names = { path: entry.path, output: output || '' };
-    if (entry.kind === 'unread') return toktxt.unreadJson(entry.path, entry.note);
+    const names = { path: entry.path, output: output || '', summary: true };
+    if (entry.kind === 'unread') return toktxt.unreadJson(entry.path, entry.note, true);
     if (entry.kind === 'text' && entry.word === 'Text') {
       return toktxt.textListing(entry.bytes, textOptions(entry, names)).json;
     }
@@ -1549,7 +1629,7 @@
 
   // "Download all": one ZIP of the listings, the texts' listings and the programs, each in its
   // file's folder, and report.json, the tool's JSON report of every file of the list (JSON Lines,
-  // in the list's order), made in slices.
+  // in the list's order, then the summary), made in slices.
   async function downloadAll() {
     await fflateReady();
     const chunks = [];
@@ -1560,6 +1640,7 @@
     let count = 0;
     let sliceStart = performance.now();
     const report = [];
+    toktxt.summaryJson();  // the counts start anew
     progress.hidden = false;
     progress.max = entries.length;
     for (const entry of entries) {
@@ -1587,6 +1668,7 @@
     }
     const reportMember = new fflate.ZipDeflate('report.json', { level: 6 });
     archive.add(reportMember);
+    report.push(toktxt.summaryJson());
     reportMember.push(new TextEncoder().encode(report.map((line) => line + '\n').join('')), true);
     archive.end();
     progress.hidden = true;
@@ -1614,6 +1696,7 @@
     shown = null;
     byId('listing-section').hidden = true;
     byId('overview').hidden = true;
+    byId('found').hidden = true;
     refreshList();
     updateStatus();
     byId('file-input').value = '';

@@ -1,7 +1,9 @@
-// Writes a script of the page without its comments, the blanks that indent its lines and the
-// lines left empty, for the page's first load; the sources keep them. Scripts are parsed with
-// acorn (Debian's node-acorn, which emscripten needs too), so that only real comments go and no
-// byte of a string, a regular expression or a template literal changes.
+// Writes a script of the page without its comments and the blanks between its tokens, for the
+// page's first load; the sources keep them. The script is read token by token with acorn
+// (Debian's node-acorn, which emscripten needs too), and each token is written as it stands in
+// the source, so that no byte of a string, a regular expression or a template literal changes.
+// Between two tokens stays a line end where the source had one (so that every statement ends
+// where it ended), a blank where the two would otherwise run together, else nothing.
 //
 //   node web/strip.js SCRIPT > OUT
 'use strict';
@@ -9,39 +11,33 @@ const fs = require('fs');
 const acorn = require('acorn');
 
 const source = fs.readFileSync(process.argv[2], 'utf8');
-const cuts = [];  // [start, end) ranges of comments
-const kept = [];  // [start, end) ranges whose bytes stay as they are: template literals
-let templateStart = -1;
+const tokens = [];
 acorn.parse(source, {
   ecmaVersion: 'latest',
-  onComment: (block, text, start, end) => cuts.push([start, end]),
-  onToken: (token) => {
-    if (token.type.label !== '`') return;
-    if (templateStart < 0) {
-      templateStart = token.start;
-    } else {
-      kept.push([templateStart, token.end]);
-      templateStart = -1;
-    }
-  },
+  onToken: (token) => tokens.push(token),
 });
-const inKept = (at) => kept.some(([start, end]) => at > start && at < end);
-const inCut = (at) => cuts.some(([start, end]) => at >= start && at < end);
 
-// Line by line: the bytes outside comments, without blanks at either end unless that end lies
-// inside a template literal; lines left empty go.
-const lines = [];
-let lineStart = 0;
-while (lineStart <= source.length) {
-  let lineEnd = source.indexOf('\n', lineStart);
-  if (lineEnd < 0) lineEnd = source.length;
-  let line = '';
-  for (let i = lineStart; i < lineEnd; i++) {
-    if (!inCut(i)) line += source[i];
+const word = /[A-Za-z0-9_$\u0080-\uFFFF]/;
+const sign = /[+\-*/%<>=!&|^~?.]/;
+let out = '';
+let end = 0;
+for (const token of tokens) {
+  if (token.type.label === 'eof') break;
+  const gap = source.slice(end, token.start);
+  const text = source.slice(token.start, token.end);
+  if (out !== '') {
+    const last = out[out.length - 1];
+    const first = text[0];
+    // The gap holds blanks and comments only: a line end in it (a line comment ends at one)
+    // stays, as a statement may end there.
+    if (/\n/.test(gap)) {
+      out += '\n';
+    } else if (gap !== '' && ((word.test(last) && word.test(first)) ||
+      (sign.test(last) && sign.test(first)) || (/[0-9]/.test(last) && first === '.'))) {
+      out += ' ';
+    }
   }
-  if (!inKept(lineStart)) line = line.replace(/^\s+/, '');
-  if (!inKept(lineEnd)) line = line.replace(/\s+$/, '');
-  if (line !== '' || inKept(lineStart)) lines.push(line);
-  lineStart = lineEnd + 1;
+  out += text;
+  end = token.end;
 }
-process.stdout.write(lines.join('\n') + '\n');
+process.stdout.write(out + '\n');

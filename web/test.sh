@@ -19,10 +19,12 @@
 # listings, protected, damaged (Repair) and other files, every real program's listing, its parts
 # and colours, a folder and a ZIP (with a ZIP inside) and "Download all", hostile files (ZIP
 # bombs, evil names, a file that fails to read, binary data), the real files of every kind of
-# KINDS_DIR (skipped with a message when absent) each of the tool's kind, 2,000 files (the time
-# and the longest task of the main thread), go to line, search, jumps with Back and Forward,
-# the Variables panel, wrap, text size, print, and 1280x800 and 390x844 screens; every listing
-# and program it checks is the tool's, byte for byte. Its screenshots of each state (shot-*.png)
+# KINDS_DIR (skipped with a message when absent) each of the tool's kind, paths told apart exactly,
+# report.json of "Download all", the search of every file and CHAIN links, 2,000 and 10,000 files
+# (the time and the longest task of the main thread), Clear during a load, go to line, search,
+# jumps with Back and Forward, the Variables panel, wrap, text size, the code viewer (gutter,
+# address, place, overview, sorted list, heading), print, access, and 1280x800 and 390x844
+# screens; every listing and program it checks is the tool's, byte for byte. Its screenshots of each state (shot-*.png)
 # and the printed listing (print.pdf) go into OUT_DIR for a person to look at.
 set -euo pipefail
 if [ $# -lt 1 ] || [ $# -gt 3 ]; then

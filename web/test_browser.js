@@ -1021,8 +1021,10 @@ async function main() {
       const folderName = path.basename(kindsDir);
       await page.click('#clear');
       done = loaded(page);
+      const kindsStart = Date.now();
       await page.setInputFiles('#folder-input', kindsDir);
       await done;
+      figure('the kinds folder (' + fs.readdirSync(kindsDir).length + ' files) chosen: ' + (Date.now() - kindsStart) + ' ms to the last row');
       rows = await rowsText(page);
       const files = fs.readdirSync(kindsDir).sort();
       check(rows.length === files.length, 'every file of the kinds folder has its row', rows.length + ' rows for ' + files.length + ' files');
@@ -1068,7 +1070,13 @@ async function main() {
       });
       check(missing.length === 0 && names.includes('report.json'),
         'Download all holds the tool\'s listings and copies of texts, and report.json', missing.map((o) => o.path).join(' ') + ' of ' + names.join(' '));
-      const reportLines = execFileSync('unzip', ['-p', kindsZip, 'report.json']).toString().trim().split('\n').map((line) => JSON.parse(line));
+      const reportAll = execFileSync('unzip', ['-p', kindsZip, 'report.json']).toString().trim().split('\n').map((line) => JSON.parse(line));
+      const reportLines = reportAll.filter((o) => o.type === 'file');
+      const closing = reportAll[reportAll.length - 1];
+      check(closing.type === 'summary' && reportAll.length === files.length + 1 &&
+        closing.converted + closing.copied + closing.not_converted + closing.passed_over === files.length &&
+        closing.copied === pageKinds.filter(([, , word]) => word === 'Text').length,
+      'report.json ends with the tool\'s summary object of its files', JSON.stringify(closing));
       const sameObjects = reportLines.filter((o) => {
         const want = toolKind.get(path.basename(o.path));
         return want && o.type === 'file' && o.kind === want.kind && o.bytes === want.bytes &&
@@ -1080,6 +1088,59 @@ async function main() {
     } else {
       figure('no kinds folder at ' + kindsDir + ': the checks of real files of every kind are skipped');
     }
+  }
+
+  // Step 4d: search across every file, results as file:line links; a program named by CHAIN,
+  // RUN, MERGE or LOAD that is in the list is a link to it.
+  {
+    if (corpus.length > 0) {
+      await page.click('#clear');
+      done = loaded(page);
+      await page.setInputFiles('#file-input', corpus);
+      await done;
+      const word = 'GOSUB';
+      let lines = 0;
+      let files = 0;
+      for (const file of corpus) {
+        const found = shownListing(file).split('\n').filter((line) => line.toUpperCase().includes(word)).length;
+        lines += found;
+        files += found > 0 ? 1 : 0;
+      }
+      await page.fill('#search-all', word.toLowerCase());
+      const found = page.evaluate(() => new Promise((resolve) =>
+        document.addEventListener('toktxt-found', () => resolve(), { once: true })));
+      await page.press('#search-all', 'Enter');
+      await found;
+      const summary = await page.textContent('#found-lines p');
+      check(summary.startsWith(lines.toLocaleString('en') + ' lines in ' + files + ' files hold "gosub"'),
+        'search across every file finds every line the tool\'s listings hold it in', summary + ' for ' + lines + ' in ' + files);
+      await shot(page, 'search-all');
+      const first = await page.textContent('.found-link >> nth=0');
+      await page.click('.found-link >> nth=0');
+      const [file, line] = first.split(':');
+      const opened = { heading: await page.textContent('#listing-heading'),
+        line: await page.$eval('#listing .line.current', (element) => element.dataset.line).catch(() => null) };
+      check(opened.heading === file && opened.line === line, 'a result opens its file at its line', first + ' ' + JSON.stringify(opened));
+    }
+    const program = (name, text) => put(name, toolOutput(put(name + '.ASC', text), 'P.ASC', ['/t']));
+    const menu = program('MENU.BAS', '10 CHAIN "GAME"\r\n20 RUN "sub.prg"\r\n30 LOAD "A:\\DIR\\OTHER.BAS"\r\n' +
+      '40 CHAIN MERGE "MISSING",10\r\n50 PRINT "GAME"\r\n');
+    const chained = ['GAME.BAS', 'SUB.PRG', 'OTHER.BAS'].map((name) => program(name, '10 PRINT "' + name + '"\r\n'));
+    await page.click('#clear');
+    done = loaded(page);
+    await page.setInputFiles('#file-input', [menu, ...chained]);
+    await done;
+    await chooseRow(page, 'MENU.BAS');
+    const fileLinks = await page.$$eval('#listing a.file-link', (found) => found.map((link) =>
+      link.closest('.line').dataset.line + ' ' + link.dataset.file));
+    check(fileLinks.join() === '10 GAME.BAS,20 SUB.PRG,30 OTHER.BAS',
+      'CHAIN, RUN and LOAD of a loaded file link to it; a missing one and a PRINT do not', fileLinks.join());
+    await shot(page, 'chain-links');
+    await page.click('#listing a.file-link >> nth=1');
+    const followed = await page.textContent('#listing-heading');
+    await page.goBack();
+    check(followed === 'SUB.PRG' && await page.textContent('#listing-heading') === 'MENU.BAS',
+      'a file link opens its file, and Back returns', followed);
   }
 
   // Step 5: 2,000 files at once, chosen as a folder (the time from the choice to the last row),

@@ -254,12 +254,19 @@
     },
 
     // The file's object of the tool's JSON report for a file at `path` that could not be read
-    // (its kind null), `why` its message.
-    unreadJson(path, why) {
+    // (its kind null), `why` its message; with `summary` it counts in summaryJson.
+    unreadJson(path, why, summary) {
       requireModule();
       return withBytes(encoder.encode(String(path)), (pathAddress) =>
         withBytes(encoder.encode(String(why)), (whyAddress) =>
-          cString(module._toktxt_unread_json(pathAddress, whyAddress))));
+          cString(module._toktxt_unread_json(pathAddress, whyAddress, summary ? kFlags.summary : 0))));
+    },
+
+    // The closing object of the tool's JSON report: the counts of the files whose objects were
+    // made with the option `summary` since the last call (which starts them anew).
+    summaryJson() {
+      requireModule();
+      return cString(module._toktxt_summary_json());
     },
 
     // Bytes of DOS code page `codePage` (437 without one) as text: a name written on DOS.
@@ -295,6 +302,7 @@
       kFlags[name] = 1 << i;
     }
     kFlags.spans = module._toktxt_spans_flag();
+    kFlags.summary = module._toktxt_summary_flag();
     return toktxt;
   });
   global.toktxt = toktxt;

@@ -47,9 +47,16 @@ struct WebConversion {
   std::string json;                 // the file's object of the tool's JSON report (--json)
 };
 
-// The flags word of toktxt_convert and toktxt_tokenize: bit i the page switch i of the option
-// words (toktxt_switch_name), and kSpans.
-constexpr int kSpans = 1 << 30;  // the spans of the listing too
+// The flags word of toktxt_convert, toktxt_tokenize and toktxt_text_listing: bit i the page
+// switch i of the option words (toktxt_switch_name), kSpans and kSummary.
+constexpr int kSpans = 1 << 30;    // the spans of the listing too
+constexpr int kSummary = 1 << 29;  // the file counts in the summary (toktxt_summary_json)
+
+// The counts of the files given with kSummary since the summary was last taken.
+RunSummary& Summary() {
+  static RunSummary summary;
+  return summary;
+}
 
 // The page's view of `report`, with `output` where the report keeps some of it.
 WebConversion FromReport(const ProgramReport& report, std::string_view output) {
@@ -95,8 +102,9 @@ WebNames NamesOf(const char* input_name, const char* path, const char* output_na
 
 // The JSON report's object of a file whose run ended in `report`, with what `record` holds of
 // it already: the result, the messages without the empty lines, and the output where one is
-// left (a part kept counts).
-std::string JsonOf(FileRecord record, const ProgramReport& report, const WebNames& names) {
+// left (a part kept counts); with kSummary in `flags` the file counts in the summary.
+std::string JsonOf(FileRecord record, const ProgramReport& report, const WebNames& names,
+                   int flags) {
   record.path = names.path;
   record.result = report.result;
   for (const std::string& line : report.lines) {
@@ -109,6 +117,9 @@ std::string JsonOf(FileRecord record, const ProgramReport& report, const WebName
   }
   if (report.output == OutputFate::kWhole || report.output == OutputFate::kPart) {
     record.output = names.output;
+  }
+  if ((flags & kSummary) != 0) {
+    Summary().Add(record);
   }
   return JsonFileObject(record);
 }
@@ -176,7 +187,7 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_convert(const std::uint8_t* b
       kind.kind() == FileKind::kOther) {
     const ProgramReport report = ReportTooLong();
     auto* web = new WebConversion(FromReport(report, {}));
-    web->json = JsonOf(record, report, names);
+    web->json = JsonOf(record, report, names, flags);
     return web;
   }
   Options flags_set;
@@ -205,7 +216,7 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_convert(const std::uint8_t* b
   if (conversion.outcome == Outcome::kConverted) {
     record.missing_line_references = MissingLineReferences(std::span(bytes, kept), options);
   }
-  web->json = JsonOf(record, report, names);
+  web->json = JsonOf(record, report, names, flags);
   return web;
 }
 
@@ -246,7 +257,7 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_tokenize(const std::uint8_t* 
   if (tokenization.outcome == TokenizeOutcome::kTokenized) {
     record.lines = Convert(tokenization.program, {}).lines;  // the program's line records
   }
-  web->json = JsonOf(record, report, names);
+  web->json = JsonOf(record, report, names, flags);
   return web;
 }
 
@@ -278,7 +289,7 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_text_listing(const std::uint8
   FileRecord record;
   record.kind = KindOf(std::span(bytes, size));
   record.bytes = size;
-  web->json = JsonOf(record, report, names);
+  web->json = JsonOf(record, report, names, flags);
   return web;
 }
 
@@ -358,13 +369,29 @@ EMSCRIPTEN_KEEPALIVE int toktxt_spans_flag() {
 
 // The JSON report's object of a file at `path` that could not be read, `why` its message; kept
 // until the next call.
-EMSCRIPTEN_KEEPALIVE const char* toktxt_unread_json(const char* path, const char* why) {
+EMSCRIPTEN_KEEPALIVE const char* toktxt_unread_json(const char* path, const char* why,
+                                                    int flags) {
   static std::string json;
   toktxt::FileRecord record;
   record.path = path;
   record.messages.emplace_back(why);
+  if ((flags & toktxt::kSummary) != 0) {
+    toktxt::Summary().Add(record);
+  }
   json = toktxt::JsonFileObject(record);
   return json.c_str();
+}
+
+// The closing object of the JSON report: the counts of the files given with the summary flag
+// since the last call, which starts the counts anew; kept until the next call.
+EMSCRIPTEN_KEEPALIVE const char* toktxt_summary_json() {
+  static std::string json;
+  json = toktxt::JsonSummaryObject(toktxt::Summary());
+  toktxt::Summary() = toktxt::RunSummary();
+  return json.c_str();
+}
+EMSCRIPTEN_KEEPALIVE int toktxt_summary_flag() {
+  return toktxt::kSummary;
 }
 
 // What a file is by its bytes (toktxt/file_kind.h): its FileKind, and its FileLook times 256.
