@@ -19,26 +19,6 @@ constexpr std::size_t kMostBytesAfterEndMark = 511;
 // The first bytes kept of a file whose first byte is a program's: one more than a program has.
 constexpr std::size_t kProgramStartKept = format::kLargestProgram + 1;
 
-// The bytes of a constant token's operands, or of the second byte of a two-byte token.
-std::size_t OperandBytes(std::uint8_t token) {
-  switch (token) {
-    case format::kOctalToken:
-    case format::kHexToken:
-    case format::kLineNumberToken:
-    case format::kIntegerToken:
-      return 2;
-    case format::kByteToken:
-      return 1;
-    case format::kSingleToken:
-      return 4;
-    case format::kDoubleToken:
-    case format::kDoubleToken2:
-      return 8;
-    default:
-      return 0;
-  }
-}
-
 // The index of the 0x00 that ends the statements starting at `from`, as the decoder finds it (a
 // 0x00 among a constant's operands ends nothing; strings, comments and DATA hold any byte but
 // 0x00), or text.size() when the text ends first.
@@ -61,7 +41,7 @@ std::size_t EndOfLine(std::span<const std::uint8_t> text, std::size_t from) {
           // A two-byte token; a 0x00 behind the prefix (refused by the decoder) ends the line.
           i += i + 1 < text.size() && text[i + 1] != format::kEndOfLine ? std::size_t{1} : 0;
         } else {
-          i += OperandBytes(byte);
+          i += format::OperandBytes(byte);
         }
         break;
       case kString:

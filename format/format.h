@@ -179,6 +179,23 @@ constexpr bool IsWordConstant(std::uint8_t token) {
   return token == kOctalToken || token == kHexToken || token == kLineNumberToken ||
          token == kIntegerToken;
 }
+// The operand bytes that follow constant token `token` (0 for any other byte).
+constexpr std::size_t OperandBytes(std::uint8_t token) {
+  if (IsWordConstant(token)) {
+    return 2;
+  }
+  switch (token) {
+    case kByteToken:
+      return 1;
+    case kSingleToken:
+      return 4;
+    case kDoubleToken:
+    case kDoubleToken2:
+      return 8;
+    default:
+      return 0;
+  }
+}
 
 }  // namespace toktxt::format
 

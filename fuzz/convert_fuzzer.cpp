@@ -601,24 +601,6 @@ Conversion ConvertMade(const Tokenization& made, const TokenizeOptions& options)
   return conversion;
 }
 
-// The operand bytes of constant token `token`.
-std::size_t OperandCount(std::uint8_t token) {
-  if (format::IsWordConstant(token)) {
-    return 2;
-  }
-  switch (token) {
-    case format::kByteToken:
-      return 1;
-    case format::kSingleToken:
-      return 4;
-    case format::kDoubleToken:
-    case format::kDoubleToken2:
-      return 8;
-    default:
-      return 0;
-  }
-}
-
 // The keywords after which the tokenizer reads digits as line numbers.
 bool TakesLineNumbers(std::string_view keyword) {
   for (const std::string_view taker :
@@ -712,7 +694,7 @@ bool HasRunOnText(std::vector<std::uint8_t> program, bool gwbasic) {
             program[i - 1] == '&') {
           return true;  // X .5 lists as X .5!, GOTO .0 as GOTO 0!, ERL=.1D1% as ERL=1, &.0 as &0!
         }
-        i += OperandCount(byte);
+        i += format::OperandBytes(byte);
         const std::uint8_t next = program[i + 1];
         if (std::string_view("0123456789.!#%ED").find(static_cast<char>(next)) !=
                 std::string_view::npos ||

@@ -196,8 +196,10 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_convert(const std::uint8_t* b
   const Options options = OptionsOf(flags_set, tokenizing, nullptr, prepared_map).listing;
   // A longer file that is no program keeps its first byte only, which the header test refuses.
   const std::size_t kept = size > format::kLargestProgram ? 1 : size;
-  const Conversion conversion = ConvertInput(std::span(bytes, kept), options, kind.kind(),
-                                             {.spans = (flags & kSpans) != 0});
+  // One decoding gives the listing, its spans and the missing line references of the report.
+  const Conversion conversion =
+      ConvertInput(std::span(bytes, kept), options, kind.kind(),
+                   {.spans = (flags & kSpans) != 0, .missing_line_references = true});
   const ProgramReport report = ReportConversion(
       conversion,
       {.input = names.input, .output = names.output, .kind = kind.kind(), .look = kind.look()},
@@ -214,7 +216,7 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_convert(const std::uint8_t* b
   }
   TakeConversion(record, conversion, options);
   if (conversion.outcome == Outcome::kConverted) {
-    record.missing_line_references = MissingLineReferences(std::span(bytes, kept), options);
+    record.missing_line_references = conversion.missing_line_references;
   }
   web->json = JsonOf(record, report, names, flags);
   return web;
@@ -265,12 +267,9 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_tokenize(const std::uint8_t* 
 // to the end-of-file mark in CR LF lines, each byte through the map of DOS code page `code_page`
 // unless it is 0), with the tool's report of the copy; names as for toktxt_convert. Null when
 // the code page is unknown.
-EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_text_listing(const std::uint8_t* bytes,
-                                                                std::size_t size, int flags,
-                                                                int code_page,
-                                                                const char* input_name,
-                                                                const char* path,
-                                                                const char* output_name) {
+EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_text_listing(
+    const std::uint8_t* bytes, std::size_t size, int flags, int code_page, const char* input_name,
+    const char* path, const char* output_name) {
   using namespace toktxt;
   const PreparedMap* prepared_map = nullptr;
   if (code_page != 0) {
@@ -369,8 +368,7 @@ EMSCRIPTEN_KEEPALIVE int toktxt_spans_flag() {
 
 // The JSON report's object of a file at `path` that could not be read, `why` its message; kept
 // until the next call.
-EMSCRIPTEN_KEEPALIVE const char* toktxt_unread_json(const char* path, const char* why,
-                                                    int flags) {
+EMSCRIPTEN_KEEPALIVE const char* toktxt_unread_json(const char* path, const char* why, int flags) {
   static std::string json;
   toktxt::FileRecord record;
   record.path = path;
