@@ -648,7 +648,7 @@ bool HasRunOnText(std::vector<std::uint8_t> program, bool gwbasic) {
     bool data = false;
     bool after_name = false;    // a name before, across blanks
     bool line_numbers = false;  // after GOTO and the others, across blanks, commas and minus
-    bool erl = false;           // after ERL, across blanks and up to two of < = >
+    bool erl = false;           // after ERL, across blanks and tabs and up to two of < = >
     int erl_operators = 0;
     for (; program[i] != format::kEndOfLine; ++i) {
       const std::uint8_t byte = program[i];
@@ -662,7 +662,7 @@ bool HasRunOnText(std::vector<std::uint8_t> program, bool gwbasic) {
                  std::string_view("<=>").find(format::KeywordText(byte)) !=
                      std::string_view::npos) {
         ++erl_operators;
-      } else if (byte != ' ') {
+      } else if (byte != ' ' && byte != format::kTab) {
         erl = false;
       }
       if (byte != ' ' && byte != ',' && byte != 0xEA) {
