@@ -647,7 +647,7 @@ bool HasRunOnText(std::vector<std::uint8_t> program, bool gwbasic) {
     bool literal = false;
     bool data = false;
     bool after_name = false;    // a name before, across blanks
-    bool line_numbers = false;  // after GOTO and the others, across blanks, commas and minus
+    bool line_numbers = false;  // after GOTO and the others, across blanks, tabs, commas, minus
     bool erl = false;           // after ERL, across blanks and tabs and up to two of < = >
     int erl_operators = 0;
     for (; program[i] != format::kEndOfLine; ++i) {
@@ -665,7 +665,7 @@ bool HasRunOnText(std::vector<std::uint8_t> program, bool gwbasic) {
       } else if (byte != ' ' && byte != format::kTab) {
         erl = false;
       }
-      if (byte != ' ' && byte != ',' && byte != 0xEA) {
+      if (byte != ' ' && byte != format::kTab && byte != ',' && byte != 0xEA) {
         line_numbers = (byte >= format::kFirstKeywordToken && byte <= format::kLastKeywordToken &&
                         TakesLineNumbers(format::KeywordText(byte))) ||
                        byte == format::kLineNumberToken;
