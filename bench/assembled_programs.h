@@ -20,14 +20,14 @@
 
 namespace toktxt::bench {
 
-using testing::Bytes;
-using testing::operator+;
+using tests::Bytes;
+using tests::operator+;
 
 // Adds lines of `line_size` statement bytes or so, numbered 10, 20, ..., made by `make_line`
 // until the program holds about `target_size` bytes.
 template <typename MakeLine>
 Bytes AssembleProgram(std::size_t target_size, MakeLine make_line) {
-  testing::Program program;
+  tests::Program program;
   std::size_t size = 3;  // kind byte and end mark
   for (unsigned number = 10; size < target_size; number += 10) {
     const Bytes statements = make_line();
@@ -53,7 +53,7 @@ inline Bytes KeywordDenseProgram(std::size_t target_size) {
       if (!format::PrefixKeywordText(static_cast<std::uint8_t>(prefix),
                                      static_cast<std::uint8_t>(second))
                .empty()) {
-        two_byte.push_back(testing::Raw({prefix, static_cast<int>(second)}));
+        two_byte.push_back(tests::Raw({prefix, static_cast<int>(second)}));
       }
     }
   }
@@ -92,12 +92,12 @@ inline Bytes ConstantDenseProgram(std::size_t target_size) {
     }
   };
   return AssembleProgram(target_size, [&] {
-    Bytes line = testing::Keyword("PRINT");
+    Bytes line = tests::Keyword("PRINT");
     for (int i = 0; i < 8; ++i) {
       line = line +
-             (random() % 2 == 0 ? testing::Single(static_cast<float>(value()))
-                                : testing::Double(value())) +
-             testing::Text(",");
+             (random() % 2 == 0 ? tests::Single(static_cast<float>(value()))
+                                : tests::Double(value())) +
+             tests::Text(",");
     }
     return line;
   });

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "write_program: the kind is keywords or constants, the size 3..65535\n");
     return 2;
   }
-  const toktxt::testing::Bytes program =
+  const toktxt::tests::Bytes program =
       kind == "keywords" ? toktxt::bench::KeywordDenseProgram(static_cast<std::size_t>(size))
                          : toktxt::bench::ConstantDenseProgram(static_cast<std::size_t>(size));
   std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);

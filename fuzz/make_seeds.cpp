@@ -23,20 +23,20 @@
 namespace toktxt {
 namespace {
 
-using testing::ByteConstant;
-using testing::Bytes;
-using testing::Digit;
-using testing::Double;
-using testing::Hex;
-using testing::Integer;
-using testing::Keyword;
-using testing::LineReference;
-using testing::Octal;
-using testing::operator+;
-using testing::Program;
-using testing::Raw;
-using testing::Single;
-using testing::Text;
+using tests::ByteConstant;
+using tests::Bytes;
+using tests::Digit;
+using tests::Double;
+using tests::Hex;
+using tests::Integer;
+using tests::Keyword;
+using tests::LineReference;
+using tests::Octal;
+using tests::operator+;
+using tests::Program;
+using tests::Raw;
+using tests::Single;
+using tests::Text;
 
 // The options header: kOptionBytes bytes, little-endian (fuzz/README.md).
 constexpr std::size_t kOptionBytes = 4;
@@ -243,12 +243,12 @@ void WriteStatementSeeds(SeedWriter& seeds) {
                   .Build());
 
   // The whole sample program, with each kind of listing.
-  seeds.Write("sample", kPlain, testing::DemoProgram());
-  seeds.Write("sample-dos-map", kDosMap, testing::DemoProgram());
-  seeds.Write("sample-identity-map", kIdentityMap, testing::DemoProgram());
-  seeds.Write("sample-trailing-bytes", kPlain, testing::DemoProgram() + Raw({0x1A, 0x1A, 0x00}));
-  seeds.Write("sample-lf-line-ends", kLfLineEnds, testing::DemoProgram());
-  seeds.Write("sample-lf-line-ends-dos-map", kLfLineEnds | kDosMap, testing::DemoProgram());
+  seeds.Write("sample", kPlain, tests::DemoProgram());
+  seeds.Write("sample-dos-map", kDosMap, tests::DemoProgram());
+  seeds.Write("sample-identity-map", kIdentityMap, tests::DemoProgram());
+  seeds.Write("sample-trailing-bytes", kPlain, tests::DemoProgram() + Raw({0x1A, 0x1A, 0x00}));
+  seeds.Write("sample-lf-line-ends", kLfLineEnds, tests::DemoProgram());
+  seeds.Write("sample-lf-line-ends-dos-map", kLfLineEnds | kDosMap, tests::DemoProgram());
 }
 
 void WriteDamageSeeds(SeedWriter& seeds) {
@@ -277,13 +277,13 @@ void WriteDamageSeeds(SeedWriter& seeds) {
       Program().Line(10, end).Record(Raw({0x1E, 0x12, 0x28, 0x0D, 0x0A}) + end + Raw({0})).Build());
 
   // The whole sample program after a text conversion.
-  seeds.Write("damaged-sample", kPlain, testing::Damage(testing::DemoProgram()));
-  seeds.Write("damaged-sample-fixed", kFixMode, testing::Damage(testing::DemoProgram()));
+  seeds.Write("damaged-sample", kPlain, tests::Damage(tests::DemoProgram()));
+  seeds.Write("damaged-sample-fixed", kFixMode, tests::Damage(tests::DemoProgram()));
   seeds.Write("damaged-protected-sample-fixed", kFixMode | kDecipher,
-              testing::Damage(testing::Protect(testing::DemoProgram())));
+              tests::Damage(tests::Protect(tests::DemoProgram())));
 
   // The integer 0x100A stored 1C 0A 10: damaged, the 0x10 is refused unless fix mode undoes it.
-  const Bytes integer = testing::Damage(
+  const Bytes integer = tests::Damage(
       Program().Line(20, Text("X") + Keyword("=") + Integer(0x100A)).Line(30, end).Build());
   seeds.Write("damaged-integer", kPlain, integer);
   seeds.Write("damaged-integer-fixed", kFixMode, integer);
@@ -308,7 +308,7 @@ void WriteRefusalSeeds(SeedWriter& seeds) {
 }
 
 void WriteTruncatedSeeds(SeedWriter& seeds) {
-  const Bytes sample = testing::DemoProgram();
+  const Bytes sample = tests::DemoProgram();
   seeds.Write("truncated-no-end-mark", kPlain, Truncated(sample, sample.size() - 2));
   seeds.Write("truncated-half-end-mark", kPlain, Truncated(sample, sample.size() - 1));
   seeds.Write("truncated-in-header", kPlain,
@@ -324,16 +324,16 @@ void WriteTruncatedSeeds(SeedWriter& seeds) {
 }
 
 void WriteProtectedSeeds(SeedWriter& seeds) {
-  const Bytes protected_sample = testing::Protect(testing::DemoProgram());
+  const Bytes protected_sample = tests::Protect(tests::DemoProgram());
   seeds.Write("protected", kDecipher, protected_sample);
   seeds.Write("protected-refused", kPlain, protected_sample);
   seeds.Write("protected-dos-map", kDecipher | kDosMap, protected_sample);
   seeds.Write("protected-truncated", kDecipher, Truncated(protected_sample, 40));
   seeds.Write("protected-keywords", kDecipher | kFixMode,
-              testing::Protect(Program()
-                                   .Line(10, Raw({0xFE, 0x81, 0xFD, 0x86, 0xFF, 0xA5}))
-                                   .Line(20, Raw({0x0D, 0x0A}))
-                                   .Build()));
+              tests::Protect(Program()
+                                 .Line(10, Raw({0xFE, 0x81, 0xFD, 0x86, 0xFF, 0xA5}))
+                                 .Line(20, Raw({0x0D, 0x0A}))
+                                 .Build()));
 }
 
 // A libFuzzer dictionary entry: name="\xNN...".
@@ -341,7 +341,7 @@ void WriteProtectedSeeds(SeedWriter& seeds) {
 // reach each rule of the tokenizer.
 void WriteTokenizeSeeds(SeedWriter& seeds) {
   for (const bool gwbasic : {false, true}) {
-    const Conversion listing = Convert(testing::DemoProgram(), {.gwbasic = gwbasic});
+    const Conversion listing = Convert(tests::DemoProgram(), {.gwbasic = gwbasic});
     const Bytes text(listing.listing.begin(), listing.listing.end());
     const std::uint8_t form = gwbasic ? kGwBasic : kPlain;
     seeds.Write(gwbasic ? "tokenize-sample-gwbasic" : "tokenize-sample", kTokenize | form, text);

@@ -17,16 +17,16 @@
 namespace toktxt {
 namespace {
 
-using testing::Bytes;
-using testing::operator+;
-using testing::Digit;
-using testing::Hex;
-using testing::Keyword;
-using testing::LineReference;
-using testing::Program;
-using testing::Raw;
-using testing::Single;
-using testing::Text;
+using tests::Bytes;
+using tests::operator+;
+using tests::Digit;
+using tests::Hex;
+using tests::Keyword;
+using tests::LineReference;
+using tests::Program;
+using tests::Raw;
+using tests::Single;
+using tests::Text;
 
 using Part = std::pair<std::string, SpanKind>;
 
@@ -270,9 +270,9 @@ TEST(Annotate, LinesAndOutcomes) {
       LineStart("65535") + std::vector<Part>{{"RETURN", kKeyword}, kLineEnd};
   EXPECT_EQ(Parts(two_lines), listed);
   // Fix mode undoes a CR LF transfer: the spans are those of the program as saved.
-  EXPECT_EQ(Parts(testing::Damage(two_lines), {.fix_mode = true}), listed);
+  EXPECT_EQ(Parts(tests::Damage(two_lines), {.fix_mode = true}), listed);
   // A protected program is deciphered first.
-  EXPECT_EQ(Parts(testing::Protect(two_lines), {.decipher = true}), listed);
+  EXPECT_EQ(Parts(tests::Protect(two_lines), {.decipher = true}), listed);
 
   // Cut short inside the second line: the spans cover what was written.
   const Bytes cut(two_lines.begin(), two_lines.end() - 4);

@@ -15,21 +15,21 @@
 namespace toktxt {
 namespace {
 
-using testing::AsText;
-using testing::EndListing;
-using testing::EndProgram;
-using testing::Keyword;
-using testing::Lines;
-using testing::Program;
-using testing::Raw;
-using testing::RunResult;
-using testing::Text;
-using testing::operator+;
+using tests::AsText;
+using tests::EndListing;
+using tests::EndProgram;
+using tests::Keyword;
+using tests::Lines;
+using tests::Program;
+using tests::Raw;
+using tests::RunResult;
+using tests::Text;
+using tests::operator+;
 
 using Folder = std::map<std::string, std::string>;  // file name, contents
 
 const std::string kText = "10 PRINT \"hi\"\r\n";  // a program saved as text
-const std::string kProtected = AsText(testing::Protect(Program().Line(30, Keyword("END")).Build()));
+const std::string kProtected = AsText(tests::Protect(Program().Line(30, Keyword("END")).Build()));
 // Line 20's statements start at 12; the 0x0D token at 13 is refused.
 const std::string kRefused =
     AsText(Program().Line(10, Keyword("PRINT")).Line(20, Raw({'A', 0x0D, 0x0A})).Build());
@@ -40,7 +40,7 @@ const std::string kLooksDamaged =
     AsText(Program().Record(Raw({0x0D, 0x0A, 10, 0}) + Keyword("END") + Raw({0})).Build());
 // Line 10 after a transfer that put a CR before every LF (its number 0A 00 among them): undone
 // by the fix option.
-const std::string kDamaged = AsText(testing::Damage(Program().Line(10, Keyword("END")).Build()));
+const std::string kDamaged = AsText(tests::Damage(Program().Line(10, Keyword("END")).Build()));
 // A national character in a comment: 0x81 is ü in code page 437, Б in code page 866.
 const std::string kNational = AsText(Program().Line(10, Keyword("REM") + Raw({' ', 0x81})).Build());
 
@@ -71,7 +71,7 @@ struct RunCase {
   bool option_help = false;      // with usage: the dash options follow it, after an empty line
 };
 
-class BatchRun : public testing::ToolTest {
+class BatchRun : public tests::ToolTest {
  protected:
   // Runs each case in the emptied folder and compares everything.
   void Check(const std::vector<RunCase>& cases) {
@@ -81,10 +81,10 @@ class BatchRun : public testing::ToolTest {
         std::filesystem::remove_all(entry.path());
       }
       for (const auto& [name, bytes] : c.before) {
-        testing::WriteFile(dir() / name, bytes);
+        tests::WriteFile(dir() / name, bytes);
       }
       const std::string stdin_path = dir().string() + ".in";
-      testing::WriteFile(stdin_path, c.stdin_bytes);
+      tests::WriteFile(stdin_path, c.stdin_bytes);
       const RunResult run = Run(c.words, stdin_path.c_str());
       std::filesystem::remove(stdin_path);
       if (c.usage && c.option_help) {
@@ -103,7 +103,7 @@ class BatchRun : public testing::ToolTest {
   Folder Contents() const {
     Folder folder;
     for (const std::string& name : Files()) {
-      folder[name] = testing::ReadFile(dir() / name);
+      folder[name] = tests::ReadFile(dir() / name);
     }
     return folder;
   }
@@ -335,7 +335,7 @@ TEST_F(BatchRun, RepairedAreTheProgramsWhoseCrBytesTheFixDropped) {
 
 TEST_F(BatchRun, DashOptions) {
   const std::string a = EndProgram(10);
-  const std::string secret = AsText(testing::Protect(Program().Line(10, Keyword("END")).Build()));
+  const std::string secret = AsText(tests::Protect(Program().Line(10, Keyword("END")).Build()));
   const Folder just_a = {{"A.BAS", a}};
   const Folder a_listed = {{"A.BAS", a}, {"A.ASC", EndListing(10)}};
   std::vector<RunCase> cases;
@@ -513,15 +513,15 @@ TEST_F(BatchRun, StandardInput) {
 TEST_F(BatchRun, ThroughAPipe) {
   Input("GAME.BAS", EndProgram(10));
   const std::string command = "cd '" + dir().string() + "' && cat GAME.BAS | '" +
-                              testing::ToolPath() + "' - 2>report | cat > listing";
+                              tests::ToolPath() + "' - 2>report | cat > listing";
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(FileAt("listing"), EndListing(10));
   EXPECT_EQ(FileAt("report"), Lines({"- converted into -"}));
 
   // Through a pipe the length is known only after reading.
-  testing::WriteFile(dir() / "long", std::string(70000, 'x'));
+  tests::WriteFile(dir() / "long", std::string(70000, 'x'));
   const std::string long_text =
-      "cd '" + dir().string() + "' && cat long | '" + testing::ToolPath() + "' - 2>report >listing";
+      "cd '" + dir().string() + "' && cat long | '" + tests::ToolPath() + "' - 2>report >listing";
   EXPECT_NE(std::system(long_text.c_str()), 0);
   EXPECT_EQ(FileAt("report"), Lines({"no Binary GWBasic file"}));
   EXPECT_EQ(FileAt("listing"), "");
@@ -530,7 +530,7 @@ TEST_F(BatchRun, ThroughAPipe) {
   // never replaced by the listing of standard input.
   Input("IN.TXT", EndProgram(20));
   const std::string same =
-      "cd '" + dir().string() + "' && '" + testing::ToolPath() + "' - IN.TXT < IN.TXT > report";
+      "cd '" + dir().string() + "' && '" + tests::ToolPath() + "' - IN.TXT < IN.TXT > report";
   EXPECT_NE(std::system(same.c_str()), 0);
   EXPECT_EQ(
       FileAt("report"),
@@ -585,7 +585,7 @@ TEST_F(BatchRun, EveryProgramOfAFolder) {
   Input("C.BAS", kProtected);
   Input("D.BAS", EndProgram(40));
   Input("E.BAS", kText);
-  const std::string run = "cd '" + dir().string() + "' && '" + testing::ToolPath() + "' ";
+  const std::string run = "cd '" + dir().string() + "' && '" + tests::ToolPath() + "' ";
   ASSERT_EQ(std::system((run + "*.BAS > out; echo $? > status").c_str()), 0);
   EXPECT_EQ(FileAt("status"), "1\n");
   EXPECT_EQ(FileAt("out"), Lines({"A.BAS converted into A.ASC", "B.BAS: no Binary GWBasic file",
@@ -623,7 +623,7 @@ TEST_F(BatchRun, TreeThroughXargs) {
   const std::string command =
       "cd '" + dir().string() +
       "' && find one -iname '*.bas' -print0 | LC_ALL=C sort -z | xargs -0 -n 2 '" +
-      testing::ToolPath() + "' > out";
+      tests::ToolPath() + "' > out";
   EXPECT_NE(std::system(command.c_str()), 0);  // b.bas is refused
   EXPECT_EQ(FileAt("out"),
             Lines({"one/A.BAS converted into one/A.ASC", "one/b.bas: no Binary GWBasic file",

@@ -109,17 +109,17 @@ TEST(ConstantsTest, AppendsTextAndReadsExactlyItsOperands) {
 }
 
 TEST(ConstantsTest, ReadTheSameWithinALineOfAProgram) {
-  using toktxt::testing::operator+;
+  using toktxt::tests::operator+;
   // The statement decoder writes some constants itself, inside its runs of text: every constant
   // reads the same there, between other bytes, and behind a colon and a keyword.
   for (const TextCase& c : kTextCases) {
     SCOPED_TRACE(::testing::Message() << "token " << std::hex << +c.bytes[0]);
-    const toktxt::testing::Bytes constant(c.bytes.begin(), c.bytes.end());
-    const toktxt::testing::Bytes statements = toktxt::testing::Raw({'A', 0xEB}) + constant +
-                                              toktxt::testing::Raw({0x3A, 0x91}) + constant +
-                                              constant + toktxt::testing::Raw({'B'});
+    const toktxt::tests::Bytes constant(c.bytes.begin(), c.bytes.end());
+    const toktxt::tests::Bytes statements = toktxt::tests::Raw({'A', 0xEB}) + constant +
+                                            toktxt::tests::Raw({0x3A, 0x91}) + constant + constant +
+                                            toktxt::tests::Raw({'B'});
     const toktxt::Conversion conversion =
-        toktxt::Convert(toktxt::testing::Program().Line(10, statements).Build(), {});
+        toktxt::Convert(toktxt::tests::Program().Line(10, statements).Build(), {});
     EXPECT_EQ(conversion.outcome, toktxt::Outcome::kConverted);
     EXPECT_EQ(conversion.listing,
               std::string("10 A*") + c.text + ":PRINT" + c.text + c.text + "B\r\n");

@@ -47,7 +47,7 @@ std::vector<std::filesystem::path> CorpusPrograms() {
 }
 
 std::vector<std::uint8_t> ReadProgram(const std::filesystem::path& path) {
-  const std::string file = testing::ReadFile(path);
+  const std::string file = tests::ReadFile(path);
   return std::vector<std::uint8_t>(file.begin(), file.end());
 }
 
@@ -110,7 +110,7 @@ TEST_F(Corpus, LfLineEndsChangeOnlyTheLineEnds) {
     const Conversion crlf = Convert(bytes, {.decipher = true});
     const Conversion lf = Convert(bytes, {.decipher = true, .lf_line_ends = true});
     EXPECT_EQ(lf.outcome, crlf.outcome);
-    EXPECT_EQ(testing::LineEndsMadeLf(crlf.listing, lf.listing), static_cast<long>(crlf.lines));
+    EXPECT_EQ(tests::LineEndsMadeLf(crlf.listing, lf.listing), static_cast<long>(crlf.lines));
   }
 }
 
@@ -129,7 +129,7 @@ TEST_F(Corpus, FixModeRestoresEveryDamagedProgram) {
     EXPECT_EQ(unchanged.listing, plain.listing);
     EXPECT_EQ(unchanged.position, plain.position);
 
-    const std::vector<std::uint8_t> damaged = testing::Damage(bytes);
+    const std::vector<std::uint8_t> damaged = tests::Damage(bytes);
     const std::size_t line_feeds = damaged.size() - bytes.size();
     const Conversion repaired = Convert(damaged, {.fix_mode = true, .decipher = true});
     EXPECT_EQ(repaired.outcome, Outcome::kConverted);
@@ -138,8 +138,8 @@ TEST_F(Corpus, FixModeRestoresEveryDamagedProgram) {
     // Just past the end mark, in the damaged file.
     EXPECT_EQ(
         repaired.position,
-        testing::Damage(std::vector<std::uint8_t>(
-                            bytes.begin(), bytes.begin() + static_cast<long>(plain.position) - 1))
+        tests::Damage(std::vector<std::uint8_t>(
+                          bytes.begin(), bytes.begin() + static_cast<long>(plain.position) - 1))
                 .size() +
             1);
   }
@@ -153,7 +153,7 @@ TEST_F(Corpus, EveryProgramIsOneByTheProgramTest) {
     SCOPED_TRACE(path.filename().string());
     const std::vector<std::uint8_t> bytes = ReadProgram(path);
     const FileKind kind = bytes[0] == 0xFE ? FileKind::kProtected : FileKind::kProgram;
-    const std::vector<std::uint8_t> damaged = testing::Damage(bytes);
+    const std::vector<std::uint8_t> damaged = tests::Damage(bytes);
     for (const std::vector<std::uint8_t>* file : {&bytes, &damaged}) {
       EXPECT_EQ(KindOf(*file), kind) << (file == &damaged ? "damaged" : "as saved");
       for (const bool fix : {false, true}) {
@@ -281,7 +281,7 @@ TEST_F(Corpus, EveryProgramTokenizesBackFromItsListing) {
 // listing of the damaged copy and the console lines after it; for "/t", of the program tokenized
 // from the /p listing).
 std::map<std::string, std::map<std::string, std::string>> RecordedListings() {
-  std::ifstream file(testing::SourcePath() / "tests" / "corpus_listings.sha256");
+  std::ifstream file(tests::SourcePath() / "tests" / "corpus_listings.sha256");
   std::map<std::string, std::map<std::string, std::string>> recorded;
   std::string line;
   while (std::getline(file, line)) {
@@ -312,7 +312,7 @@ std::vector<std::string> OptionWords(const std::string& options) {
   return words;
 }
 
-class CorpusListings : public testing::ToolTest {};
+class CorpusListings : public tests::ToolTest {};
 
 // Every listing of the corpus under the recorded option sets is the one recorded, byte for byte:
 // any change of output shows here, with the program's name.
@@ -334,13 +334,13 @@ TEST_F(CorpusListings, AreTheRecordedOnes) {
     }
     const std::vector<std::uint8_t> bytes = ReadProgram(path);
     Input("program.bas", bytes);
-    Input("damaged.bas", testing::Damage(bytes));
+    Input("damaged.bas", tests::Damage(bytes));
     EXPECT_EQ(digests->second.size(), 8u) << name << ": not every option set is recorded";
     for (const auto& [options, digest] : digests->second) {
       if (options == "/t") {
         // The /p listing written to a file, then tokenized back to standard output.
         EXPECT_EQ(Run({"program.bas", "listing.asc", "/p"}).status, 0) << name;
-        EXPECT_EQ(testing::Sha256Hex(Run({"/t", "listing.asc", "-"}).out), digest)
+        EXPECT_EQ(tests::Sha256Hex(Run({"/t", "listing.asc", "-"}).out), digest)
             << name << " under /t: the program tokenized from its listing changed";
         std::filesystem::remove(dir() / "listing.asc");
         continue;
@@ -348,8 +348,8 @@ TEST_F(CorpusListings, AreTheRecordedOnes) {
       if (options == "/p/d") {
         // The damaged copy without /f: its listing as the decoder gives it, and the warning or
         // the refusal, which the program test must not turn into "no Binary GWBasic file".
-        const testing::RunResult damaged = Run({"damaged.bas", "-", "/p"});
-        EXPECT_EQ(testing::Sha256Hex(damaged.out + damaged.err), digest)
+        const tests::RunResult damaged = Run({"damaged.bas", "-", "/p"});
+        EXPECT_EQ(tests::Sha256Hex(damaged.out + damaged.err), digest)
             << name << " damaged, without /f: the listing or its warning changed";
         continue;
       }
@@ -357,7 +357,7 @@ TEST_F(CorpusListings, AreTheRecordedOnes) {
       for (const std::string& word : OptionWords(options)) {
         args.push_back(word);
       }
-      EXPECT_EQ(testing::Sha256Hex(Run(args).out), digest)
+      EXPECT_EQ(tests::Sha256Hex(Run(args).out), digest)
           << name << " under " << (options == "-" ? "no options" : options)
           << ": the listing changed";
     }

@@ -11,12 +11,12 @@
 namespace toktxt {
 namespace {
 
-using testing::Bytes;
-using testing::Keyword;
-using testing::Program;
-using testing::Protect;
-using testing::Text;
-using testing::operator+;
+using tests::Bytes;
+using tests::Keyword;
+using tests::Program;
+using tests::Protect;
+using tests::Text;
+using tests::operator+;
 
 TEST(Decipher, StepsByHand) {
   // Byte 0: minus 11, XOR 1E, XOR A9, plus 13. Byte 1: minus 10, XOR 1D, XOR 84, plus 12.
@@ -46,8 +46,8 @@ TEST(Decipher, ProtectedProgramConvertsLikeItsPlainForm) {
   Program program;
   for (unsigned line = 10; line <= 400; line += 10) {
     program.Line(line, Keyword("PRINT") + Text(" \"line\";") +
-                           testing::Integer(static_cast<int>(line * 7)) + Text(":") +
-                           Keyword("GOSUB") + Text(" ") + testing::LineReference(line));
+                           tests::Integer(static_cast<int>(line * 7)) + Text(":") +
+                           Keyword("GOSUB") + Text(" ") + tests::LineReference(line));
   }
   const Bytes plain = program.Build();
   ASSERT_GT(plain.size(), 2 * 143u);
@@ -61,7 +61,7 @@ TEST(Decipher, ProtectedProgramConvertsLikeItsPlainForm) {
   EXPECT_EQ(Convert(protected_form, {}).outcome, Outcome::kProtected);
 
   // Positions count in the file as stored.
-  const Bytes refused = Protect(Program().Line(10, Text("A") + testing::Raw({0x10})).Build());
+  const Bytes refused = Protect(Program().Line(10, Text("A") + tests::Raw({0x10})).Build());
   const Conversion conversion = Convert(refused, {.decipher = true});
   EXPECT_EQ(conversion.outcome, Outcome::kRefusedToken);
   EXPECT_EQ(conversion.position, 8u);

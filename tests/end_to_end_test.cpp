@@ -13,27 +13,27 @@
 namespace toktxt {
 namespace {
 
-using testing::Bytes;
-using testing::Keyword;
-using testing::Lines;
-using testing::Program;
-using testing::Raw;
-using testing::RunResult;
-using testing::Text;
-using testing::operator+;
+using tests::Bytes;
+using tests::Keyword;
+using tests::Lines;
+using tests::Program;
+using tests::Raw;
+using tests::RunResult;
+using tests::Text;
+using tests::operator+;
 
 // A program that uses every kind of token, and its listing.
 Bytes SampleProgram() {
   return Program()
       .Line(10, Raw({0x3A, 0x8F, 0xD9}) + Text(" Sample"))
-      .Line(20, Keyword("PRINT") + Text(" \"Hello\";") + Keyword("TAB(") + testing::Digit(5) +
+      .Line(20, Keyword("PRINT") + Text(" \"Hello\";") + Keyword("TAB(") + tests::Digit(5) +
                     Text(");A$"))
-      .Line(30, Keyword("IF") + Text(" X") + Keyword(">") + testing::Integer(1000) + Text(" ") +
-                    Keyword("THEN") + Text(" ") + testing::LineReference(10) + Raw({0x3A}) +
-                    Keyword("ELSE") + Text(" ") + testing::LineReference(40000))
-      .Line(40, Text("Y") + Keyword("=") + testing::Single(3.5f) + Keyword("*") +
-                    testing::Double(0.1) + Keyword("+") + Keyword("SQR") + Text("(") +
-                    testing::Hex(0xFF) + Keyword("-") + testing::Octal(8) + Text(")"))
+      .Line(30, Keyword("IF") + Text(" X") + Keyword(">") + tests::Integer(1000) + Text(" ") +
+                    Keyword("THEN") + Text(" ") + tests::LineReference(10) + Raw({0x3A}) +
+                    Keyword("ELSE") + Text(" ") + tests::LineReference(40000))
+      .Line(40, Text("Y") + Keyword("=") + tests::Single(3.5f) + Keyword("*") + tests::Double(0.1) +
+                    Keyword("+") + Keyword("SQR") + Text("(") + tests::Hex(0xFF) + Keyword("-") +
+                    tests::Octal(8) + Text(")"))
       .Line(50, Keyword("DATA") + Text(" 1,\"a:b\",c:") + Keyword("REM") + Text(" end"))
       .Build();
 }
@@ -55,7 +55,7 @@ const std::vector<std::string> kUsage = {
     "          /l   List keywords and numbers as GW-BASIC itself does",
     "          /t   Tokenize a text listing into a program"};
 
-class EndToEnd : public testing::ToolTest {};
+class EndToEnd : public tests::ToolTest {};
 
 TEST_F(EndToEnd, UsageScreen) {
   for (const std::vector<std::string>& args :
@@ -222,7 +222,7 @@ TEST_F(EndToEnd, NamesAsTyped) {
 
 TEST_F(EndToEnd, ReplacesALongerListing) {
   Input("A.BAS", SampleProgram());
-  testing::WriteFile(dir() / "A.ASC", std::string(10000, 'x'));
+  tests::WriteFile(dir() / "A.ASC", std::string(10000, 'x'));
   EXPECT_EQ(Run({"A.BAS"}).status, 0);
   EXPECT_EQ(FileAt("A.ASC"), kSampleListing);
 }
@@ -241,7 +241,7 @@ TEST_F(EndToEnd, DamageWarningAndRepair) {
   EXPECT_EQ(FileAt("W.ASC"), "10 END\r\n");
 
   // The sample after a CR LF transfer: warned of, and restored by /F, silently.
-  Input("D.BAS", testing::Damage(SampleProgram()));
+  Input("D.BAS", tests::Damage(SampleProgram()));
   const RunResult damaged = Run({"D.BAS"});
   EXPECT_EQ(damaged.status, 0);
   EXPECT_EQ(damaged.out, Lines({"D.BAS converted into D.ASC", "", "ATTENTION: File is corrupt",
@@ -256,11 +256,11 @@ TEST_F(EndToEnd, DamageWarningAndRepair) {
 TEST_F(EndToEnd, DamageShownOnlyByTheLineChain) {
   // LF bytes only in a string literal and a comment: no byte of the decoding looks damaged, but
   // the links no longer fit the records.
-  Input("L.BAS", testing::Damage(Program()
-                                     .Line(20, Keyword("PRINT") + Text(" \"A\nB\""))
-                                     .Line(30, Keyword("REM") + Text(" C\nD"))
-                                     .Line(40, Keyword("END"))
-                                     .Build()));
+  Input("L.BAS", tests::Damage(Program()
+                                   .Line(20, Keyword("PRINT") + Text(" \"A\nB\""))
+                                   .Line(30, Keyword("REM") + Text(" C\nD"))
+                                   .Line(40, Keyword("END"))
+                                   .Build()));
   const RunResult warned = Run({"L.BAS"});
   EXPECT_EQ(warned.status, 0);
   EXPECT_EQ(warned.out, Lines({"L.BAS converted into L.ASC", "", "ATTENTION: File is corrupt",
@@ -274,10 +274,10 @@ TEST_F(EndToEnd, DamageShownOnlyByTheLineChain) {
 TEST_F(EndToEnd, DamagedProgramStoppedByARefusedToken) {
   // The integer 0x100A is stored 1C 0A 10, damaged 1C 0D 0A 10: read as stored, the constant
   // takes 0D 0A and the 0x10 at position 11 is refused.
-  Input("I.BAS", testing::Damage(Program()
-                                     .Line(20, Text("X") + Keyword("=") + testing::Integer(0x100A))
-                                     .Line(30, Keyword("END"))
-                                     .Build()));
+  Input("I.BAS", tests::Damage(Program()
+                                   .Line(20, Text("X") + Keyword("=") + tests::Integer(0x100A))
+                                   .Line(30, Keyword("END"))
+                                   .Build()));
   const RunResult refused = Run({"I.BAS"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.out, Lines({"Error in file", "Position: 12 ", "Try again with the /F switch"}));
@@ -291,10 +291,10 @@ TEST_F(EndToEnd, DamagedProgramStoppedByARefusedToken) {
 TEST_F(EndToEnd, PositionUnderFixCountsInTheStoredFile) {
   // Undamaged, line 30's 0x1B stands at 15; the transfer puts a CR before the 0A of line 20,
   // so in the file it stands at 16.
-  Input("R.BAS", testing::Damage(Program()
-                                     .Line(20, Keyword("PRINT") + testing::Integer(10))
-                                     .Line(30, Raw({0x1B}))
-                                     .Build()));
+  Input(
+      "R.BAS",
+      tests::Damage(
+          Program().Line(20, Keyword("PRINT") + tests::Integer(10)).Line(30, Raw({0x1B})).Build()));
   const RunResult run = Run({"R.BAS", "/f"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, Lines({"Error in file", "Position: 17 "}));
@@ -302,7 +302,7 @@ TEST_F(EndToEnd, PositionUnderFixCountsInTheStoredFile) {
 }
 
 TEST_F(EndToEnd, HeaderRefusals) {
-  testing::WriteFile(dir() / "OUT.TXT", "keep");
+  tests::WriteFile(dir() / "OUT.TXT", "keep");
   const struct {
     Bytes program;
     std::vector<std::string> lines;
@@ -330,7 +330,7 @@ TEST_F(EndToEnd, RefusedTokenLeavesNoListing) {
   EXPECT_EQ(run.out, Lines({"Error in file", "Position: 14 "}));
   EXPECT_EQ(FileAt("E.ASC"), std::nullopt);
   // An old listing is replaced only by a whole one.
-  testing::WriteFile(dir() / "E.ASC", "old listing");
+  tests::WriteFile(dir() / "E.ASC", "old listing");
   EXPECT_EQ(Run({"E.BAS"}).out, run.out);
   EXPECT_EQ(FileAt("E.ASC"), "old listing");
 }
@@ -471,7 +471,7 @@ TEST_F(EndToEnd, OutputSafety) {
 }
 
 TEST_F(EndToEnd, ProtectedProgram) {
-  Input("SECRET.BAS", testing::Protect(SampleProgram()));
+  Input("SECRET.BAS", tests::Protect(SampleProgram()));
   const RunResult refused = Run({"SECRET.BAS"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.out, Lines({"File is protected", "Try again with the /P switch"}));
@@ -486,7 +486,7 @@ TEST_F(EndToEnd, ProtectedProgram) {
 TEST_F(EndToEnd, GwBasicListingForm) {
   Input("LOOP.BAS", Program()
                         .Line(10, Keyword("WHILE") + Keyword("+") + Text(" X") + Keyword("<") +
-                                      testing::Single(0.5f) + Raw({0x3A}) + Keyword("ELSE"))
+                                      tests::Single(0.5f) + Raw({0x3A}) + Keyword("ELSE"))
                         .Build());
   for (const std::string option : {"/l", "/L"}) {
     const RunResult run = Run({"LOOP.BAS", option});
@@ -499,13 +499,13 @@ TEST_F(EndToEnd, GwBasicListingForm) {
 }
 
 TEST_F(EndToEnd, LaterKeywordsAndUnknownTokens) {
-  Input("SOUND.BAS",
-        Program()
-            .Line(10, Keyword("NOISE") + Text(" 1,15,2:") + Keyword("PCOPY") + Text(" 0,1"))
-            .Line(20, Keyword("CALLS") + Text(" X:") + Keyword("EXTERR") + Text("(1)"))
-            .Line(30, Keyword("PALETTE") + Text(" ") + testing::Digit(1) + Text(",") +
-                          testing::Digit(2))
-            .Build());
+  Input(
+      "SOUND.BAS",
+      Program()
+          .Line(10, Keyword("NOISE") + Text(" 1,15,2:") + Keyword("PCOPY") + Text(" 0,1"))
+          .Line(20, Keyword("CALLS") + Text(" X:") + Keyword("EXTERR") + Text("(1)"))
+          .Line(30, Keyword("PALETTE") + Text(" ") + tests::Digit(1) + Text(",") + tests::Digit(2))
+          .Build());
   const RunResult known = Run({"SOUND.BAS"});
   EXPECT_EQ(known.status, 0);
   EXPECT_EQ(known.out, Lines({"SOUND.BAS converted into SOUND.ASC"}));
@@ -607,7 +607,7 @@ TEST_F(EndToEnd, ListingToStandardOutput) {
 #ifndef _WIN32
 TEST_F(EndToEnd, ListingThroughAPipe) {
   Input("GAME.BAS", SampleProgram());
-  const std::string command = "cd '" + dir().string() + "' && '" + testing::ToolPath() +
+  const std::string command = "cd '" + dir().string() + "' && '" + tests::ToolPath() +
                               "' GAME.BAS - 2>report | cat > listing";
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(FileAt("listing"), kSampleListing);
@@ -623,7 +623,7 @@ TEST_F(EndToEnd, ReadOnlyFileSystem) {
   std::filesystem::create_directory(dir() / "ro");
   const std::string script = "cd '" + dir().string() +
                              "' && mount --bind . ro && mount -o remount,bind,ro ro && '" +
-                             testing::ToolPath() + "' ro/A.BAS > out; echo \\$? > status";
+                             tests::ToolPath() + "' ro/A.BAS > out; echo \\$? > status";
   const std::string command =
       "unshare --mount --propagation private sh -c \"" + script + "\" 2>/dev/null";
   if (std::system(command.c_str()) != 0 || !FileAt("status")) {
@@ -635,12 +635,12 @@ TEST_F(EndToEnd, ReadOnlyFileSystem) {
 }
 
 TEST_F(EndToEnd, ShippedSample) {
-  const std::filesystem::path samples = testing::SourcePath() / "samples";
-  const Bytes demo = testing::DemoProgram();
-  ASSERT_EQ(testing::ReadFile(samples / "DEMO.BAS"), std::string(demo.begin(), demo.end()));
+  const std::filesystem::path samples = tests::SourcePath() / "samples";
+  const Bytes demo = tests::DemoProgram();
+  ASSERT_EQ(tests::ReadFile(samples / "DEMO.BAS"), std::string(demo.begin(), demo.end()));
   Input("DEMO.BAS", demo);
   EXPECT_EQ(Run({"DEMO.BAS"}).status, 0);
-  EXPECT_EQ(FileAt("DEMO.ASC"), testing::ReadFile(samples / "DEMO.txt"));
+  EXPECT_EQ(FileAt("DEMO.ASC"), tests::ReadFile(samples / "DEMO.txt"));
 }
 
 }  // namespace

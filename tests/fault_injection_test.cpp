@@ -44,13 +44,13 @@ extern char** environ;
 namespace toktxt {
 namespace {
 
-using testing::AsText;
-using testing::Keyword;
-using testing::LineReference;
-using testing::operator+;
-using testing::Program;
-using testing::RunResult;
-using testing::Text;
+using tests::AsText;
+using tests::Keyword;
+using tests::LineReference;
+using tests::operator+;
+using tests::Program;
+using tests::RunResult;
+using tests::Text;
 
 using Tree = std::map<std::string, std::string>;  // path: bytes; a folder's path ends in "/"
 
@@ -226,7 +226,7 @@ std::string Shown(const std::string& bytes, std::size_t most = 160) {
          std::to_string(bytes.size()) + " bytes)";
 }
 
-class FaultInjection : public testing::ToolTest {
+class FaultInjection : public tests::ToolTest {
  protected:
   struct Outcome {
     int status = -1;  // the exit status, or -1 when the tool was ended by a signal
@@ -241,7 +241,7 @@ class FaultInjection : public testing::ToolTest {
     for (const char* suffix : {".fault-out", ".fault-err", ".fault-shim"}) {
       std::filesystem::remove(dir().string() + suffix, ignored);
     }
-    testing::ToolTest::TearDown();
+    tests::ToolTest::TearDown();
   }
 
   // The folder as `scenario` starts: every file of the folder before goes.
@@ -256,7 +256,7 @@ class FaultInjection : public testing::ToolTest {
           continue;
         }
         std::filesystem::create_directories((dir() / path).parent_path());
-        testing::WriteFile(dir() / path, bytes);
+        tests::WriteFile(dir() / path, bytes);
       }
     }
   }
@@ -268,7 +268,7 @@ class FaultInjection : public testing::ToolTest {
       if (entry.is_directory()) {
         tree[path + "/"] = "";
       } else {
-        tree[path] = testing::ReadFile(entry.path());
+        tree[path] = tests::ReadFile(entry.path());
       }
     }
     return tree;
@@ -298,7 +298,7 @@ class FaultInjection : public testing::ToolTest {
       envp.push_back(setting.data());
     }
     envp.push_back(nullptr);
-    const std::string tool = testing::HookedToolPath();
+    const std::string tool = tests::HookedToolPath();
     std::vector<char*> argv = Arguments(tool, words);
     const std::string out = dir().string() + ".fault-out";
     const std::string err = dir().string() + ".fault-err";
@@ -333,9 +333,9 @@ class FaultInjection : public testing::ToolTest {
         outcome.signal = WTERMSIG(wait_status);
       }
     }
-    outcome.console = testing::ReadFile(dir().string() + ".fault-out") +
-                      testing::ReadFile(dir().string() + ".fault-err");
-    outcome.shim = ReadShimReport(testing::ReadFile(dir().string() + ".fault-shim"));
+    outcome.console = tests::ReadFile(dir().string() + ".fault-out") +
+                      tests::ReadFile(dir().string() + ".fault-err");
+    outcome.shim = ReadShimReport(tests::ReadFile(dir().string() + ".fault-shim"));
     outcome.files = Contents();
     return outcome;
   }
@@ -687,8 +687,7 @@ TEST_F(FaultInjection, ProgramsCutShortOrRefused) {
        .words = {"-j", "1", "CUT.BAS", "BAD.BAS", "GOOD.BAS"},
        .inputs = {{"CUT.BAS", AsText(cut.WithoutEndMark())},
                   {"BAD.BAS",
-                   AsText(
-                       Program().Line(10, Keyword("END")).Line(20, testing::Raw({0x1B})).Build())},
+                   AsText(Program().Line(10, Keyword("END")).Line(20, tests::Raw({0x1B})).Build())},
                   {"GOOD.BAS", NumberedProgram(6, 40)}},
        .olds = {{"BAD.ASC", "an old listing\r\n"}}});
 }

@@ -15,13 +15,13 @@
 namespace toktxt {
 namespace {
 
-using testing::Bytes;
-using testing::operator+;
-using testing::Keyword;
-using testing::LineReference;
-using testing::Program;
-using testing::Raw;
-using testing::Text;
+using tests::Bytes;
+using tests::operator+;
+using tests::Keyword;
+using tests::LineReference;
+using tests::Program;
+using tests::Raw;
+using tests::Text;
 
 Bytes Of(std::string_view text) {
   return Bytes(text.begin(), text.end());
@@ -47,7 +47,7 @@ TEST(FileKinds, FromTheFirstByteThenEveryByte) {
   const Bytes program = Program().Line(10, Keyword("END")).Build();
   const KindCase cases[] = {
       {"a tokenized program", program, FileKind::kProgram, FileLook::kUnknown},
-      {"a protected program", testing::Protect(program), FileKind::kProtected, FileLook::kUnknown},
+      {"a protected program", tests::Protect(program), FileKind::kProtected, FileLook::kUnknown},
       {"a listing with CR LF", Of("10 PRINT \"HI\"\r\n20 END\r\n"), FileKind::kText,
        FileLook::kUnknown},
       {"a listing with tabs, LF alone and code page letters", Of("10 PRINT \"\x82t\xE9\"\t\n"),
@@ -261,13 +261,13 @@ TEST(ProgramTest, RecordsAsGwBasicSavesThem) {
                             .Line(30, Keyword("END"))
                             .Build();
   const Bytes cut = Program().Line(10, Keyword("END")).Line(20, Keyword("STOP")).WithoutEndMark();
-  const Bytes jpeg = testing::JpegPhoto();
-  const Bytes wordperfect = testing::WordPerfectDocument();
+  const Bytes jpeg = tests::JpegPhoto();
+  const Bytes wordperfect = tests::WordPerfectDocument();
   std::string lines;
   for (int line = 10; line <= 400; line += 10) {
     lines += std::to_string(line) + " PRINT \"HI\"\r\n";
   }
-  const Bytes utf16 = testing::Utf16Text(lines);
+  const Bytes utf16 = tests::Utf16Text(lines);
   Bytes utf16_big_endian = Raw({0xFE, 0xFF});
   for (std::size_t i = 2; i < utf16.size(); i += 2) {
     utf16_big_endian.insert(utf16_big_endian.end(), {utf16[i + 1], utf16[i]});
@@ -291,13 +291,12 @@ TEST(ProgramTest, RecordsAsGwBasicSavesThem) {
        FileKind::kProgram},
       {"a program of no line", Raw({0xFF, 0, 0}), FileKind::kProgram},
       {"the kind byte alone", Raw({0xFF}), FileKind::kProgram},
-      {"protected", testing::Protect(program), FileKind::kProtected},
-      {"damaged by a transfer", testing::Damage(program), FileKind::kProgram},
-      {"protected, then damaged", testing::Damage(testing::Protect(program)), FileKind::kProtected},
+      {"protected", tests::Protect(program), FileKind::kProtected},
+      {"damaged by a transfer", tests::Damage(program), FileKind::kProgram},
+      {"protected, then damaged", tests::Damage(tests::Protect(program)), FileKind::kProtected},
       {"cut short behind a record", cut, FileKind::kProgram},
       {"cut short inside a record", Bytes(cut.begin(), cut.end() - 2), FileKind::kProgram},
-      {"cut short, damaged", testing::Damage(Bytes(cut.begin(), cut.end() - 1)),
-       FileKind::kProgram},
+      {"cut short, damaged", tests::Damage(Bytes(cut.begin(), cut.end() - 1)), FileKind::kProgram},
       {"padded with 0x1A up to the largest program", padded, FileKind::kProgram},
       {"511 bytes of slack behind the end mark", slack, FileKind::kProgram},
       {"512 bytes behind the end mark", slack + Raw({'x'}), FileKind::kOther},
@@ -372,7 +371,7 @@ TEST(MissingLineReferences, TheLinesReferredToThatTheProgramLacks) {
        Program().Line(10, go_to + LineReference(65535)).Build(),
        {65535}},
       {"a plain number is no reference",
-       Program().Line(10, Keyword("PRINT") + Text(" ") + testing::Integer(500)).Build(),
+       Program().Line(10, Keyword("PRINT") + Text(" ") + tests::Integer(500)).Build(),
        {}},
       {"a refused file has none", Raw({0x41, 0x42}), {}},
   };

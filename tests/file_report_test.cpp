@@ -39,19 +39,19 @@ TEST(HintLines, SayWhatAFileThatIsNoProgramLooksLike) {
 // Signs of damage that it leaves as they are (a 0x07 byte, a link 0D 0A) and a file it leaves
 // alone make no repair, though /F takes their warning away.
 TEST(FileRecords, RepairedOnlyWhereTheFixDroppedCrBytes) {
-  using testing::Keyword;
-  using testing::Program;
-  using testing::Raw;
-  using testing::operator+;
+  using tests::Keyword;
+  using tests::Program;
+  using tests::Raw;
+  using tests::operator+;
   // The byte constant 10 (0F 0A) gains a CR in a transfer, which the decoder shows as a damaged
   // line; a link or a line number with a 0A byte would throw the records out of step.
-  const testing::Bytes end = Program()
-                                 .Line(20, Keyword("PRINT") + testing::ByteConstant(10))
-                                 .Line(30, Keyword("END"))
-                                 .Build();
+  const tests::Bytes end = Program()
+                               .Line(20, Keyword("PRINT") + tests::ByteConstant(10))
+                               .Line(30, Keyword("END"))
+                               .Build();
   const struct {
     std::string what;
-    testing::Bytes program;
+    tests::Bytes program;
     bool fix;
     bool damaged;
     bool repaired;
@@ -63,8 +63,8 @@ TEST(FileRecords, RepairedOnlyWhereTheFixDroppedCrBytes) {
       {"a link 0D 0A, which /F leaves", Program().Record(Raw({0x0D, 0x0A, 10, 0, 0x81, 0})).Build(),
        true, false, false},
       {"a whole program, nothing to drop", end, true, false, false},
-      {"damaged by a transfer, without /F", testing::Damage(end), false, true, false},
-      {"damaged by a transfer, its CR bytes dropped", testing::Damage(end), true, false, true},
+      {"damaged by a transfer, without /F", tests::Damage(end), false, true, false},
+      {"damaged by a transfer, its CR bytes dropped", tests::Damage(end), true, false, true},
   };
   for (const auto& c : cases) {
     const Options options{.fix_mode = c.fix, .decipher = true};

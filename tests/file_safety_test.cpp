@@ -26,14 +26,14 @@
 namespace toktxt {
 namespace {
 
-using testing::Bytes;
-using testing::Keyword;
-using testing::Lines;
-using testing::Program;
-using testing::Raw;
-using testing::RunResult;
-using testing::Text;
-using testing::operator+;
+using tests::Bytes;
+using tests::Keyword;
+using tests::Lines;
+using tests::Program;
+using tests::Raw;
+using tests::RunResult;
+using tests::Text;
+using tests::operator+;
 
 const char* const kListing = "10 PRINT \"A\"\r\n20 END\r\n";
 // Set for the hooked build: the run stops itself just before it renames the listing into place.
@@ -65,7 +65,7 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-class FileSafety : public testing::ToolTest {
+class FileSafety : public tests::ToolTest {
  protected:
   // Runs a shell command in the test directory, with `$T` standing for the tool. With a file size
   // limit, the shell and the tool run under it with SIGXFSZ at its default action, as under a
@@ -73,7 +73,7 @@ class FileSafety : public testing::ToolTest {
   // exit status.
   int Shell(const std::string& command, rlim_t file_size_limit = 0) const {
     const std::string script =
-        "cd '" + dir().string() + "' && T='" + testing::ToolPath() + "' && " + command;
+        "cd '" + dir().string() + "' && T='" + tests::ToolPath() + "' && " + command;
     const pid_t pid = fork();
     if (pid == 0) {
       if (file_size_limit != 0) {
@@ -118,7 +118,7 @@ class FileSafety : public testing::ToolTest {
   // Starts `tool` in the directory; `prepare` runs in the child just before the tool starts.
   template <typename Prepare>
   pid_t Start(const std::vector<std::string>& args, Prepare prepare,
-              const std::string& tool = testing::ToolPath()) const {
+              const std::string& tool = tests::ToolPath()) const {
     std::vector<char*> argv = Arguments(tool, args);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -276,7 +276,7 @@ TEST_F(FileSafety, NoProgramOrOldListingIsChanged) {
     Input("LONG.BAS", long_program);
     Input("LONGTEXT.ASC", long_listing);
     Input("SMALL.ASC", a_listing);
-    testing::WriteFile(dir() / "OLD.ASC", old_listing);
+    tests::WriteFile(dir() / "OLD.ASC", old_listing);
     ASSERT_EQ(chmod((dir() / "OLD.ASC").c_str(), 0640), 0);
     std::filesystem::create_hard_link(dir() / "OLD.ASC", dir() / "OLD.LNK");
     const std::map<std::string, std::string> before = Fingerprints();
@@ -290,7 +290,7 @@ TEST_F(FileSafety, NoProgramOrOldListingIsChanged) {
     }
     std::map<std::string, std::string> made;
     for (const auto& [name, fingerprint] : after) {
-      made[name] = testing::ReadFile(dir() / name);
+      made[name] = tests::ReadFile(dir() / name);
     }
     EXPECT_EQ(made, c.made);
   }
@@ -302,7 +302,7 @@ TEST_F(FileSafety, AFullFileSystemLeavesTheOldListing) {
   std::string listing;
   Input("LONG.BAS", LongProgram(1000, 'L', listing));
   const std::string old(85 * 1024, 'o');
-  testing::WriteFile(dir() / "OLD.ASC", old);
+  tests::WriteFile(dir() / "OLD.ASC", old);
   std::filesystem::create_directory(dir() / "fs");
   std::filesystem::create_directory(dir() / "after");
   // 160 KB: the program and the old listing leave about 24 KB, less than the listing needs.
@@ -312,7 +312,7 @@ TEST_F(FileSafety, AFullFileSystemLeavesTheOldListing) {
   std::string short_listing;
   LongProgram(200, 'S', short_listing);
   for (int i = 0; i < 6; ++i) {
-    testing::WriteFile(dir() / "texts" / ("T" + std::to_string(i) + ".ASC"), short_listing);
+    tests::WriteFile(dir() / "texts" / ("T" + std::to_string(i) + ".ASC"), short_listing);
   }
   const std::string script =
       "mount -t tmpfs -o size=160k toktxt-test fs || exit 77; cp LONG.BAS OLD.ASC fs/ && "
@@ -350,7 +350,7 @@ TEST_F(FileSafety, AFullFileSystemLeavesTheOldListing) {
   std::string one_program;
   std::size_t whole = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir() / "after" / "programs")) {
-    const std::string program = testing::ReadFile(entry.path());
+    const std::string program = tests::ReadFile(entry.path());
     EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
     if (one_program.empty()) {
       one_program = program;
@@ -418,13 +418,13 @@ TEST_F(FileSafety, AFileThatAppearsDuringTokenizingIsKept) {
         const int file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         dup2(file, 1);
       },
-      testing::HookedToolPath());
+      tests::HookedToolPath());
   ASSERT_GT(pid, 0);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
   ASSERT_TRUE(WIFSTOPPED(status)) << "the run did not stop before putting the program in place";
   ASSERT_EQ(Temporaries().size(), 1u);
-  testing::WriteFile(dir() / "GAME.BAS", "written meanwhile");
+  tests::WriteFile(dir() / "GAME.BAS", "written meanwhile");
   kill(pid, SIGCONT);
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
@@ -445,7 +445,7 @@ TEST_F(FileSafety, TheOpenFileIsChecked) {
   std::filesystem::create_symlink("LINK.ASC", dir() / "CHAIN.ASC");
   std::filesystem::create_hard_link(dir() / "A.BAS", dir() / "HARD.ASC");
   std::filesystem::create_symlink("B.BAS", dir() / "OTHER.ASC");
-  testing::WriteFile(dir() / "OLD.ASC", "old listing");
+  tests::WriteFile(dir() / "OLD.ASC", "old listing");
   const ProgramFile program = LoadProgram({(dir() / "A.BAS").string()});
   const std::string_view input_file = "Output file is the input file";
   const std::string_view tokenized = "Output file is a tokenized program";
@@ -504,11 +504,11 @@ TEST_F(FileSafety, FilesAnotherUserCannotWriteOrRead) {
   }
   Input("A.BAS", SmallProgram());
   Input("WRITEONLY.PRG", SmallProgram());
-  testing::WriteFile(dir() / "WRITEONLY.ASC", "listing");
+  tests::WriteFile(dir() / "WRITEONLY.ASC", "listing");
   ASSERT_EQ(chmod((dir() / "WRITEONLY.PRG").c_str(), 0222), 0);
   ASSERT_EQ(chmod((dir() / "WRITEONLY.ASC").c_str(), 0222), 0);
   Input("READONLY.BAS", SmallProgram());
-  testing::WriteFile(dir() / "READONLY.ASC", "listing");
+  tests::WriteFile(dir() / "READONLY.ASC", "listing");
   ASSERT_EQ(chmod((dir() / "READONLY.BAS").c_str(), 0444), 0);
   ASSERT_EQ(chmod((dir() / "READONLY.ASC").c_str(), 0444), 0);
   ASSERT_EQ(Shell("chown -R 65534:65534 ."), 0);
@@ -539,7 +539,7 @@ TEST_F(FileSafety, FilesAnotherUserCannotWriteOrRead) {
   EXPECT_EQ(FileAt("WRITEONLY.ASC"), "listing");
   EXPECT_EQ(FileAt("READONLY.ASC"), "listing");
   // The same user replaces an old listing and makes a new one.
-  testing::WriteFile(dir() / "OLD.ASC", "old");
+  tests::WriteFile(dir() / "OLD.ASC", "old");
   ASSERT_EQ(Shell("chown 65534:65534 OLD.ASC"), 0);
   for (const std::string output : {"OLD.ASC", "NEW.ASC"}) {
     EXPECT_EQ(Shell(as_nobody + "A.BAS " + output + " > out"), 0) << output;
@@ -552,9 +552,9 @@ TEST_F(FileSafety, FilesAnotherUserCannotWriteOrRead) {
 
 TEST_F(FileSafety, AReplacedListingKeepsItsPermissionsAndLinks) {
   Input("A.BAS", SmallProgram());
-  testing::WriteFile(dir() / "OLD.ASC", std::string(100, 'x'));
+  tests::WriteFile(dir() / "OLD.ASC", std::string(100, 'x'));
   ASSERT_EQ(chmod((dir() / "OLD.ASC").c_str(), 0604), 0);
-  testing::WriteFile(dir() / "TARGET.ASC", "old");
+  tests::WriteFile(dir() / "TARGET.ASC", "old");
   std::filesystem::create_symlink("TARGET.ASC", dir() / "LINK.ASC");
   std::filesystem::create_symlink("MADE.ASC", dir() / "DANGLING.ASC");
 
@@ -599,7 +599,7 @@ TEST_F(FileSafety, AListingThatHoldsTheNewBytesIsLeftAsItIs) {
     for (const std::vector<std::string>& args : command_lines) {
       const std::string title =
           std::string(c.what) + ", run " + args[0] + " " + args[1 % args.size()];
-      testing::WriteFile(dir() / "A.ASC", c.old);
+      tests::WriteFile(dir() / "A.ASC", c.old);
       ASSERT_EQ(chmod((dir() / "A.ASC").c_str(), 0604), 0);
       ASSERT_EQ(utimensat(AT_FDCWD, (dir() / "A.ASC").c_str(), long_ago, 0), 0);
       struct stat before;
@@ -619,7 +619,7 @@ TEST_F(FileSafety, AListingThatHoldsTheNewBytesIsLeftAsItIs) {
 
   // Behind a link, the file it leads to is the one compared and left; so are its other names.
   std::filesystem::remove(dir() / "A.ASC");
-  testing::WriteFile(dir() / "TARGET.ASC", listing);
+  tests::WriteFile(dir() / "TARGET.ASC", listing);
   std::filesystem::create_symlink("TARGET.ASC", dir() / "A.ASC");
   std::filesystem::create_hard_link(dir() / "TARGET.ASC", dir() / "SECOND.ASC");
   ASSERT_EQ(utimensat(AT_FDCWD, (dir() / "TARGET.ASC").c_str(), long_ago, 0), 0);
@@ -634,8 +634,8 @@ TEST_F(FileSafety, AListingThatHoldsTheNewBytesIsLeftAsItIs) {
 }
 
 TEST_F(FileSafety, RefusedTokenRemovesTheTemporaryFileAndKeepsTheOldListing) {
-  Input("E.BAS", Program().Line(10, Keyword("END")).Line(20, testing::Raw({0x1B})).Build());
-  testing::WriteFile(dir() / "E.ASC", "old listing");
+  Input("E.BAS", Program().Line(10, Keyword("END")).Line(20, tests::Raw({0x1B})).Build());
+  tests::WriteFile(dir() / "E.ASC", "old listing");
   EXPECT_EQ(Run({"E.BAS"}).out, Lines({"Error in file", "Position: 13 "}));
   EXPECT_EQ(Files(), (std::vector<std::string>{"E.ASC", "E.BAS"}));
   EXPECT_EQ(FileAt("E.ASC"), "old listing");
@@ -685,7 +685,7 @@ TEST_F(FileSafety, AStreamThatCannotBeReadBackIsNeverWritten) {
   for (const char* name : {"Q.BAS", "R.BAS", "S.BAS", "U.BAS"}) {
     Input(name, SmallProgram());
   }
-  const std::string script = "H='" + testing::HookedToolPath() + "'; export LD_PRELOAD='" +
+  const std::string script = "H='" + tests::HookedToolPath() + "'; export LD_PRELOAD='" +
                              TOKTXT_FAULT_SHIM_PATH +
                              "' TOKTXT_FAULT_NO_PROC=1 ASAN_OPTIONS=verify_asan_link_order=0; "
                              "$H A.BAS B.BAS >> Q.BAS 2> report-q; echo $? > status-q; "
@@ -745,7 +745,7 @@ TEST_F(FileSafety, AFileThatTakesTheNameBeforeThePutInPlaceStays) {
         listings.clear();
         for (int i = 0; i < 12; ++i) {
           const std::string stem = "P" + std::to_string(10 + i);
-          testing::WriteFile(dir() / "SRC" / (stem + ".BAS"), moved);
+          tests::WriteFile(dir() / "SRC" / (stem + ".BAS"), moved);
           listings.push_back(stem + ".ASC");
         }
       } else {
@@ -753,7 +753,7 @@ TEST_F(FileSafety, AFileThatTakesTheNameBeforeThePutInPlaceStays) {
       }
       if (c.old_listings) {
         for (const std::string& name : listings) {
-          testing::WriteFile(folder / name, "old listing");
+          tests::WriteFile(folder / name, "old listing");
         }
       }
       const pid_t pid = Start(
@@ -764,7 +764,7 @@ TEST_F(FileSafety, AFileThatTakesTheNameBeforeThePutInPlaceStays) {
               setenv("TOKTXT_TEST_NAMED_TEMPORARY", "1", 1);
             }
           },
-          testing::HookedToolPath());
+          tests::HookedToolPath());
       ASSERT_GT(pid, 0);
       // At every second stop, a program of its own onto each name that a temporary file is for,
       // or, where none shows, onto the first listing's name that is still free.
@@ -795,7 +795,7 @@ TEST_F(FileSafety, AFileThatTakesTheNameBeforeThePutInPlaceStays) {
             continue;
           }
           const std::string mine = moved + std::to_string(stop);
-          testing::WriteFile(folder / "moving", mine);
+          tests::WriteFile(folder / "moving", mine);
           std::filesystem::rename(folder / "moving", folder / name);
           placed[name] = mine;
         }
@@ -833,7 +833,7 @@ TEST_F(FileSafety, AKilledRunLeavesNoUnnamedListing) {
             setenv("TOKTXT_TEST_NAMED_TEMPORARY", "1", 1);
           }
         },
-        testing::HookedToolPath());
+        tests::HookedToolPath());
     ASSERT_GT(pid, 0);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
@@ -852,7 +852,7 @@ TEST_F(FileSafety, AKilledRunLeavesNoUnnamedListing) {
 // The messages of the runs above: the refusal names the listing.
 TEST_F(FileSafety, AFileThatTakesTheNameIsReported) {
   Input("GAME.BAS", SmallProgram());
-  testing::WriteFile(dir() / "GAME.ASC", "old listing");
+  tests::WriteFile(dir() / "GAME.ASC", "old listing");
   const std::string out = (dir() / "out").string();
   const pid_t pid = Start(
       {"GAME.BAS"},
@@ -861,12 +861,12 @@ TEST_F(FileSafety, AFileThatTakesTheNameIsReported) {
         const int file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(file, 1);
       },
-      testing::HookedToolPath());
+      tests::HookedToolPath());
   ASSERT_GT(pid, 0);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
   ASSERT_TRUE(WIFSTOPPED(status));
-  testing::WriteFile(dir() / "moving", "another file");
+  tests::WriteFile(dir() / "moving", "another file");
   std::filesystem::rename(dir() / "moving", dir() / "GAME.ASC");
   kill(pid, SIGCONT);
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -882,14 +882,14 @@ TEST_F(FileSafety, NoTemporaryFileIsNoReasonToWriteInPlace) {
   std::string listing;
   Input("G.BAS", LongProgram(300, 'G', listing));
   const std::string old = "old listing\r\n";
-  testing::WriteFile(dir() / "G.ASC", old);
+  tests::WriteFile(dir() / "G.ASC", old);
   // No descriptor left for the temporary file (the first openat of the run, the one that makes
   // it beside the output): the hooked tool with tests/fault_shim.c preloaded, which a sanitizer
   // build runs as well, where a limit of open files would starve the sanitizers themselves.
   const int status =
       Shell("LD_PRELOAD='" + std::string(TOKTXT_FAULT_SHIM_PATH) +
             "' TOKTXT_FAULT=openat:1:EMFILE ASAN_OPTIONS=verify_asan_link_order=0 '" +
-            testing::HookedToolPath() + "' G.BAS > out");
+            tests::HookedToolPath() + "' G.BAS > out");
   EXPECT_EQ(status, 1);
   EXPECT_EQ(FileAt("out"), FailureReport("Too many files", Step::kOpenOutput));
   EXPECT_EQ(FileAt("G.ASC"), old);
@@ -924,7 +924,7 @@ TEST_F(FileSafety, ASignalBeforeTheRenameLeavesTheOldListing) {
   };
   for (const auto& c : cases) {
     const std::string old = "old listing " + std::to_string(c.signal_number);
-    testing::WriteFile(dir() / "GAME.ASC", old);
+    tests::WriteFile(dir() / "GAME.ASC", old);
     const pid_t pid = Start(
         {"GAME.BAS"},
         [&c] {
@@ -935,7 +935,7 @@ TEST_F(FileSafety, ASignalBeforeTheRenameLeavesTheOldListing) {
             signal(c.signal_number, SIG_IGN);
           }
         },
-        testing::HookedToolPath());
+        tests::HookedToolPath());
     ASSERT_GT(pid, 0);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);

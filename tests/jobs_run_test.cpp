@@ -25,15 +25,15 @@
 namespace toktxt {
 namespace {
 
-using testing::AsText;
-using testing::EndProgram;
-using testing::Keyword;
-using testing::LineReference;
-using testing::operator+;
-using testing::Program;
-using testing::Raw;
-using testing::RunResult;
-using testing::Text;
+using tests::AsText;
+using tests::EndProgram;
+using tests::Keyword;
+using tests::LineReference;
+using tests::operator+;
+using tests::Program;
+using tests::Raw;
+using tests::RunResult;
+using tests::Text;
 
 // Path: contents; a folder's path ends in "/", a symbolic link's contents are "-> " and its
 // target.
@@ -61,7 +61,7 @@ Tree AssembledTree() {
     }
     tree[at + "A.B.BAS"] = EndProgram(100 + folder);
     tree[at + "A.D.BAS"] = EndProgram(200 + folder);
-    tree[at + "PROT.BAS"] = AsText(testing::Protect(Program().Line(70, Keyword("END")).Build()));
+    tree[at + "PROT.BAS"] = AsText(tests::Protect(Program().Line(70, Keyword("END")).Build()));
     tree[at + "TEXT.BAS"] = "10 PRINT \"hi\"\r\n";
     tree[at + "QB.BAS"] = std::string("\xFC\x00\x01", 3);
     tree[at + "DAMAGED.BAS"] = AsText(Program().Record(Raw({0x0D, 0x0A, 10, 0})).Build());
@@ -72,14 +72,14 @@ Tree AssembledTree() {
     tree[at + "OLD.BAS"] = end;
     tree[at + "OLD.ASC"] = "an old listing\r\n";
     tree[at + "SAME.BAS"] = end;
-    tree[at + "SAME.ASC"] = testing::EndListing(10);
+    tree[at + "SAME.ASC"] = tests::EndListing(10);
     tree[at + "HELD.BAS"] = end;
     tree[at + "HELD.ASC"] = EndProgram(20);  // a program where the listing would go
   }
   return tree;
 }
 
-class JobsRun : public testing::ToolTest {
+class JobsRun : public tests::ToolTest {
  protected:
   void Make(const Tree& tree) {
     for (const auto& entry : std::filesystem::directory_iterator(dir())) {
@@ -87,7 +87,7 @@ class JobsRun : public testing::ToolTest {
     }
     for (const auto& [path, bytes] : tree) {
       std::filesystem::create_directories((dir() / path).parent_path());
-      testing::WriteFile(dir() / path, bytes);
+      tests::WriteFile(dir() / path, bytes);
     }
   }
 
@@ -99,7 +99,7 @@ class JobsRun : public testing::ToolTest {
         tree[path] = "-> " + std::filesystem::read_symlink(entry.path()).string();
       } else {
         tree[entry.is_directory() ? path + "/" : path] =
-            entry.is_directory() ? "" : testing::ReadFile(entry.path());
+            entry.is_directory() ? "" : tests::ReadFile(entry.path());
       }
     }
     return tree;
@@ -164,7 +164,7 @@ TEST_F(JobsRun, RealProgramsAsWithOneJob) {
       continue;
     }
     const std::string name = entry.path().filename().string();
-    const std::string bytes = testing::ReadFile(entry.path());
+    const std::string bytes = tests::ReadFile(entry.path());
     tree["C/" + name] = bytes;
     tree["C/SUB/" + name] = bytes;
     tree["C/" + name + ".V2.BAS"] = bytes;  // its listing is the one of `name`
@@ -191,7 +191,7 @@ TEST_F(JobsRun, AnInterruptLeavesEveryListingOldOrWholeNew) {
   for (const int delay_ms : {5, 20, 60, 150}) {
     SCOPED_TRACE(delay_ms);
     Make(tree);
-    const std::string tool = testing::ToolPath();
+    const std::string tool = tests::ToolPath();
     const std::vector<std::string> args = {"-r", "-q", "-j", "8", "T"};
     std::vector<char*> argv = Arguments(tool, args);  // views of `tool` and `args`
     const pid_t pid = fork();
@@ -425,7 +425,7 @@ TEST_F(JobsRun, ManyJobsUnderALowLimitOfOpenFiles) {
     const std::string out = dir().string() + ".limited.out";
     const std::string err = dir().string() + ".limited.err";
     std::string command = "cd '" + dir().string() + "' && ulimit -n " + std::to_string(limit) +
-                          " && exec '" + testing::ToolPath() + "' -j 64";
+                          " && exec '" + tests::ToolPath() + "' -j 64";
     for (const std::string& word : words) {
       command += " '" + word + "'";
     }
@@ -433,8 +433,8 @@ TEST_F(JobsRun, ManyJobsUnderALowLimitOfOpenFiles) {
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), one.run.status);
-    EXPECT_EQ(testing::ReadFile(out), one.run.out);
-    EXPECT_EQ(testing::ReadFile(err), one.run.err);
+    EXPECT_EQ(tests::ReadFile(out), one.run.out);
+    EXPECT_EQ(tests::ReadFile(err), one.run.err);
     std::filesystem::remove(out);
     std::filesystem::remove(err);
     EXPECT_TRUE(Contents() == one.files);

@@ -15,15 +15,15 @@
 namespace toktxt {
 namespace {
 
-using testing::AsText;
-using testing::Keyword;
-using testing::LineReference;
-using testing::Lines;
-using testing::operator+;
-using testing::Program;
-using testing::Raw;
-using testing::RunResult;
-using testing::Text;
+using tests::AsText;
+using tests::Keyword;
+using tests::LineReference;
+using tests::Lines;
+using tests::operator+;
+using tests::Program;
+using tests::Raw;
+using tests::RunResult;
+using tests::Text;
 
 // A program that refers to line 900, which it lacks.
 const std::string kMissing = AsText(Program()
@@ -33,7 +33,7 @@ const std::string kMissing = AsText(Program()
 // A CR LF transfer shown in its line header, and an unknown token FD FF at position 6.
 const std::string kDamagedUnknown =
     AsText(Program().Record(Raw({0x0D, 0x0A, 10, 0, 0xFD, 0xFF, 0})).Build());
-const std::string kProtected = AsText(testing::Protect(Program().Line(70, Keyword("END")).Build()));
+const std::string kProtected = AsText(tests::Protect(Program().Line(70, Keyword("END")).Build()));
 const std::string kQuickBasic = std::string("\xFC\x00\x01\x05\x00MAIN", 9);
 const std::string kText = "10 PRINT \"hi\"\r\n";
 
@@ -69,16 +69,16 @@ std::string Summary(int converted, int damaged, int unknown, int passed_over, in
          std::to_string(not_converted) + R"(,"copied":)" + std::to_string(copied) + "}\n";
 }
 
-class JsonReport : public testing::ToolTest {
+class JsonReport : public tests::ToolTest {
  protected:
   // Parses every line of `report` and checks it against the schema; skips where Python lacks
   // the jsonschema module.
   void CheckAgainstSchema(const std::string& report) {
     const std::filesystem::path file = dir().string() + ".jsonl";
-    testing::WriteFile(file, report);
+    tests::WriteFile(file, report);
     const std::string command =
-        "python3 '" + (testing::SourcePath() / "tests/check_json_report.py").string() + "' '" +
-        (testing::SourcePath() / "doc/toktxt-report.schema.json").string() + "' '" + file.string() +
+        "python3 '" + (tests::SourcePath() / "tests/check_json_report.py").string() + "' '" +
+        (tests::SourcePath() / "doc/toktxt-report.schema.json").string() + "' '" + file.string() +
         "'";
     const int status = std::system(command.c_str());
     std::filesystem::remove(file);
@@ -91,7 +91,7 @@ class JsonReport : public testing::ToolTest {
   void MakeTree() {
     std::filesystem::create_directories(dir() / "CD");
     Input("CD/A.BAS", kMissing);
-    Input("CD/CAF\x82.BAS", testing::EndProgram(10));
+    Input("CD/CAF\x82.BAS", tests::EndProgram(10));
     Input("CD/P.BAS", kProtected);
     Input("CD/QB.BAS", kQuickBasic);
     Input("CD/README.BAS", kText);
@@ -126,7 +126,7 @@ TEST_F(JsonReport, EveryFileOfAWalkInOrderThenTheSummary) {
              "converted",
              R"({"bytes":"T1VUL0NBRoIuQVND"})",
              R"([{"bytes":"Q0QvQ0FGgi5CQVMgY29udmVydGVkIGludG8gT1VUL0NBRoIuQVND"}])",
-             testing::EndProgram(10).size(),
+             tests::EndProgram(10).size(),
              1}
           .Text() +
       Object{R"("CD/P.BAS")",
@@ -192,7 +192,7 @@ TEST_F(JsonReport, OnStandardOutputTheMessagesGoToStandardError) {
 }
 
 TEST_F(JsonReport, StandardOutputTakesNoListingAndNoProgram) {
-  Input("A.BAS", testing::EndProgram(10));
+  Input("A.BAS", tests::EndProgram(10));
   for (const std::vector<std::string>& words : {std::vector<std::string>{"--json", "A.BAS", "-"},
                                                 {"--json", "-"},
                                                 {"--json", "-o", "-", "A.BAS"},
@@ -206,29 +206,29 @@ TEST_F(JsonReport, StandardOutputTakesNoListingAndNoProgram) {
 
   // --json=FILE leaves standard output to the listing.
   const RunResult to_file = Run({"--json=r.jsonl", "A.BAS", "-"});
-  EXPECT_EQ(to_file.out, testing::EndListing(10));
+  EXPECT_EQ(to_file.out, tests::EndListing(10));
   EXPECT_EQ(to_file.err, Lines({"A.BAS converted into -"}));
   EXPECT_EQ(FileAt("r.jsonl"),
             (Object{R"("A.BAS")", R"("program")", "converted", R"("-")",
-                    R"(["A.BAS converted into -"])", testing::EndProgram(10).size(), 1}
+                    R"(["A.BAS converted into -"])", tests::EndProgram(10).size(), 1}
                  .Text() +
              Summary(1, 0, 0, 0, 0)));
 }
 
 TEST_F(JsonReport, AReportFileThatHoldsAProgramIsRefused) {
-  Input("A.BAS", testing::EndProgram(10));
-  Input("OLD.BAS", testing::EndProgram(20));
+  Input("A.BAS", tests::EndProgram(10));
+  Input("OLD.BAS", tests::EndProgram(20));
   const RunResult run = Run({"--json=OLD.BAS", "A.BAS"});
   EXPECT_EQ(run.out, Lines({"Output file is a tokenized program"}));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(FileAt("A.ASC"), std::nullopt);
 
   // An old report is replaced whole.
-  testing::WriteFile(dir() / "old.jsonl", std::string(5000, 'x'));
+  tests::WriteFile(dir() / "old.jsonl", std::string(5000, 'x'));
   EXPECT_EQ(Run({"--json=old.jsonl", "A.BAS"}).status, 0);
   EXPECT_EQ(FileAt("old.jsonl"),
             (Object{R"("A.BAS")", R"("program")", "converted", R"("A.ASC")",
-                    R"(["A.BAS converted into A.ASC"])", testing::EndProgram(10).size(), 1}
+                    R"(["A.BAS converted into A.ASC"])", tests::EndProgram(10).size(), 1}
                  .Text() +
              Summary(1, 0, 0, 0, 0)));
   EXPECT_EQ(Run({"--json=NO/SUCH/r.jsonl", "A.BAS"}).out,
@@ -240,7 +240,7 @@ TEST_F(JsonReport, AReportFileThatHoldsAProgramIsRefused) {
   EXPECT_EQ(text.out, Lines({"Output file is the input file"}));
   EXPECT_EQ(text.status, 1);
   const std::string appended =
-      "cd '" + dir().string() + "' && '" + testing::ToolPath() + "' --json A.BAS >> OLD.BAS 2> err";
+      "cd '" + dir().string() + "' && '" + tests::ToolPath() + "' --json A.BAS >> OLD.BAS 2> err";
   EXPECT_NE(std::system(appended.c_str()), 0);
   EXPECT_EQ(FileAt("err"), Lines({"Output file is a tokenized program"}));
 }
@@ -248,8 +248,8 @@ TEST_F(JsonReport, AReportFileThatHoldsAProgramIsRefused) {
 // The report file is an output of the run: no listing takes its name, an old report stays whole
 // until the new one is, and a report that cannot be written fails the run with a message.
 TEST_F(JsonReport, TheReportIsAnOutputOfTheRun) {
-  Input("A.BAS", testing::EndProgram(10));
-  Input("B.BAS", testing::EndProgram(20));
+  Input("A.BAS", tests::EndProgram(10));
+  Input("B.BAS", tests::EndProgram(20));
   const RunResult run = Run({"A.BAS", "B.BAS", "--json=A.ASC"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out,
@@ -270,10 +270,10 @@ TEST_F(JsonReport, TheReportIsAnOutputOfTheRun) {
 // damage that /f leaves) is no repair, and neither is a program with nothing to drop.
 TEST_F(JsonReport, RepairedOnlyWhereTheFixDroppedCrBytes) {
   const std::string bel = AsText(Raw({0xFF, 0x01, 0x01, 0x14, 0x00, 0x91, 0x07, 0x00, 0x00, 0x00}));
-  const std::string damaged = AsText(testing::Damage(Program().Line(10, Keyword("END")).Build()));
+  const std::string damaged = AsText(tests::Damage(Program().Line(10, Keyword("END")).Build()));
   Input("BEL.BAS", bel);
   Input("D.BAS", damaged);
-  Input("OK.BAS", testing::EndProgram(10));
+  Input("OK.BAS", tests::EndProgram(10));
   const RunResult run = Run({"/f", "BEL.BAS", "D.BAS", "OK.BAS", "--json=r.jsonl", "-q"});
   const std::string report = FileAt("r.jsonl").value_or("");
   CheckAgainstSchema(report);
@@ -286,8 +286,8 @@ TEST_F(JsonReport, RepairedOnlyWhereTheFixDroppedCrBytes) {
                             R"("damaged":false,"repaired":true,"deciphered":false)"}
                          .Text() +
                      Object{R"("OK.BAS")", R"("program")", "converted", R"("OK.ASC")",
-                            R"(["OK.BAS converted into OK.ASC"])", testing::EndProgram(10).size(),
-                            1, not_repaired}
+                            R"(["OK.BAS converted into OK.ASC"])", tests::EndProgram(10).size(), 1,
+                            not_repaired}
                          .Text() +
                      R"({"type":"summary","converted":3,"repaired":1,"deciphered":0,"damaged":0,)"
                      R"("with_unknown_tokens":0,"passed_over":0,"not_converted":0,"copied":0})"

@@ -18,12 +18,12 @@
 namespace toktxt {
 namespace {
 
-class KeyWait : public testing::ToolTest {
+class KeyWait : public tests::ToolTest {
  protected:
   // Starts the tool on a pseudo-terminal, in the directory, on a missing program: its failure
   // report ends in the key wait. Gives the child's pid and the terminal's controlling side.
   pid_t StartOnTerminal(int& terminal) const {
-    const std::string tool = testing::ToolPath();
+    const std::string tool = tests::ToolPath();
     const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
     if (pid == 0) {
       const rlimit no_core = {0, 0};

@@ -20,8 +20,8 @@
 namespace toktxt {
 namespace {
 
-using testing::Lines;
-using testing::RunResult;
+using tests::Lines;
+using tests::RunResult;
 
 std::filesystem::path KindsFolder() {
   const char* from_environment = std::getenv("TOKTXT_KINDS_DIR");
@@ -74,10 +74,10 @@ const std::vector<KindFile>& Table() {
   return table;
 }
 
-class Kinds : public testing::ToolTest {
+class Kinds : public tests::ToolTest {
  protected:
   void SetUp() override {
-    testing::ToolTest::SetUp();
+    tests::ToolTest::SetUp();
     if (!std::filesystem::is_directory(KindsFolder())) {
       GTEST_SKIP() << TOKTXT_NO_KINDS_MESSAGE;
     }
@@ -86,7 +86,7 @@ class Kinds : public testing::ToolTest {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(KindsFolder())) {
       names.insert(entry.path().filename().string());
-      Input("KINDS/" + entry.path().filename().string(), testing::ReadFile(entry.path()));
+      Input("KINDS/" + entry.path().filename().string(), tests::ReadFile(entry.path()));
     }
     std::set<std::string> judged;
     for (const KindFile& file : Table()) {

@@ -14,12 +14,12 @@ namespace {
 
 using namespace decode;  // the decoder's internals under test
 
-using testing::Bytes;
-using testing::operator+;
-using testing::Keyword;
-using testing::Program;
-using testing::Raw;
-using testing::Text;
+using tests::Bytes;
+using tests::operator+;
+using tests::Keyword;
+using tests::Program;
+using tests::Raw;
+using tests::Text;
 
 TEST(DecodeLines, LineNumbersAreTheirDecimalText) {
   for (unsigned number = 0; number <= 65535; ++number) {
@@ -111,7 +111,7 @@ TEST(DecodeLines, CrLfDamageSignsInHeaders) {
 
 // The position in `damaged`, the damaged form of `program`, of the byte at `position` there.
 std::size_t DamagedPosition(const Bytes& program, std::size_t position) {
-  return testing::Damage(Bytes(program.begin(), program.begin() + static_cast<long>(position)))
+  return tests::Damage(Bytes(program.begin(), program.begin() + static_cast<long>(position)))
       .size();
 }
 
@@ -136,10 +136,10 @@ TEST(DecodeLines, FixModeUndoesACrLfTransfer) {
        "20 AB\r\n30 B\r\n40 C\r\n"},
       {"constants",
        Program()
-           .Line(20, print + testing::Integer(10) + Text(",") + testing::Integer(0x0D0A) +
-                         Text(",") + testing::Hex(0x0A0D) + Text(",") + testing::Octal(10))
-           .Line(30, Keyword("GOTO") + Text(" ") + testing::LineReference(10) + Text(",") +
-                         testing::ByteConstant(10) + Text(",") + testing::ByteConstant(13))
+           .Line(20, print + tests::Integer(10) + Text(",") + tests::Integer(0x0D0A) + Text(",") +
+                         tests::Hex(0x0A0D) + Text(",") + tests::Octal(10))
+           .Line(30, Keyword("GOTO") + Text(" ") + tests::LineReference(10) + Text(",") +
+                         tests::ByteConstant(10) + Text(",") + tests::ByteConstant(13))
            // MBF bytes chosen to hold 0x0A and 0x0D.
            .Line(40, print + Raw({0x1D, 0x0A, 0x0D, 0x0A, 0x81}) + Text(",") +
                          Raw({0x1F, 0x0A, 0x0D, 0x0A, 0x0D, 0x0A, 0x0D, 0x0A, 0x82}))
@@ -172,7 +172,7 @@ TEST(DecodeLines, FixModeUndoesACrLfTransfer) {
     EXPECT_EQ(unchanged.dropped_returns, 0u);
     EXPECT_FALSE(unchanged.damaged);
 
-    const Bytes damaged = testing::Damage(c.program);
+    const Bytes damaged = tests::Damage(c.program);
     ASSERT_GT(damaged.size(), c.program.size());
     const Conversion warned = Convert(damaged, {});
     EXPECT_TRUE(warned.damaged);
@@ -224,8 +224,8 @@ TEST(DecodeLines, FixModeUndoesAProtectedProgramBeforeDeciphering) {
     ASSERT_NE(enciphered[at - 1], 0);
     program[at] = enciphered[at - 1];
   }
-  const Bytes protected_form = testing::Protect(program);
-  const Bytes damaged = testing::Damage(protected_form);
+  const Bytes protected_form = tests::Protect(program);
+  const Bytes damaged = tests::Damage(protected_form);
   ASSERT_GE(damaged.size(), protected_form.size() + 3);
   const Conversion plain = Convert(program, {});
   ASSERT_EQ(plain.outcome, Outcome::kConverted);
@@ -241,10 +241,10 @@ TEST(DecodeLines, FixModeCountsPositionsInTheStoredFile) {
   // Line 20 holds two LF bytes (positions 9 and 12), and line 30 begins at position 16: its
   // first statement byte is at 20 undamaged, at 22 damaged.
   const Bytes line_20 =
-      Keyword("GOTO") + Text(" ") + testing::LineReference(10) + Text(",") + testing::Integer(10);
+      Keyword("GOTO") + Text(" ") + tests::LineReference(10) + Text(",") + tests::Integer(10);
   const Bytes unknown = Program().Line(20, line_20).Line(30, Raw({0xFE, 0xA2})).Build();
   ASSERT_EQ(Convert(unknown, {}).first_unknown_position, 20u);
-  const Conversion left_out = Convert(testing::Damage(unknown), {.fix_mode = true});
+  const Conversion left_out = Convert(tests::Damage(unknown), {.fix_mode = true});
   EXPECT_EQ(left_out.outcome, Outcome::kConverted);
   EXPECT_EQ(left_out.listing, "20 GOTO 10,10\r\n30 \r\n");
   EXPECT_EQ(left_out.unknown_tokens, 1u);
@@ -254,7 +254,7 @@ TEST(DecodeLines, FixModeCountsPositionsInTheStoredFile) {
   // A refused token: neither chain holds, and the undone program is the one reported.
   const Bytes refused = Program().Line(20, line_20).Line(30, Raw({0x1B})).Build();
   ASSERT_EQ(Convert(refused, {}).position, 21u);
-  const Conversion stopped = Convert(testing::Damage(refused), {.fix_mode = true});
+  const Conversion stopped = Convert(tests::Damage(refused), {.fix_mode = true});
   EXPECT_EQ(stopped.outcome, Outcome::kRefusedToken);
   EXPECT_EQ(stopped.position, 23u);
   EXPECT_EQ(stopped.dropped_returns, 2u);

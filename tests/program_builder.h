@@ -19,7 +19,7 @@
 #include "format/keywords.h"
 #include "toktxt/convert.h"
 
-namespace toktxt::testing {
+namespace toktxt::tests {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -234,6 +234,6 @@ inline long LineEndsMadeLf(const std::string& crlf, const std::string& lf) {
   return j == lf.size() ? dropped : -1;
 }
 
-}  // namespace toktxt::testing
+}  // namespace toktxt::tests
 
 #endif  // TOKTXT_TESTS_PROGRAM_BUILDER_H_

@@ -4,7 +4,7 @@
 
 #include "program_builder.h"
 
-namespace toktxt::testing {
+namespace toktxt::tests {
 
 inline Bytes DemoProgram() {
   const Bytes blank = Text(" ");
@@ -35,6 +35,6 @@ inline Bytes DemoProgram() {
       .Build();
 }
 
-}  // namespace toktxt::testing
+}  // namespace toktxt::tests
 
 #endif  // TOKTXT_TESTS_SAMPLE_PROGRAM_H_

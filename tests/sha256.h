@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace toktxt::testing {
+namespace toktxt::tests {
 
 inline std::string Sha256Hex(std::string_view message) {
   static constexpr std::array<std::uint32_t, 64> kRound = {
@@ -70,6 +70,6 @@ inline std::string Sha256Hex(std::string_view message) {
   return hex;
 }
 
-}  // namespace toktxt::testing
+}  // namespace toktxt::tests
 
 #endif  // TOKTXT_TESTS_SHA256_H_

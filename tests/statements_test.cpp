@@ -11,13 +11,13 @@
 namespace toktxt {
 namespace {
 
-using testing::Bytes;
-using testing::operator+;
-using testing::Digit;
-using testing::Keyword;
-using testing::Program;
-using testing::Raw;
-using testing::Text;
+using tests::Bytes;
+using tests::operator+;
+using tests::Digit;
+using tests::Keyword;
+using tests::Program;
+using tests::Raw;
+using tests::Text;
 
 // Converts a one-line program (line 10) holding `statements` and its terminator.
 Conversion ConvertLine(const Bytes& statements, Options options = {}) {
@@ -97,10 +97,10 @@ TEST(StatementDecoder, Lines) {
       {"characters 01 to 06", Raw({0x01, 0x06}), "\x01\x06"},
       // Constants follow the text before them directly.
       {"constants",
-       Keyword("GOTO") + testing::LineReference(40000) + Text(",") + testing::Integer(-1) +
-           testing::Hex(255) + testing::Octal(8) + testing::ByteConstant(200),
+       Keyword("GOTO") + tests::LineReference(40000) + Text(",") + tests::Integer(-1) +
+           tests::Hex(255) + tests::Octal(8) + tests::ByteConstant(200),
        "GOTO40000,-1&HFF&O10200"},
-      {"zero operand bytes", testing::LineReference(256) + Raw({0x1D, 0, 0, 0, 0x81}), "2561!"},
+      {"zero operand bytes", tests::LineReference(256) + Raw({0x1D, 0, 0, 0, 0x81}), "2561!"},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -126,14 +126,14 @@ TEST(StatementDecoder, GwBasicListingForm) {
       {"WHILE at the line end", Raw({0xB1}), "WHILE", "WHILE"},
       {"single with a point", Raw({0x1D, 0xCD, 0xCC, 0x4C, 0x7D}), ".1!", ".1"},
       {"single, whole", Raw({0x1D, 0x00, 0x00, 0x00, 0x90}), "32768!", "32768!"},
-      {"single, exponent", testing::Single(3.961408e28f), "3.961408E+28!", "3.961408E+28"},
+      {"single, exponent", tests::Single(3.961408e28f), "3.961408E+28!", "3.961408E+28"},
       {"double, whole", Raw({0x1F, 0, 0, 0, 0, 0, 0, 0x00, 0x81}), "1#", "1#"},
       {"double with a point", Raw({0x1F, 0, 0, 0, 0, 0, 0, 0x40, 0x81}), "1.5#", "1.5#"},
       {"double, exponent", Raw({0x1F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF}),
        "1.701411834604692D+38#", "1.701411834604692D+38"},
       {"comment", Raw({0x3A, 0x8F, 0xD9, 0x20, 0xB1, 0xE9}), "' \xB1\xE9", "' \xB1\xE9"},
   };
-  const CharacterMap identity = testing::IdentityMap();
+  const CharacterMap identity = tests::IdentityMap();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(LineText(c.statements), c.plain);
@@ -191,7 +191,7 @@ TEST(StatementDecoder, EndOfInputKeepsWhatWasWritten) {
 }
 
 TEST(StatementDecoder, CharacterMapAppliesToCarriedBytesOnly) {
-  CharacterMap map = testing::IdentityMap();
+  CharacterMap map = tests::IdentityMap();
   map['A'] = "<a>";
   map[0xF9] = "<f9>";
   map[0x91] = "<91>";
@@ -218,7 +218,7 @@ TEST(StatementDecoder, MappedTextsOfEveryLengthAreWrittenWhole) {
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(::testing::PrintToString(text));
-    CharacterMap map = testing::IdentityMap();
+    CharacterMap map = tests::IdentityMap();
     map['A'] = text;
     const Bytes statements = Keyword("RANDOMIZE") + Raw({'A', 0x3A, 'A', 0x3A}) +
                              Keyword("RANDOMIZE") + Raw({'A', 'A', 0x22, 'A', 0x22, 'A'});
@@ -270,7 +270,7 @@ TEST(LineEnds, LfAloneChangesNothingElse) {
   EXPECT_EQ(Convert(carried_crlf, {.lf_line_ends = true}).listing,
             "10 REM a\r\nb\n20 PRINT\"\r\n\"\n30 END\n");
   const CharacterMap map = *DosCharacterMap(437);
-  const Bytes demo = testing::DemoProgram();
+  const Bytes demo = tests::DemoProgram();
   const Bytes truncated(demo.begin(), demo.end() - 5);
   const struct {
     const char* what;
@@ -280,9 +280,9 @@ TEST(LineEnds, LfAloneChangesNothingElse) {
       {"the sample", demo, {}},
       {"the sample, GW-BASIC's form", demo, {.gwbasic = true}},
       {"the sample in UTF-8", demo, {.character_map = &map}},
-      {"the sample, protected", testing::Protect(demo), {.decipher = true}},
-      {"the sample damaged, and repaired", testing::Damage(demo), {.fix_mode = true}},
-      {"the sample damaged", testing::Damage(demo), {}},
+      {"the sample, protected", tests::Protect(demo), {.decipher = true}},
+      {"the sample damaged, and repaired", tests::Damage(demo), {.fix_mode = true}},
+      {"the sample damaged", tests::Damage(demo), {}},
       {"the sample cut short", truncated, {}},
       {"carried CR LF", carried_crlf, {}},
   };
@@ -298,7 +298,7 @@ TEST(LineEnds, LfAloneChangesNothingElse) {
     EXPECT_EQ(lf.corrupt_seen, crlf.corrupt_seen);
     EXPECT_EQ(lf.damaged, crlf.damaged);
     EXPECT_GT(crlf.lines, 0u);
-    EXPECT_EQ(testing::LineEndsMadeLf(crlf.listing, lf.listing), static_cast<long>(crlf.lines));
+    EXPECT_EQ(tests::LineEndsMadeLf(crlf.listing, lf.listing), static_cast<long>(crlf.lines));
   }
 }
 

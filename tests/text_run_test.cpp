@@ -20,20 +20,20 @@ namespace {
 
 using namespace decode;  // the decoder's internals under test
 
-using testing::Bytes;
-using testing::operator+;
-using testing::ByteConstant;
-using testing::Digit;
-using testing::Double;
-using testing::Hex;
-using testing::Integer;
-using testing::Keyword;
-using testing::LineReference;
-using testing::Octal;
-using testing::Program;
-using testing::Raw;
-using testing::Single;
-using testing::Text;
+using tests::Bytes;
+using tests::operator+;
+using tests::ByteConstant;
+using tests::Digit;
+using tests::Double;
+using tests::Hex;
+using tests::Integer;
+using tests::Keyword;
+using tests::LineReference;
+using tests::Octal;
+using tests::Program;
+using tests::Raw;
+using tests::Single;
+using tests::Text;
 
 // The text run takes the bytes of a line in batches of 240 from the start of the run, with rule
 // offsets made in windows of 1024 bytes; a run that starts at the first statement byte (index 5 of
@@ -142,7 +142,7 @@ const CharacterMap& Dos437() {
 // character map reach every length a rule holds, and beyond, behind a colon too.
 const CharacterMap& LettersOfEveryLength() {
   static const CharacterMap map = [] {
-    CharacterMap letters = testing::IdentityMap();
+    CharacterMap letters = tests::IdentityMap();
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
       letters[static_cast<unsigned char>(letter)] =
           std::string(static_cast<std::size_t>(letter - 'A' + 1), letter);

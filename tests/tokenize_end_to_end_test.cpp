@@ -15,15 +15,15 @@
 namespace toktxt {
 namespace {
 
-using testing::AsText;
-using testing::Bytes;
-using testing::Keyword;
-using testing::Lines;
-using testing::Program;
-using testing::Raw;
-using testing::RunResult;
-using testing::Text;
-using testing::operator+;
+using tests::AsText;
+using tests::Bytes;
+using tests::Keyword;
+using tests::Lines;
+using tests::Program;
+using tests::Raw;
+using tests::RunResult;
+using tests::Text;
+using tests::operator+;
 
 const char* const kListing =
     "10 ' Sample\r\n"
@@ -34,17 +34,17 @@ const char* const kListing =
 Bytes ListedProgram() {
   return Program()
       .Line(10, Raw({0x3A, 0x8F, 0xD9}) + Text(" Sample"))
-      .Line(20, Keyword("PRINT") + Text(" \"Hello\";") + Keyword("TAB(") + testing::Digit(5) +
+      .Line(20, Keyword("PRINT") + Text(" \"Hello\";") + Keyword("TAB(") + tests::Digit(5) +
                     Text(");A$"))
-      .Line(30, Keyword("IF") + Text(" X") + Keyword(">") + testing::Integer(1000) + Text(" ") +
-                    Keyword("THEN") + Text(" ") + testing::LineReference(10) + Raw({0x3A}) +
-                    Keyword("ELSE") + Text(" ") + testing::LineReference(40000))
-      .Line(40, Keyword("WHILE") + Keyword("+") + Text(" X") + Keyword("<") +
-                    testing::Single(0.5f) + Text(":") + Keyword("WEND"))
+      .Line(30, Keyword("IF") + Text(" X") + Keyword(">") + tests::Integer(1000) + Text(" ") +
+                    Keyword("THEN") + Text(" ") + tests::LineReference(10) + Raw({0x3A}) +
+                    Keyword("ELSE") + Text(" ") + tests::LineReference(40000))
+      .Line(40, Keyword("WHILE") + Keyword("+") + Text(" X") + Keyword("<") + tests::Single(0.5f) +
+                    Text(":") + Keyword("WEND"))
       .Build();
 }
 
-class TokenizeRun : public testing::ToolTest {};
+class TokenizeRun : public tests::ToolTest {};
 
 TEST_F(TokenizeRun, TokenizesUnderTheDefaultName) {
   for (const std::string option : {"/t", "/T", "-t", "--tokenize"}) {
@@ -82,7 +82,7 @@ TEST_F(TokenizeRun, SecondNameThatIsNoTextIsTheOutput) {
     std::string second;  // the bytes of OUT.BAS
   } cases[] = {
       {"a program that another run wrote", program},
-      {"a protected program", AsText(testing::Protect(ListedProgram()))},
+      {"a protected program", AsText(tests::Protect(ListedProgram()))},
       {"an empty file", ""},
       {"a binary file", std::string("\x01\x02\x00\x03", 4)},
       {"text up to a byte no text holds", std::string(70000, 'A') + '\0'},
@@ -143,7 +143,7 @@ TEST_F(TokenizeRun, ByteOrderMarkAndEndOfFileMarkAreTold) {
   };
   for (const auto& c : cases) {
     std::filesystem::remove(dir() / "T.BAS");
-    testing::WriteFile(dir() / "T.ASC", c.text);
+    tests::WriteFile(dir() / "T.ASC", c.text);
     const RunResult run = Run(c.args);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, Lines(c.out));
@@ -178,7 +178,7 @@ TEST_F(TokenizeRun, ExplicitNameAndStandardStreams) {
 TEST_F(TokenizeRun, ProtectedFormListsBackWithP) {
   Input("GAME.ASC", std::string(kListing));
   EXPECT_EQ(Run({"/t", "/p", "GAME.ASC"}).status, 0);
-  EXPECT_EQ(FileAt("GAME.BAS"), AsText(testing::Protect(ListedProgram())));
+  EXPECT_EQ(FileAt("GAME.BAS"), AsText(tests::Protect(ListedProgram())));
   EXPECT_EQ(Run({"/p", "GAME.BAS", "BACK.ASC"}).status, 0);
   EXPECT_EQ(FileAt("BACK.ASC"), kListing);
 }
@@ -189,7 +189,7 @@ TEST_F(TokenizeRun, GwBasicListingForm) {
   EXPECT_EQ(FileAt("LOOP.BAS"),
             AsText(Program()
                        .Line(10, Keyword("WHILE") + Keyword("+") + Text(" X") + Keyword("<") +
-                                     testing::Single(0.5f) + Raw({0x3A}) + Keyword("ELSE"))
+                                     tests::Single(0.5f) + Raw({0x3A}) + Keyword("ELSE"))
                        .Build()));
 }
 
@@ -252,10 +252,10 @@ TEST_F(TokenizeRun, BatchRun) {
 // tool as "nobody".
 TEST_F(TokenizeRun, UnreadableInputAsForPrograms) {
   if (geteuid() == 0 && !RunAs(65534, 65534)) {
-    GTEST_SKIP() << "user 65534 cannot run " << testing::ToolPath()
+    GTEST_SKIP() << "user 65534 cannot run " << tests::ToolPath()
                  << " or enter the test folder: a folder on the way is closed to other users";
   }
-  testing::WriteFile(dir() / "SECRET.ASC", kListing);
+  tests::WriteFile(dir() / "SECRET.ASC", kListing);
   std::filesystem::permissions(dir() / "SECRET.ASC", std::filesystem::perms::owner_write);
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"SECRET.ASC"}, std::vector<std::string>{"/t", "SECRET.ASC"}}) {

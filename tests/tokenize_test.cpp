@@ -16,18 +16,18 @@
 namespace toktxt {
 namespace {
 
-using testing::ByteConstant;
-using testing::Bytes;
-using testing::operator+;
-using testing::Digit;
-using testing::Hex;
-using testing::Integer;
-using testing::Keyword;
-using testing::LineReference;
-using testing::Octal;
-using testing::Program;
-using testing::Raw;
-using testing::Text;
+using tests::ByteConstant;
+using tests::Bytes;
+using tests::operator+;
+using tests::Digit;
+using tests::Hex;
+using tests::Integer;
+using tests::Keyword;
+using tests::LineReference;
+using tests::Octal;
+using tests::Program;
+using tests::Raw;
+using tests::Text;
 
 std::span<const std::uint8_t> BytesOf(std::string_view text) {
   return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
@@ -416,7 +416,7 @@ TEST(TokenizeProgram, RisingOrderReplacementAndDeletion) {
 
 TEST(TokenizeProgram, ProtectedForm) {
   const Bytes plain = Program().Line(10, Keyword("PRINT")).Build();
-  EXPECT_EQ(TokenizeText("10 PRINT", {.protect = true}).program, testing::Protect(plain));
+  EXPECT_EQ(TokenizeText("10 PRINT", {.protect = true}).program, tests::Protect(plain));
 }
 
 TEST(TokenizeStatements, StringsCommentsAndData) {
@@ -521,14 +521,14 @@ TEST(TokenizeNumbers, LineNumbers) {
        Keyword("LIST") + Text(" ") + LineReference(420) + Keyword("-") + LineReference(610)},
       {"IF X THEN 65535",
        Keyword("IF") + Text(" X ") + Keyword("THEN") + Text(" ") + LineReference(65535)},
-      {"RUN 70000", Keyword("RUN") + Text(" ") + testing::Single(70000.0f)},
+      {"RUN 70000", Keyword("RUN") + Text(" ") + tests::Single(70000.0f)},
       // Digits that go on as a real number are that number, as its listing reads back.
-      {"GOTO 7.5", Keyword("GOTO") + Text(" ") + testing::Single(7.5f)},
-      {"GOTO 1E2", Keyword("GOTO") + Text(" ") + testing::Single(100.0f)},
-      {"GOTO 100!", Keyword("GOTO") + Text(" ") + testing::Single(100.0f)},
-      {"GOTO 10#", Keyword("GOTO") + Text(" ") + testing::Double(10.0)},
+      {"GOTO 7.5", Keyword("GOTO") + Text(" ") + tests::Single(7.5f)},
+      {"GOTO 1E2", Keyword("GOTO") + Text(" ") + tests::Single(100.0f)},
+      {"GOTO 100!", Keyword("GOTO") + Text(" ") + tests::Single(100.0f)},
+      {"GOTO 10#", Keyword("GOTO") + Text(" ") + tests::Double(10.0)},
       {"IF ERL=7.5",
-       Keyword("IF") + Text(" ") + Keyword("ERL") + Keyword("=") + testing::Single(7.5f)},
+       Keyword("IF") + Text(" ") + Keyword("ERL") + Keyword("=") + tests::Single(7.5f)},
       {"GOTO 10%", Keyword("GOTO") + Text(" ") + LineReference(10) + Text("%")},
       {"GOTO 1D1%", Keyword("GOTO") + Text(" ") + LineReference(1) + Text("D1%")},
       {"IF ERL=700 THEN 5", Keyword("IF") + Text(" ") + Keyword("ERL") + Keyword("=") +
@@ -555,8 +555,8 @@ TEST(TokenizeNumbers, Integers) {
 }
 
 TEST(TokenizeNumbers, TypesByMarkExponentAndDigits) {
-  using testing::Double;
-  using testing::Single;
+  using tests::Double;
+  using tests::Single;
   CheckCases({
       {"X=32768", Text("X") + Keyword("=") + Single(32768.0f)},
       {"X=1234567", Text("X") + Keyword("=") + Single(1234567.0f)},
@@ -585,9 +585,9 @@ TEST(TokenizeNumbers, TypesByMarkExponentAndDigits) {
 // and 16777218; the even one, 16777216, lists as 1.677722E+07, which is nearest to 16777220.
 TEST(TokenizeNumbers, NearestSingleOrTheOneItsListedTextGives) {
   CheckCases({
-      {"X=16777217!", Text("X") + Keyword("=") + testing::Single(16777220.0f)},
-      {"X=16777219!", Text("X") + Keyword("=") + testing::Single(16777220.0f)},
-      {"X=111111111111111!", Text("X") + Keyword("=") + testing::Single(1.111111e14f)},
+      {"X=16777217!", Text("X") + Keyword("=") + tests::Single(16777220.0f)},
+      {"X=16777219!", Text("X") + Keyword("=") + tests::Single(16777220.0f)},
+      {"X=111111111111111!", Text("X") + Keyword("=") + tests::Single(1.111111e14f)},
       {"X=.1", Text("X") + Keyword("=") + Raw({0x1D, 0xCD, 0xCC, 0x4C, 0x7D})},
       {"X=1.701412E+38", Text("X") + Keyword("=") + Raw({0x1D, 0xFF, 0xFF, 0x7F, 0xFF})},
   });
@@ -598,7 +598,7 @@ TEST(TokenizeNumbers, DoublesThatListAsWritten) {
       // The nearest (…D7) lists as 4.999999999999999D-03#; the one above lists as .005#.
       {"X=.005#",
        Text("X") + Keyword("=") + Raw({0x1F, 0xD8, 0xA3, 0x70, 0x3D, 0x0A, 0xD7, 0x23, 0x79})},
-      {"X=1.50#", Text("X") + Keyword("=") + testing::Double(1.5)},
+      {"X=1.50#", Text("X") + Keyword("=") + tests::Double(1.5)},
       // 2^-128 + 2^-183: 56 bits are needed; binary64 would round the text first.
       {"X=.1#",
        Text("X") + Keyword("=") + Raw({0x1F, 0xCD, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0x4C, 0x7D})},

@@ -25,7 +25,7 @@
 
 #include <gtest/gtest.h>
 
-namespace toktxt::testing {
+namespace toktxt::tests {
 
 struct RunResult {
   int status = -1;  // exit status, or -1 when the tool did not exit normally
@@ -254,6 +254,6 @@ inline std::string Lines(const std::vector<std::string>& lines) {
   return text;
 }
 
-}  // namespace toktxt::testing
+}  // namespace toktxt::tests
 
 #endif  // TOKTXT_TESTS_TOOL_RUNNER_H_

@@ -18,18 +18,18 @@
 namespace toktxt {
 namespace {
 
-using testing::AsText;
-using testing::EndListing;
-using testing::EndProgram;
-using testing::Keyword;
-using testing::Lines;
-using testing::Program;
-using testing::RunResult;
+using tests::AsText;
+using tests::EndListing;
+using tests::EndProgram;
+using tests::Keyword;
+using tests::Lines;
+using tests::Program;
+using tests::RunResult;
 
 using Tree = std::map<std::string, std::string>;  // path: contents; a folder's path ends in "/"
 
 const std::string kText = "10 PRINT \"hi\"\r\n";  // a listing saved as text, named .BAS
-const std::string kProtected = AsText(testing::Protect(Program().Line(70, Keyword("END")).Build()));
+const std::string kProtected = AsText(tests::Protect(Program().Line(70, Keyword("END")).Build()));
 
 // The failure report's text line, without the empty line before it.
 std::string Failure(std::string_view text, Step step) {
@@ -82,7 +82,7 @@ struct TreeCase {
   Tree made;  // the files and folders the run adds to the tree
 };
 
-class TreeRun : public testing::ToolTest {
+class TreeRun : public tests::ToolTest {
  protected:
   bool links_ = true;  // the links of kLinks are in the tree
 
@@ -116,7 +116,7 @@ class TreeRun : public testing::ToolTest {
       } else if (entry.is_directory()) {
         tree[path + "/"] = "";
       } else {
-        tree[path] = testing::ReadFile(entry.path());
+        tree[path] = tests::ReadFile(entry.path());
       }
     }
     return tree;
@@ -133,7 +133,7 @@ class TreeRun : public testing::ToolTest {
         continue;
       }
       const RunResult run = Run(c.words);
-      EXPECT_EQ(run.out, testing::Joined(c.out));
+      EXPECT_EQ(run.out, tests::Joined(c.out));
       EXPECT_EQ(run.err, "");
       EXPECT_EQ(run.status, c.status);
       EXPECT_EQ(Contents(), Made(c.made, links_));
@@ -403,7 +403,7 @@ TEST_F(TreeRun, NothingButTextPassedOverUnseen) {
   for (std::string& line : walked) {
     for (std::size_t at = line.find("ARC/"); at != std::string::npos;
          at = line.find("ARC/", at + 4)) {
-      line[at + 3] = testing::kJoin;
+      line[at + 3] = tests::kJoin;
     }
   }
   const std::vector<std::string> walked_refusals(walked.begin() + 1, walked.end());
@@ -447,11 +447,11 @@ TEST_F(TreeRun, WhatStartsAsAProgramAndWhatIsAText) {
   Input("ARC/BELL.BAS", bell);
   Input("ARC/FONT.BAS", std::string(300, '\xFF') + std::string(300, 'x'));
   Input("ARC/GAME.PRG", EndProgram(10));
-  Input("ARC/LETTER.BAS", testing::WordPerfectDocument());
+  Input("ARC/LETTER.BAS", tests::WordPerfectDocument());
   Input("ARC/MENU.BAS", padded);
-  Input("ARC/NOTES.BAS", testing::Utf16Text(std::string(100, 'x')));
-  Input("ARC/PHOTO.BAS", testing::JpegPhoto());
-  Input("ARC/PHOTO.JPG", testing::JpegPhoto());
+  Input("ARC/NOTES.BAS", tests::Utf16Text(std::string(100, 'x')));
+  Input("ARC/PHOTO.BAS", tests::JpegPhoto());
+  Input("ARC/PHOTO.JPG", tests::JpegPhoto());
   Input("ARC/README.TXT", kText);
   const std::vector<std::string> refused = {
       "ARC|FONT.BAS: no Binary GWBasic file",
@@ -467,7 +467,7 @@ TEST_F(TreeRun, WhatStartsAsAProgramAndWhatIsAText) {
   std::vector<std::string> walked = refused;
   walked.push_back("0 programs converted, 2 text files passed over, 4 files not converted");
   const RunResult walk = Run({"-r", "ARC"});
-  EXPECT_EQ(walk.out, testing::Joined(Lines(walked)));
+  EXPECT_EQ(walk.out, tests::Joined(Lines(walked)));
   EXPECT_EQ(walk.status, 1);
 
   std::vector<std::string> into = refused;
@@ -475,7 +475,7 @@ TEST_F(TreeRun, WhatStartsAsAProgramAndWhatIsAText) {
   into.insert(into.begin() + 5, "ARC|MENU.BAS copied into OUT|MENU.ASC");
   into.push_back("0 programs converted, 2 text listings copied, 4 files not converted");
   const RunResult copy = Run({"-r", "-d", "OUT", "ARC"});
-  EXPECT_EQ(copy.out, testing::Joined(Lines(into)));
+  EXPECT_EQ(copy.out, tests::Joined(Lines(into)));
   EXPECT_EQ(copy.status, 1);
   EXPECT_EQ(FileAt("OUT/BELL.ASC"), bell);
   EXPECT_EQ(FileAt("OUT/MENU.ASC"), "10 RUN\"MENU\r\n");
@@ -485,7 +485,7 @@ TEST_F(TreeRun, WhatStartsAsAProgramAndWhatIsAText) {
   all.insert(all.begin() + 2, "ARC|GAME.PRG converted into ARC|GAME.ASC");
   all.push_back("1 program converted, 4 files passed over, 4 files not converted");
   const RunResult everything = Run({"-r", "--all-files", "ARC"});
-  EXPECT_EQ(everything.out, testing::Joined(Lines(all)));
+  EXPECT_EQ(everything.out, tests::Joined(Lines(all)));
   EXPECT_EQ(everything.status, 1);
   EXPECT_EQ(FileAt("ARC/GAME.ASC"), EndListing(10));
   EXPECT_EQ(FileAt("ARC/PHOTO.ASC"), std::nullopt);
@@ -507,13 +507,13 @@ TEST_F(TreeRun, OneListingPerProgramAcrossTheWalk) {
     const RunResult run = Run(words);
     EXPECT_EQ(
         run.out,
-        testing::Joined(Lines({"T|A.B.BAS converted into " + joined_folder + "A.ASC",
-                               "T|A.C|Y.BAS converted into " + joined_folder + "A.C|Y.ASC", refused,
-                               out_folder == "OUT/"
-                                   ? "2 programs converted, 0 text listings copied, 1 file not "
-                                     "converted"
-                                   : "2 programs converted, 0 text files passed over, 1 file not "
-                                     "converted"})));
+        tests::Joined(Lines({"T|A.B.BAS converted into " + joined_folder + "A.ASC",
+                             "T|A.C|Y.BAS converted into " + joined_folder + "A.C|Y.ASC", refused,
+                             out_folder == "OUT/"
+                                 ? "2 programs converted, 0 text listings copied, 1 file not "
+                                   "converted"
+                                 : "2 programs converted, 0 text files passed over, 1 file not "
+                                   "converted"})));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(FileAt(out_folder + "A.ASC"), EndListing(10));
   }
@@ -588,7 +588,7 @@ TEST_F(TreeRun, FolderMountedBelowItselfIsPassedOver) {
   Input("T/A.BAS", EndProgram(10));
   Input("T/SUB/B.BAS", EndProgram(20));
   const std::string script = "cd '" + dir().string() + "' && mount --bind T T/SUB/LOOP && '" +
-                             testing::ToolPath() + "' -r -d OUT T > out; echo \\$? > status";
+                             tests::ToolPath() + "' -r -d OUT T > out; echo \\$? > status";
   const std::string command =
       "unshare --mount --propagation private sh -c \"" + script + "\" 2>/dev/null";
   if (std::system(command.c_str()) != 0 || !FileAt("status")) {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace toktxt::testing {
+namespace toktxt::tests {
 
 inline std::wstring WideText(std::string_view utf8) {
   if (utf8.empty()) {
@@ -117,6 +117,6 @@ inline int WaitForProcess(PROCESS_INFORMATION& process) {
   return static_cast<int>(code);
 }
 
-}  // namespace toktxt::testing
+}  // namespace toktxt::tests
 
 #endif  // TOKTXT_TESTS_WIN32_PROCESS_H_

@@ -22,15 +22,15 @@
 namespace toktxt {
 namespace {
 
-using testing::EndListing;
-using testing::EndProgram;
-using testing::Lines;
-using testing::RunResult;
-using testing::operator+;
+using tests::EndListing;
+using tests::EndProgram;
+using tests::Lines;
+using tests::RunResult;
+using tests::operator+;
 
 using FileSet = std::vector<std::pair<std::string, std::string>>;  // name (UTF-8), bytes
 
-class WindowsRun : public testing::ToolTest {
+class WindowsRun : public tests::ToolTest {
  protected:
   // The folder's path in Windows' own form ("C:\users\...\toktxt-test-1-1").
   std::string WindowsDir() const { return dir().string(); }
@@ -48,7 +48,7 @@ class WindowsRun : public testing::ToolTest {
 
   // The "\\?\" form of the name `utf8` below the folder, which takes any length.
   std::wstring PathOf(const std::string& utf8) const {
-    std::wstring path = L"\\\\?\\" + dir().wstring() + L"\\" + testing::WideText(utf8);
+    std::wstring path = L"\\\\?\\" + dir().wstring() + L"\\" + tests::WideText(utf8);
     std::replace(path.begin(), path.end(), L'/', L'\\');
     return path;
   }
@@ -300,8 +300,8 @@ TEST_F(WindowsRun, ClosedStandardStreams) {
        {std::vector<std::string>{"GAME.BAS"}, std::vector<std::string>{"GAME.BAS", "-"}}) {
     SCOPED_TRACE(words.back());
     PROCESS_INFORMATION process =
-        testing::StartProcess(testing::ToolPath(), words, dir(), "/dev/null", {}, {});
-    EXPECT_EQ(testing::WaitForProcess(process), 0);
+        tests::StartProcess(tests::ToolPath(), words, dir(), "/dev/null", {}, {});
+    EXPECT_EQ(tests::WaitForProcess(process), 0);
   }
   EXPECT_EQ(At("GAME.ASC"), EndListing(10));
   EXPECT_EQ(Utf8Files(), (std::vector<std::string>{"GAME.ASC", "GAME.BAS"}));
@@ -320,9 +320,9 @@ TEST_F(WindowsRun, StreamsThatHoldAProgramAreNotWritten) {
       Put("GAME.BAS", program);
       Put("OTHER.BAS", other);
       DeleteFileW(PathOf("GAME.ASC").c_str());
-      PROCESS_INFORMATION process = testing::StartProcess(
-          testing::ToolPath(), words, dir(), "/dev/null", dir() / stream, dir() / stream, 0, true);
-      const int status = testing::WaitForProcess(process);
+      PROCESS_INFORMATION process = tests::StartProcess(
+          tests::ToolPath(), words, dir(), "/dev/null", dir() / stream, dir() / stream, 0, true);
+      const int status = tests::WaitForProcess(process);
       EXPECT_EQ(At("GAME.BAS"), program);
       EXPECT_EQ(At("OTHER.BAS"), other);
       if (words.back() == "-") {
@@ -341,9 +341,9 @@ TEST_F(WindowsRun, StreamsThatHoldAProgramAreNotWritten) {
 TEST_F(WindowsRun, CtrlBreakDuringABatchRun) {
   constexpr int kPrograms = 400;
   const std::string program =
-      testing::AsText(testing::Program()
-                          .Line(10, testing::Keyword("REM") + testing::Text(std::string(200, 'x')))
-                          .Build());
+      tests::AsText(tests::Program()
+                        .Line(10, tests::Keyword("REM") + tests::Text(std::string(200, 'x')))
+                        .Build());
   // The listing every program gets, made first.
   Put("FIRST.BAS", program);
   ASSERT_EQ(Run({"FIRST.BAS"}).status, 0);
@@ -365,8 +365,8 @@ TEST_F(WindowsRun, CtrlBreakDuringABatchRun) {
   FreeConsole();
   AllocConsole();
   PROCESS_INFORMATION process =
-      testing::StartProcess(testing::ToolPath(), words, dir(), "/dev/null", dir().string() + ".out",
-                            dir().string() + ".err", CREATE_NEW_PROCESS_GROUP);
+      tests::StartProcess(tests::ToolPath(), words, dir(), "/dev/null", dir().string() + ".out",
+                          dir().string() + ".err", CREATE_NEW_PROCESS_GROUP);
   ASSERT_NE(process.hProcess, nullptr);
   // Once some listings are there, the break.
   for (int wait = 0; wait < 1000 && !At("P1010.ASC"); ++wait) {
@@ -375,12 +375,12 @@ TEST_F(WindowsRun, CtrlBreakDuringABatchRun) {
   const DWORD group = process.dwProcessId;
   if (GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, group) == 0) {
     TerminateProcess(process.hProcess, 1);
-    testing::WaitForProcess(process);
+    tests::WaitForProcess(process);
     GTEST_SKIP() << "no console to send Ctrl-Break through here (GenerateConsoleCtrlEvent "
                     "failed with error "
                  << GetLastError() << ")";
   }
-  const int status = testing::WaitForProcess(process);
+  const int status = tests::WaitForProcess(process);
   std::filesystem::remove(dir().string() + ".out");
   std::filesystem::remove(dir().string() + ".err");
   EXPECT_EQ(status, kInterrupted) << "the run was not interrupted";
@@ -403,8 +403,8 @@ TEST_F(WindowsRun, CtrlBreakDuringABatchRun) {
 TEST_F(WindowsRun, FilesAreSafe) {
   const std::string program = EndProgram(10);
   const std::string other_program = EndProgram(20);
-  const std::string refused = testing::AsText(
-      testing::Program().Line(10, testing::Keyword("END")).Line(20, testing::Raw({0x1B})).Build());
+  const std::string refused = tests::AsText(
+      tests::Program().Line(10, tests::Keyword("END")).Line(20, tests::Raw({0x1B})).Build());
   const struct {
     std::string what;
     FileSet before;
@@ -487,12 +487,12 @@ TEST_F(WindowsRun, RunsSideBySideLeaveOneWholeListing) {
   for (int round = 0; round < 3; ++round) {
     std::vector<PROCESS_INFORMATION> runs;
     for (int run = 0; run < 8; ++run) {
-      runs.push_back(testing::StartProcess(testing::ToolPath(),
-                                           {run % 2 == 0 ? "A.BAS" : "B.BAS", "OUT.ASC"}, dir(),
-                                           "/dev/null", {}, {}));
+      runs.push_back(tests::StartProcess(tests::ToolPath(),
+                                         {run % 2 == 0 ? "A.BAS" : "B.BAS", "OUT.ASC"}, dir(),
+                                         "/dev/null", {}, {}));
     }
     for (PROCESS_INFORMATION& run : runs) {
-      const int status = testing::WaitForProcess(run);
+      const int status = tests::WaitForProcess(run);
       EXPECT_TRUE(status == 0 || status == 1) << "round " << round << ": status " << status;
     }
     const std::optional<std::string> listing = At("OUT.ASC");
@@ -512,11 +512,11 @@ TEST_F(WindowsRun, CtrlBreakBeforeTheRenameLeavesTheOldListing) {
   Put("GAME.ASC", "old listing\r\n");
   SetEnvironmentVariableW(L"TOKTXT_TEST_BREAK_BEFORE_RENAME", L"1");
   PROCESS_INFORMATION replacing =
-      testing::StartProcess(testing::HookedToolPath(), {"GAME.BAS"}, dir(), "/dev/null", {}, {});
-  const int replacing_status = testing::WaitForProcess(replacing);
+      tests::StartProcess(tests::HookedToolPath(), {"GAME.BAS"}, dir(), "/dev/null", {}, {});
+  const int replacing_status = tests::WaitForProcess(replacing);
   PROCESS_INFORMATION creating =
-      testing::StartProcess(testing::HookedToolPath(), {"NEW.BAS"}, dir(), "/dev/null", {}, {});
-  const int creating_status = testing::WaitForProcess(creating);
+      tests::StartProcess(tests::HookedToolPath(), {"NEW.BAS"}, dir(), "/dev/null", {}, {});
+  const int creating_status = tests::WaitForProcess(creating);
   SetEnvironmentVariableW(L"TOKTXT_TEST_BREAK_BEFORE_RENAME", nullptr);
   EXPECT_EQ(replacing_status, kInterrupted);
   EXPECT_EQ(creating_status, kInterrupted);
@@ -541,8 +541,8 @@ TEST_F(WindowsRun, AFileThatTakesTheNameBeforeThePutInPlaceStays) {
     Put("WAIT", "");
     SetEnvironmentVariableW(L"TOKTXT_TEST_WAIT_BEFORE_RENAME", (dir() / "WAIT").wstring().c_str());
     const std::filesystem::path out = dir().parent_path() / (dir().filename().string() + ".out");
-    PROCESS_INFORMATION run = testing::StartProcess(testing::HookedToolPath(), {"GAME.BAS"}, dir(),
-                                                    "/dev/null", out.string(), {});
+    PROCESS_INFORMATION run = tests::StartProcess(tests::HookedToolPath(), {"GAME.BAS"}, dir(),
+                                                  "/dev/null", out.string(), {});
     SetEnvironmentVariableW(L"TOKTXT_TEST_WAIT_BEFORE_RENAME", nullptr);
     // Once the temporary file is there, the program moved onto the listing's name.
     bool made = false;
@@ -559,8 +559,8 @@ TEST_F(WindowsRun, AFileThatTakesTheNameBeforeThePutInPlaceStays) {
                           MOVEFILE_REPLACE_EXISTING),
               0);
     std::filesystem::remove(dir() / "WAIT");
-    EXPECT_EQ(testing::WaitForProcess(run), 1) << (old ? "with" : "without") << " an old listing";
-    EXPECT_EQ(testing::ReadFile(out), Lines({"File already exists: GAME.ASC"}));
+    EXPECT_EQ(tests::WaitForProcess(run), 1) << (old ? "with" : "without") << " an old listing";
+    EXPECT_EQ(tests::ReadFile(out), Lines({"File already exists: GAME.ASC"}));
     std::filesystem::remove(out);
     EXPECT_EQ(At("GAME.ASC"), program);
     EXPECT_EQ(Utf8Files(), (std::vector<std::string>{"GAME.ASC", "GAME.BAS"}));
@@ -576,7 +576,7 @@ FileSet TreeOf(const std::filesystem::path& dir) {
     if (entry.is_directory()) {
       files.emplace_back(path + "/", "");
     } else {
-      files.emplace_back(path, testing::ReadFile(entry.path()));
+      files.emplace_back(path, tests::ReadFile(entry.path()));
     }
   }
   std::sort(files.begin(), files.end());
@@ -818,16 +818,15 @@ TEST_F(WindowsRun, AReaderThatGoesAway) {
     ASSERT_NE(CreatePipe(&reader, &writer, &inherit, 0), 0);
     CloseHandle(reader);  // gone before the tool writes
     const HANDLE file =
-        testing::InheritedFile((dir() / "STREAM").wstring(), GENERIC_WRITE, CREATE_ALWAYS);
-    const HANDLE input = testing::InheritedFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
+        tests::InheritedFile((dir() / "STREAM").wstring(), GENERIC_WRITE, CREATE_ALWAYS);
+    const HANDLE input = tests::InheritedFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = input;
     startup.hStdOutput = c.output_gone ? writer : file;
     startup.hStdError = c.output_gone ? file : writer;
-    std::wstring command =
-        testing::QuotedWord(testing::WideText(testing::ToolPath())) + L" G.BAS -";
+    std::wstring command = tests::QuotedWord(tests::WideText(tests::ToolPath())) + L" G.BAS -";
     PROCESS_INFORMATION process = {};
     ASSERT_NE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
                              dir().wstring().c_str(), &startup, &process),
@@ -835,7 +834,7 @@ TEST_F(WindowsRun, AReaderThatGoesAway) {
     for (const HANDLE handle : {writer, file, input}) {
       CloseHandle(handle);
     }
-    EXPECT_EQ(testing::WaitForProcess(process), kReaderGone);
+    EXPECT_EQ(tests::WaitForProcess(process), kReaderGone);
     // The listing went to the file when the messages' reader was the one gone.
     EXPECT_EQ(At("STREAM"), c.output_gone ? std::string() : EndListing(10));
     DeleteFileW(PathOf("STREAM").c_str());
@@ -854,7 +853,7 @@ TEST_F(WindowsRun, AttributesOfTheTemporaryFileAndOfAReplacedListing) {
   Put("WAIT", "");
   SetEnvironmentVariableW(L"TOKTXT_TEST_WAIT_BEFORE_RENAME", PathOf("WAIT").c_str());
   PROCESS_INFORMATION run =
-      testing::StartProcess(testing::HookedToolPath(), {"GAME.BAS"}, dir(), "/dev/null", {}, {});
+      tests::StartProcess(tests::HookedToolPath(), {"GAME.BAS"}, dir(), "/dev/null", {}, {});
   SetEnvironmentVariableW(L"TOKTXT_TEST_WAIT_BEFORE_RENAME", nullptr);
   DWORD temporary = INVALID_FILE_ATTRIBUTES;
   for (int wait = 0; wait < 1000 && temporary == INVALID_FILE_ATTRIBUTES; ++wait) {
@@ -866,7 +865,7 @@ TEST_F(WindowsRun, AttributesOfTheTemporaryFileAndOfAReplacedListing) {
     Sleep(10);
   }
   DeleteFileW(PathOf("WAIT").c_str());
-  EXPECT_EQ(testing::WaitForProcess(run), 0);
+  EXPECT_EQ(tests::WaitForProcess(run), 0);
   ASSERT_NE(temporary, INVALID_FILE_ATTRIBUTES) << "no temporary file";
   // Made FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY; wine keeps no Temporary attribute.
   EXPECT_NE(temporary & FILE_ATTRIBUTE_HIDDEN, 0u);
