@@ -12,10 +12,11 @@ namespace toktxt {
 // A stream that holds a program is never written: one that is a program file of the run (standard
 // output appended to it, say), any regular file whose first byte is that of a tokenized or
 // protected program, or one that holds bytes which cannot be read back (open for writing only,
-// where no /proc lets it be read), which may be a program. The messages then take the other stream, or none when that one holds a
-// program too. The streams are looked at when the console is made; the program files are named
-// to it, all of them, before the first message of a run, and compared with the two streams as
-// they are named: the console keeps no list of them, however many a batch run has.
+// where no /proc lets it be read), which may be a program. The messages then take the other stream,
+// or none when that one holds a program too. The streams are looked at when the console is made;
+// the program files are named to it, all of them, before the first message of a run, and compared
+// with the two streams as they are named: the console keeps no list of them, however many a batch
+// run has.
 class Console {
  public:
   Console();

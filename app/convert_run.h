@@ -5,8 +5,8 @@
 
 #include <optional>
 
+#include "app/input_run.h"
 #include "app/platform/platform.h"
-#include "app/program_run.h"
 #include "app/written_listings.h"
 
 namespace toktxt {
@@ -17,7 +17,7 @@ namespace toktxt {
 // (toktxt::TextListing) in place of a conversion; a file of another name that --all-files found
 // is passed over unless it is a program. Changes no file; throws RunTimeFailure when reading
 // fails.
-void ReadAndConvert(PreparedInput& input, const RunSettings& settings,
+void ReadAndConvert(Input& input, const RunSettings& settings,
                     const std::optional<FileId>& report_file);
 
 // Opens the output of a whole listing and makes it ready (OutputFile::Ready), into `input.ahead`,
@@ -25,15 +25,14 @@ void ReadAndConvert(PreparedInput& input, const RunSettings& settings,
 // its name is no symbolic link (whose missing file the opening would create), and nothing is kept
 // when the opening fails or refuses the output: the output is then decided at its turn. Never
 // throws.
-void OpenListingAhead(PreparedInput& input);
+void OpenListingAhead(Input& input);
 
 // Decides what the report says of the listing: the part before a missing byte written, or the
 // listing deleted, at once; for a whole listing the output checked (the one opened ahead, where
 // no earlier listing of its place was in flight) and left in `input.output` for WriteInput. A
 // listing that another program of the run has written is not replaced
-// (`written`, asked after `settle`). Throws RunTimeFailure when a file step fails.
-void DecideListing(PreparedInput& input, const RunSettings& settings, WrittenListings& written,
-                   const SettlePlace& settle);
+// (`input.written`, asked after `settle`). Throws RunTimeFailure when a file step fails.
+void DecideListing(Input& input, const RunSettings& settings, const SettlePlace& settle);
 
 }  // namespace toktxt
 

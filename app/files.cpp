@@ -18,7 +18,7 @@ namespace {
 // program at all: only its first byte is kept, for the header test to refuse, or with
 // `whole_text` all of a text's bytes up to its end-of-file mark. `start` holds the bytes read so
 // far; the rest is read, a piece at a time, while its kind may still change.
-ProgramFile TooLong(ProgramFile program, InputFile& file, std::vector<std::uint8_t> start,
+LoadedInput TooLong(LoadedInput loaded, InputFile& file, std::vector<std::uint8_t> start,
                     std::uint64_t file_size, bool whole_text) {
   KindTest kind;
   kind.Add(start);
@@ -42,49 +42,49 @@ ProgramFile TooLong(ProgramFile program, InputFile& file, std::vector<std::uint8
       kept.insert(kept.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(more));
     }
   }
-  program.kind = kind.kind();
-  program.look = kind.look();
-  if (format::IsProgramKind(start[0]) && program.kind == FileKind::kOther) {
+  loaded.kind = kind.kind();
+  loaded.look = kind.look();
+  if (format::IsProgramKind(start[0]) && loaded.kind == FileKind::kOther) {
     throw TooLongProgram();
   }
-  program.size = std::max(size, file_size);
-  if (whole_text && program.kind == FileKind::kText) {
-    program.bytes = std::move(kept);
+  loaded.size = std::max(size, file_size);
+  if (whole_text && loaded.kind == FileKind::kText) {
+    loaded.bytes = std::move(kept);
   } else {
-    program.bytes.assign(1, start[0]);
+    loaded.bytes.assign(1, start[0]);
   }
-  return program;
+  return loaded;
 }
 
-ProgramFile ReadProgram(OpenedInput& input, bool whole_text) {
+LoadedInput ReadProgram(OpenedInput& input, bool whole_text) {
   InputFile& file = input.file;
-  ProgramFile program = IdentityOf(input);
+  LoadedInput loaded = IdentityOf(input);
   const std::uint64_t file_size = file.regular() ? file.size() : 0;
   if (file_size > format::kLargestProgram) {
     std::vector<std::uint8_t> start(4);  // enough for a look
     start.resize(ReadFully(file, start));
     if (!start.empty()) {
-      return TooLong(std::move(program), file, std::move(start), file_size, whole_text);
+      return TooLong(std::move(loaded), file, std::move(start), file_size, whole_text);
     }
   }
   // One read of the whole file as it was when opened, no read more to find its end; a file that
   // shows no size (as some kernel files do), a pipe or a device is read up to one byte past the
   // limit.
   const bool sized = file.regular() && file_size > 0;
-  program.bytes.resize(sized ? static_cast<std::size_t>(file_size) : format::kLargestProgram + 1);
-  std::size_t size = ReadFully(file, program.bytes);
+  loaded.bytes.resize(sized ? static_cast<std::size_t>(file_size) : format::kLargestProgram + 1);
+  std::size_t size = ReadFully(file, loaded.bytes);
   if (size > format::kLargestProgram) {
-    std::vector<std::uint8_t> start = std::move(program.bytes);
+    std::vector<std::uint8_t> start = std::move(loaded.bytes);
     start.resize(size);
-    return TooLong(std::move(program), file, std::move(start), file_size, whole_text);
+    return TooLong(std::move(loaded), file, std::move(start), file_size, whole_text);
   }
-  program.bytes.resize(size);
+  loaded.bytes.resize(size);
   KindTest kind;
-  kind.Add(program.bytes);
-  program.kind = kind.kind();
-  program.look = kind.look();
-  program.size = size;
-  return program;
+  kind.Add(loaded.bytes);
+  loaded.kind = kind.kind();
+  loaded.look = kind.look();
+  loaded.size = size;
+  return loaded;
 }
 
 }  // namespace
@@ -105,19 +105,19 @@ std::size_t ReadFully(InputFile& input, std::span<std::uint8_t> bytes) {
   return size;
 }
 
-OpenedInput OpenInput(const InputName& input) {
+OpenedInput OpenInput(const InputNames& names) {
   // Opened for reading only: an input is never written. Standard input is a copy of its
   // descriptor, so that standard input itself stays open.
   OpenedInput opened;
-  if (!input.standard_input) {
-    if (IsReservedName(input.name)) {
+  if (!names.standard_input) {
+    if (IsReservedName(names.input)) {
       throw RunTimeFailure{kReservedNameText, Step::kOpenInput};
     }
   }
   const int error =
-      input.standard_input ? opened.file.OpenStandardInput() : opened.file.Open(input.name);
+      names.standard_input ? opened.file.OpenStandardInput() : opened.file.Open(names.input);
   if (error != 0) {
-    if (error == ENOENT && !input.standard_input && IsFolder(FolderOf(input.name))) {
+    if (error == ENOENT && !names.standard_input && IsFolder(FolderOf(names.input))) {
       throw RunTimeFailure{kFileNotFoundText, Step::kOpenInput};
     }
     throw RunTimeFailure{FailureText(error, FileAction::kOpening), Step::kOpenInput};
@@ -128,19 +128,19 @@ OpenedInput OpenInput(const InputName& input) {
   return opened;
 }
 
-ProgramFile IdentityOf(const OpenedInput& input) {
-  ProgramFile program;
-  program.id = input.file.id();
-  program.regular = input.file.regular();
-  return program;
+LoadedInput IdentityOf(const OpenedInput& input) {
+  LoadedInput loaded;
+  loaded.id = input.file.id();
+  loaded.regular = input.file.regular();
+  return loaded;
 }
 
-ProgramFile LoadProgram(const InputName& input, bool whole_text) {
-  OpenedInput opened = OpenInput(input);
+LoadedInput LoadInput(const InputNames& names, bool whole_text) {
+  OpenedInput opened = OpenInput(names);
   return ReadProgram(opened, whole_text);
 }
 
-ProgramFile LoadProgram(OpenedInput& input, bool whole_text) {
+LoadedInput LoadInput(OpenedInput& input, bool whole_text) {
   return ReadProgram(input, whole_text);
 }
 

@@ -11,27 +11,21 @@
 #include <vector>
 
 #include "app/platform/platform.h"
-#include "front/run_plan.h"  // EndsInAnyCase
+#include "front/run_plan.h"  // InputNames, EndsInAnyCase
 #include "toktxt/file_kind.h"
 
 namespace toktxt {
 
 // An input's bytes (a program, or a text listing) and the identity of the file they came from.
-struct ProgramFile {
+struct LoadedInput {
   std::vector<std::uint8_t> bytes;
   FileId id;
-  // What the file's bytes are (LoadProgram sees them all, also when it keeps only the first),
+  // What the file's bytes are (LoadInput sees them all, also when it keeps only the first),
   // and how many there are: for a regular file, its size.
   FileKind kind = FileKind::kOther;
   FileLook look = FileLook::kUnknown;
   std::uint64_t size = 0;
   bool regular = false;  // a regular file, which a name leads to (not a pipe or a device)
-};
-
-// Where an input is read from: the file `name`, or standard input.
-struct InputName {
-  std::string name;             // as typed, or as found by the walk
-  bool standard_input = false;  // read from standard input (a copy of its descriptor)
 };
 
 // An input opened for reading only, and what it is.
@@ -42,7 +36,7 @@ struct OpenedInput {
 // Opens an input, a program or a text, as both are opened: "File not found" where the name's
 // folder exists, the failure text of the system's error else, and a folder refused. Throws
 // RunTimeFailure.
-OpenedInput OpenInput(const InputName& input);
+OpenedInput OpenInput(const InputNames& input);
 
 // Reads the program whole, opened by OpenInput, and tells its kind. Throws RunTimeFailure. A file
 // longer than a program can be keeps only its first byte when that is no kind byte of a program
@@ -50,11 +44,11 @@ OpenedInput OpenInput(const InputName& input);
 // and the rest is read only as far as needed to tell its kind; a longer program is a failure.
 // With `whole_text`, a text longer than a program keeps its bytes up to its end-of-file mark, for
 // its listing (toktxt::TextListing).
-ProgramFile LoadProgram(const InputName& input, bool whole_text = false);
+LoadedInput LoadInput(const InputNames& input, bool whole_text = false);
 // The same, of the input that OpenInput opened.
-ProgramFile LoadProgram(OpenedInput& input, bool whole_text = false);
+LoadedInput LoadInput(OpenedInput& input, bool whole_text = false);
 // The identity of the opened input, without its bytes.
-ProgramFile IdentityOf(const OpenedInput& input);
+LoadedInput IdentityOf(const OpenedInput& input);
 
 // Whether `name` is an existing regular file that is a BASIC program: its name ends in ".BAS"
 // in any case, or its first byte is the kind byte of a tokenized or protected program.

@@ -49,16 +49,19 @@ InputQueue::InputQueue(unsigned jobs, const RunSettings& settings, Console& cons
       reading_(Workers(jobs, most_in_flight_)),
       writing_(Workers(jobs, most_in_flight_)) {}
 
-void InputQueue::Add(ProgramNames names, std::shared_ptr<WrittenListings> written,
-                     std::size_t held) {
+void InputQueue::Add(InputNames names, std::shared_ptr<WrittenListings> written, std::size_t held) {
   held_ = held;
   const bool at_its_turn = names.standard_input;
   const bool ahead = most_in_flight_ > 1 && !at_its_turn;
   reading_.Add(
       [this, names = std::move(names), written = std::move(written), ahead, number = added_,
        first_unshown = shown_]() mutable {
-        return Pending{PrepareInput(std::move(names), settings_, ahead, report_file_),
-                       std::move(written), number, first_unshown, ahead};
+        Input input{.names = std::move(names),
+                    .written = std::move(written),
+                    .number = number,
+                    .first_unshown = first_unshown};
+        PrepareInput(input, settings_, ahead, report_file_);
+        return input;
       },
       at_its_turn);
   ++added_;
@@ -68,7 +71,10 @@ void InputQueue::Add(ProgramNames names, std::shared_ptr<WrittenListings> writte
 void InputQueue::AddWalkFailure(std::string path, int error) {
   reading_.Add(
       [path = std::move(path), error, number = added_, first_unshown = shown_]() mutable {
-        return Pending{WalkFailure(std::move(path), error), nullptr, number, first_unshown, false};
+        Input input{.number = number, .first_unshown = first_unshown};
+        input.names.input = std::move(path);
+        WalkFailure(input, error);
+        return input;
       },
       true);
   ++added_;
@@ -98,19 +104,18 @@ void InputQueue::Drain() {
   ShowAll();
 }
 
-bool InputQueue::StillAsRead(const Pending& pending) const {
-  const PreparedInput& input = pending.input;
+bool InputQueue::StillAsRead(const Input& input) const {
   if (input.failed) {
     return false;  // it may be there now
   }
-  if (!input.program.regular) {
+  if (!input.read || !input.read->regular) {
     return true;  // a pipe or a device, or a file whose read failed, which is not read again
   }
-  const FileId read = input.program.id;
+  const FileId read = input.read->id;
   const bool written_meanwhile =
       std::any_of(output_files_.begin(), output_files_.end(),
                   [&](const std::pair<std::size_t, FileId>& output) {
-                    return output.first >= pending.first_unshown && output.second == read;
+                    return output.first >= input.first_unshown && output.second == read;
                   });
   // An earlier output that replaced what the name leads to had the file read as its own first.
   return !written_meanwhile && RegularFileId(input.names.input) == read;
@@ -120,43 +125,47 @@ void InputQueue::DecideOldest() {
   if (reading_.OldestAtItsTurn()) {
     ShowAll();  // an input read at its turn is read after every earlier one is done
   }
-  auto pending = std::make_shared<Pending>(reading_.TakeOldest());
+  auto input = std::make_shared<Input>(reading_.TakeOldest());
   // The outputs that no input still to decide can have missed.
-  while (!output_files_.empty() && output_files_.front().first < pending->first_unshown) {
+  while (!output_files_.empty() && output_files_.front().first < input->first_unshown) {
     output_files_.pop_front();
   }
-  if (pending->read_ahead && !StillAsRead(*pending)) {
+  if (input->read_ahead && !StillAsRead(*input)) {
     ShowAll();
-    pending->input = PrepareInput(std::move(pending->input.names), settings_, false, report_file_);
+    // Read again at its turn: nothing kept of the first read but its names and its place.
+    Input again{.names = std::move(input->names),
+                .written = std::move(input->written),
+                .number = input->number,
+                .first_unshown = input->first_unshown};
+    PrepareInput(again, settings_, false, report_file_);
+    *input = std::move(again);
   }
-  WrittenListings none;  // for a folder the walk could not read: no output
-  WrittenListings& written = pending->written ? *pending->written : none;
-  DecideInput(pending->input, settings_, written, [&](const ListingPlace& place) {
+  DecideInput(*input, settings_, [&](const ListingPlace& place) {
     const bool in_flight = places_in_flight_.contains(place);
     while (places_in_flight_.contains(place)) {
       ShowOldest();  // the earlier listing of this place, written and shown
     }
     return in_flight;
   });
-  if (pending->input.output_file) {
-    output_files_.emplace_back(pending->number, *pending->input.output_file);
+  if (input->output_file) {
+    output_files_.emplace_back(input->number, *input->output_file);
   }
   std::optional<ListingPlace> place;
-  if (pending->input.output && pending->input.output->place()) {
-    place = *pending->input.output->place();
+  if (input->output && input->output->place()) {
+    place = *input->output->place();
     ++places_in_flight_[*place];
   }
   decided_places_.push_back(place);
   writing_.Add(
-      [pending]() {
-        WriteInput(pending->input);
-        return std::move(*pending);
+      [input]() {
+        WriteInput(*input);
+        return std::move(*input);
       },
-      !pending->input.output);
+      !input->output);
 }
 
 void InputQueue::ShowOldest() {
-  Pending pending = writing_.TakeOldest();
+  Input input = writing_.TakeOldest();
   if (const std::optional<ListingPlace>& place = decided_places_.front()) {
     if (--places_in_flight_[*place] == 0) {
       places_in_flight_.erase(*place);
@@ -164,9 +173,7 @@ void InputQueue::ShowOldest() {
   }
   decided_places_.pop_front();
   ++shown_;
-  WrittenListings none;
-  log_.Add(
-      ShowInput(pending.input, settings_, pending.written ? *pending.written : none, console_));
+  log_.Add(ShowInput(input, settings_, console_));
 }
 
 void InputQueue::ShowAll() {

@@ -35,10 +35,10 @@
 #include <utility>
 
 #include "app/console.h"
+#include "app/input_run.h"
 #include "app/ordered_workers.h"
 #include "app/output_file.h"
 #include "app/platform/platform.h"
-#include "app/program_run.h"
 #include "app/run_log.h"
 #include "app/written_listings.h"
 
@@ -66,26 +66,17 @@ class InputQueue {
   // which the queue keeps until the input is finished. `held` is how many files the caller holds
   // open until it adds the next input (the folders of the walk), which the inputs in flight leave
   // to it.
-  void Add(ProgramNames names, std::shared_ptr<WrittenListings> written, std::size_t held = 0);
+  void Add(InputNames names, std::shared_ptr<WrittenListings> written, std::size_t held = 0);
   // Adds, in its place among the inputs, a folder that the walk could not read.
   void AddWalkFailure(std::string path, int error);
   // Finishes every input added.
   void Drain();
 
  private:
-  struct Pending {
-    PreparedInput input;
-    std::shared_ptr<WrittenListings> written;
-    std::size_t number = 0;  // of the input, in the order of the run
-    // The number of the oldest input not yet shown when this one was added: the outputs from
-    // there on may have been written after this input was read.
-    std::size_t first_unshown = 0;
-    bool read_ahead = false;  // by a worker, ahead of its turn
-  };
   // How many inputs may be in flight now.
   std::size_t InFlightNow() const;
-  // Whether what was read of `pending` ahead of its turn may be taken at its turn.
-  bool StillAsRead(const Pending& pending) const;
+  // Whether what was read of `input` ahead of its turn may be taken at its turn.
+  bool StillAsRead(const Input& input) const;
   // Takes the oldest input read and converted to its decided output.
   void DecideOldest();
   // Shows the oldest input decided, once its listing is written.
@@ -101,14 +92,14 @@ class InputQueue {
   const std::size_t open_files_limit_;
   std::size_t held_ = 0;  // by the caller of Add
   std::size_t most_in_flight_;
-  OrderedWorkers<Pending> reading_;
-  OrderedWorkers<Pending> writing_;  // the inputs decided, in order
+  OrderedWorkers<Input> reading_;
+  OrderedWorkers<Input> writing_;  // the inputs decided, in order
   // The places of the listings decided and not yet shown, with how many there are.
   std::map<ListingPlace, std::size_t> places_in_flight_;
   std::deque<std::optional<ListingPlace>> decided_places_;  // in the order of writing_
   std::size_t added_ = 0;                                   // inputs added
   std::size_t shown_ = 0;                                   // inputs shown
-  // The files that the outputs of the inputs decided led to (PreparedInput::output_file), with
+  // The files that the outputs of the inputs decided led to (Input::output_file), with
   // the number of their input, from the first input that an input still to decide may not have
   // seen written.
   std::deque<std::pair<std::size_t, FileId>> output_files_;

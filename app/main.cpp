@@ -1,5 +1,5 @@
 // toktxt: the command-line tool. Reads the command line, plans the run (front/run_plan.h), and
-// hands each input to its run (app/program_run.h), which reports on the console; sets the exit
+// hands each input to its run (app/input_run.h), which reports on the console; sets the exit
 // status.
 #include <algorithm>
 #include <memory>
@@ -12,8 +12,8 @@
 #include "app/console.h"
 #include "app/files.h"
 #include "app/input_queue.h"
+#include "app/input_run.h"
 #include "app/platform/platform.h"
-#include "app/program_run.h"
 #include "app/run_log.h"
 #include "app/tree_walk.h"
 #include "app/written_listings.h"
@@ -106,7 +106,7 @@ void QueueFolder(const CommandLine& line, const std::string& name, WalkedFolders
       }
     }
     // A folder open a level.
-    queue.Add(FoundProgram(line, found.path, found.relative), std::move(record), found.depth);
+    queue.Add(FoundInput(line, found.path, found.relative), std::move(record), found.depth);
   }
 }
 
@@ -130,7 +130,7 @@ void RunBatch(const CommandLine& line, InputQueue& queue) {
     if (WalksFolder(line, name, FileFacts())) {
       QueueFolder(line, name, walked, written, queue);
     } else {
-      queue.Add(BatchProgram(line, name), written);
+      queue.Add(BatchInput(line, name), written);
     }
   }
   queue.Drain();
@@ -171,7 +171,7 @@ std::unique_ptr<OutputFile> OpenJsonReport(const CommandLine& line, const RunPla
     return nullptr;
   }
   try {
-    auto report = std::make_unique<OutputFile>(name, ProgramFile{}, OutputFile::Kind::kReport);
+    auto report = std::make_unique<OutputFile>(name, LoadedInput{}, OutputFile::Kind::kReport);
     if (const std::optional<std::string_view> refusal = report->refusal()) {
       console.Line(*refusal);
       return nullptr;
@@ -233,9 +233,9 @@ ExitStatus Run(int argc, char** argv) {
                      json ? json->checked_file() : std::nullopt);
     RunBatch(line, queue);
   } else {
-    WrittenListings written;
-    PreparedInput input = PrepareInput(plan.single, settings);
-    log.Add(FinishInput(input, settings, written, console));
+    Input input{.names = plan.single, .written = std::make_shared<WrittenListings>()};
+    PrepareInput(input, settings);
+    log.Add(FinishInput(input, settings, console));
   }
   log.Close(console, plan.batch && !line.quiet);
   return log.status();

@@ -24,14 +24,14 @@ namespace {
 
 }  // namespace
 
-OutputFile::OutputFile(const std::string& name, const ProgramFile& program, Kind kind,
+OutputFile::OutputFile(const std::string& name, const LoadedInput& input, Kind kind,
                        bool follow_link)
     : name_(name), kind_(kind) {
   if (name == "-") {
     // Step 1 for standard output: the stream as it is.
     target_ = Target::kStandardOutput;
     const StreamFacts facts = InspectStream(StandardStream::kOutput);
-    if (facts.regular && facts.id == program.id) {
+    if (facts.regular && facts.id == input.id) {
       target_ = Target::kRefused;
       refusal_ = kOutputIsInput;
     } else if (facts.first == FirstByte::kProgram) {
@@ -58,7 +58,7 @@ OutputFile::OutputFile(const std::string& name, const ProgramFile& program, Kind
     PrepareReplacement();
     return;
   }
-  OpenOutput(program, follow_link);
+  OpenOutput(input, follow_link);
   if (target_ == Target::kRefused) {
     output_.Close();
     return;
@@ -70,7 +70,7 @@ OutputFile::OutputFile(const std::string& name, const ProgramFile& program, Kind
 
 OutputFile::~OutputFile() = default;
 
-void OutputFile::OpenOutput(const ProgramFile& program, bool follow_link) {
+void OutputFile::OpenOutput(const LoadedInput& input, bool follow_link) {
   // Step 1: the output opened as it is, and looked at through what was opened.
   ExistingOutput facts;
   const int error = system_.OpenExisting(name_, output_, facts, follow_link);
@@ -81,7 +81,7 @@ void OutputFile::OpenOutput(const ProgramFile& program, bool follow_link) {
     FailOpening(error);
   }
   existing_ = facts;
-  if (facts.id == program.id) {
+  if (facts.id == input.id) {
     target_ = Target::kRefused;
     refusal_ = kOutputIsInput;
     return;

@@ -63,7 +63,7 @@ class OutputFile {
   // `follow_link` false, when the name is a symbolic link (which the object then leaves as it
   // is). The new-file kind opens nothing of the name, and refuses a name that something has
   // ("File already exists").
-  OutputFile(const std::string& name, const ProgramFile& program, Kind kind = Kind::kListing,
+  OutputFile(const std::string& name, const LoadedInput& input, Kind kind = Kind::kListing,
              bool follow_link = true);
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -109,7 +109,7 @@ class OutputFile {
     kUndecided,    // an existing file: kReplacement or kDirect, chosen when first needed
   };
 
-  void OpenOutput(const ProgramFile& program, bool follow_link);
+  void OpenOutput(const LoadedInput& input, bool follow_link);
   void PrepareReplacement();
   void ChooseTarget();
   bool Holds(std::string_view bytes);

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "app/program_run.h"
+#include "app/input_run.h"
 #include "front/json_report.h"
 #include "front/report.h"
 

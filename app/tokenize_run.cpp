@@ -42,20 +42,21 @@ void ReadInto(InputFile& file, TextTokenizer& tokenizer, KindTest& kind, std::ui
 }
 
 // The refusal of an output: a file that has its name is named.
-ProgramReport Refusal(std::string_view refusal, const ProgramNames& names) {
+InputReport Refusal(std::string_view refusal, const InputNames& names) {
   return ReportOutputRefused(refusal == kFileExists ? FileExistsReport(names.output)
                                                     : std::string(refusal));
 }
 
 }  // namespace
 
-void TokenizeFile(const ProgramNames& names, const RunSettings& settings, FileRun& run) {
+void TokenizeText(Input& input, const RunSettings& settings) {
+  const InputNames& names = input.names;
   // A device's name, as the text or as the program, is refused before any other step.
   if (!names.standard_input && IsReservedName(names.input)) {
     throw RunTimeFailure{kReservedNameText, Step::kOpenInput};
   }
   if (names.output != "-" && IsReservedName(names.output)) {
-    run.report = Refusal(kReservedNameText, names);
+    input.report = Refusal(kReservedNameText, names);
     return;
   }
   if (names.make_folders) {
@@ -64,52 +65,51 @@ void TokenizeFile(const ProgramNames& names, const RunSettings& settings, FileRu
   // Step 1: the output. A program is never put over a file, and a terminal takes no program.
   if (names.output == "-") {
     if (IsConsole(StandardStream::kOutput)) {
-      run.report = Refusal(kOutputIsTerminal, names);
+      input.report = Refusal(kOutputIsTerminal, names);
       return;
     }
   } else if (PathExists(names.output)) {
-    run.report = Refusal(kFileExists, names);
+    input.report = Refusal(kFileExists, names);
     return;
   }
 
   // Step 2: the text, tokenized as it is read.
   const TokenizeOptions& options = *settings.tokenize;
-  OpenedInput input = OpenInput({names.input, names.standard_input});
-  const ProgramFile text = IdentityOf(input);
-  run.file = text.id;
+  OpenedInput text = OpenInput(names);
+  input.read = IdentityOf(text);
   TextTokenizer tokenizer(options);
   KindTest kind;
   std::uint64_t size = 0;
-  ReadInto(input.file, tokenizer, kind, size);
+  ReadInto(text.file, tokenizer, kind, size);
   const Tokenization tokenization = tokenizer.Finish();
-  run.record.kind = kind.kind();
-  run.record.bytes = input.file.regular() ? std::max(size, input.file.size()) : size;
-  run.record.bytes_after_end_mark = tokenization.bytes_after_end_mark;
+  input.record.kind = kind.kind();
+  input.record.bytes = text.file.regular() ? std::max(size, text.file.size()) : size;
+  input.record.bytes_after_end_mark = tokenization.bytes_after_end_mark;
   if (settings.json_report && tokenization.outcome == TokenizeOutcome::kTokenized) {
     // The program's line records, the protected form's too.
-    run.record.lines = tokenization.lines;
+    input.record.lines = tokenization.lines;
   }
-  run.report = ReportTokenization(
+  input.report = ReportTokenization(
       tokenization, {names.input, names.output, names.found_by_walk, settings.code_page},
       options.protect);
-  if (run.report.output != OutputFate::kWhole) {
+  if (input.report.output != OutputFate::kWhole) {
     return;
   }
 
   // Step 3: the program, whole through a temporary file beside the output, put under the name
   // only while no file has it.
-  OutputFile program(names.output, text, OutputFile::Kind::kNewFileOnly);
+  OutputFile program(names.output, *input.read, OutputFile::Kind::kNewFileOnly);
   if (const std::optional<std::string_view> refusal = program.refusal()) {
-    run.report = Refusal(*refusal, names);
+    input.report = Refusal(*refusal, names);
     return;
   }
   program.Write(std::string_view(reinterpret_cast<const char*>(tokenization.program.data()),
                                  tokenization.program.size()));
   if (!program.Close()) {
-    run.report = Refusal(kFileExists, names);
+    input.report = Refusal(kFileExists, names);
     return;
   }
-  run.record.output = names.output;
+  input.record.output = names.output;
 }
 
 }  // namespace toktxt

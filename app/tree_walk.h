@@ -71,9 +71,9 @@ class TreeWalk {
   };
   struct Level {
     std::unique_ptr<OpenFolder> folder;
-    std::string relative;  // the path of this folder below the named one, "" or ending in the
-                           // system's joiner ("/"; "\" on Windows)
-    std::string keys;      // the entries' keys: each name, with "/" behind it for a folder
+    std::string relative;        // the path of this folder below the named one, "" or ending in the
+                                 // system's joiner ("/"; "\" on Windows)
+    std::string keys;            // the entries' keys: each name, with "/" behind it for a folder
     std::vector<Entry> entries;  // in the order of their keys
     std::size_t next = 0;
     std::size_t number;  // in the order the walk entered the folders, from 1

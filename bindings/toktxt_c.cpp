@@ -63,7 +63,7 @@ struct HeldResult : toktxt_result {
 };
 
 // The report's words and counts, and the output it keeps of `made`.
-void TakeReport(HeldResult& held, const ProgramReport& report, std::string_view made) {
+void TakeReport(HeldResult& held, const InputReport& report, std::string_view made) {
   held.outcome_text = CodeName(report.code);
   // The closing report names the input and the output, which a caller of this interface has not
   // given: its lines behind it are the ones of interest.
@@ -144,7 +144,7 @@ toktxt_result* ConvertFile(std::span<const std::uint8_t> file, unsigned flags,
       ConvertInput(kept, options, kind.kind(),
                    {.spans = (flags & TOKTXT_SPANS) != 0,
                     .missing_line_references = (flags & TOKTXT_REFERENCES) != 0});
-  const ProgramReport report =
+  const InputReport report =
       ReportConversion(conversion, {.kind = kind.kind(), .look = kind.look()}, options);
   TakeReport(*held, report, conversion.listing);
   FileRecord record;

@@ -18,8 +18,8 @@ enum class ExitStatus : int {
   kFailure = 1,  // anything else: a program not converted, a command line refused
 };
 
-// What became of one program of a run.
-enum class ProgramResult {
+// What became of one input of a run, a program or a text (/T).
+enum class InputResult {
   kConverted,     // its listing written (with /T: its program)
   kPassedOver,    // a text file found below a folder, beside the programs, left alone (with
                   // --all-files, any other file found that is no program)
@@ -31,8 +31,8 @@ enum class ProgramResult {
 // program was not converted, else kSuccess (also for a run that found no program).
 class RunStatus {
  public:
-  void Add(ProgramResult result) {
-    if (result == ProgramResult::kNotConverted) {
+  void Add(InputResult result) {
+    if (result == InputResult::kNotConverted) {
       status_ = ExitStatus::kFailure;
     }
   }

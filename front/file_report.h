@@ -1,6 +1,6 @@
-// What the tool tells of each file of a run beyond its console lines: the hint line that says
-// what a file that is no program looks like, the record of one file's run that the summary and
-// the JSON report are made from, and the summary line that closes a batch run.
+// What the tool keeps of each file of a run beyond its console lines: the record of one file's
+// run that the summary and the JSON report are made from (filled in as front/outcome.h says),
+// and the summary line that closes a batch run.
 #ifndef TOKTXT_FRONT_FILE_REPORT_H_
 #define TOKTXT_FRONT_FILE_REPORT_H_
 
@@ -12,24 +12,15 @@
 #include <vector>
 
 #include "front/exit_status.h"
-#include "toktxt/convert.h"
 #include "toktxt/file_kind.h"
 
 namespace toktxt {
-
-// The line that follows "no Binary GWBasic file" where the file's bytes show what it is
-// ("A BSAVE memory image, not a program"); none for a file of unknown look.
-std::optional<std::string_view> HintLine(FileKind kind, FileLook look);
-
-// The kind's word in the JSON report: "program", "protected", "text", "quickbasic", "bsave",
-// "jpeg", "wordperfect", "utf16", "other".
-std::string_view KindWord(FileKind kind);
 
 // Everything the run of one file gave, for the summary and the JSON report.
 struct FileRecord {
   std::string path;              // as typed, or as found by the walk
   std::optional<FileKind> kind;  // none: the file could not be read
-  ProgramResult result = ProgramResult::kNotConverted;
+  InputResult result = InputResult::kNotConverted;
   std::optional<std::string> output;  // the file written ("-": standard output); none: nothing
   std::vector<std::string> messages;  // its console lines, without the name in front, no empty one
   bool damaged = false;               // converted with the warning "ATTENTION: File is corrupt"
@@ -42,10 +33,6 @@ struct FileRecord {
   std::uint64_t bytes = 0;                 // bytes read from the file
   std::uint64_t bytes_after_end_mark = 0;  // /T: bytes of the text behind its first 0x1A, ignored
 };
-
-// Fills in what the conversion of a program found: damaged, repaired (CR bytes dropped by /F),
-// deciphered, the unknown tokens, the lines.
-void TakeConversion(FileRecord& record, const Conversion& conversion, const Options& options);
 
 // What the summary line of a run counts, which its command line settles.
 struct SummaryWords {

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "front/outcome.h"
+
 namespace toktxt {
 namespace {
 
@@ -129,16 +131,16 @@ std::string JsonFileObject(const FileRecord& record) {
   missing += missing.empty() ? "[]" : "]";
   std::string_view outcome = "not converted";
   switch (record.result) {
-    case ProgramResult::kConverted:
+    case InputResult::kConverted:
       outcome = "converted";
       break;
-    case ProgramResult::kPassedOver:
+    case InputResult::kPassedOver:
       outcome = "passed over";
       break;
-    case ProgramResult::kCopied:
+    case InputResult::kCopied:
       outcome = "copied";
       break;
-    case ProgramResult::kNotConverted:
+    case InputResult::kNotConverted:
       break;
   }
   return JsonObject("file")

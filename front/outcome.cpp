@@ -5,22 +5,21 @@
 #include <utility>
 
 #include "format/format.h"
-#include "front/file_report.h"
 #include "front/report.h"
 
 namespace toktxt {
 namespace {
 
-ProgramReport Refused(ReportCode code, std::vector<std::string> lines, std::string sentence) {
-  ProgramReport report;
+InputReport Refused(ReportCode code, std::vector<std::string> lines, std::string sentence) {
+  InputReport report;
   report.code = code;
   report.lines = std::move(lines);
   report.sentence = std::move(sentence);
   return report;
 }
 
-ProgramReport Failed(ReportCode code, std::string_view text, Step step, std::string sentence) {
-  ProgramReport report = Refused(code, FailureLines(text, step), std::move(sentence));
+InputReport Failed(ReportCode code, std::string_view text, Step step, std::string sentence) {
+  InputReport report = Refused(code, FailureLines(text, step), std::move(sentence));
   report.failure = true;
   return report;
 }
@@ -123,9 +122,9 @@ Conversion ConvertInput(std::span<const std::uint8_t> bytes, const Options& opti
   return Convert(bytes, options, parts);
 }
 
-ProgramReport ReportConversion(const Conversion& conversion, const ReportContext& context,
-                               const Options& options) {
-  ProgramReport report;
+InputReport ReportConversion(const Conversion& conversion, const ReportContext& context,
+                             const Options& options) {
+  InputReport report;
   switch (conversion.outcome) {
     case Outcome::kEmpty:
       report = Failed(ReportCode::kEmpty, kIllegalFunctionCallText, Step::kHeaderTest,
@@ -170,7 +169,7 @@ ProgramReport ReportConversion(const Conversion& conversion, const ReportContext
       break;
     case Outcome::kConverted:
       report.code = ReportCode::kConverted;
-      report.result = ProgramResult::kConverted;
+      report.result = InputResult::kConverted;
       report.output = OutputFate::kWhole;
       report.lines = ClosingReport(context.input, context.output, conversion, options.fix_mode);
       report.closing_report = true;
@@ -189,18 +188,18 @@ ProgramReport ReportConversion(const Conversion& conversion, const ReportContext
   return report;
 }
 
-ProgramReport ReportTokenization(const Tokenization& tokenization, const ReportContext& context,
-                                 bool protect) {
+InputReport ReportTokenization(const Tokenization& tokenization, const ReportContext& context,
+                               bool protect) {
   if (tokenization.outcome != TokenizeOutcome::kTokenized) {
     const std::string where = "Line " + std::to_string(tokenization.line) + " of the text";
-    ProgramReport report = Refused(ReportCode::kStopped, TokenizeStopReport(tokenization),
-                                   StopSentence(tokenization.outcome, where, context.code_page));
+    InputReport report = Refused(ReportCode::kStopped, TokenizeStopReport(tokenization),
+                                 StopSentence(tokenization.outcome, where, context.code_page));
     report.text_line = tokenization.line;
     return report;
   }
-  ProgramReport report;
+  InputReport report;
   report.code = ReportCode::kTokenized;
-  report.result = ProgramResult::kConverted;
+  report.result = InputResult::kConverted;
   report.output = OutputFate::kWhole;
   report.lines = TokenizedReport(context.input, context.output, tokenization);
   report.closing_report = true;
@@ -211,10 +210,10 @@ ProgramReport ReportTokenization(const Tokenization& tokenization, const ReportC
   return report;
 }
 
-ProgramReport ReportTextCopied(std::string_view input, std::string_view output) {
-  ProgramReport report;
+InputReport ReportTextCopied(std::string_view input, std::string_view output) {
+  InputReport report;
   report.code = ReportCode::kCopied;
-  report.result = ProgramResult::kCopied;
+  report.result = InputResult::kCopied;
   report.output = OutputFate::kWhole;
   report.lines = CopiedReport(input, output);
   report.closing_report = true;
@@ -223,9 +222,9 @@ ProgramReport ReportTextCopied(std::string_view input, std::string_view output) 
   return report;
 }
 
-ProgramReport ReportPassedOver() {
-  ProgramReport report = Refused(ReportCode::kNotTokenized, {}, "");
-  report.result = ProgramResult::kPassedOver;
+InputReport ReportPassedOver() {
+  InputReport report = Refused(ReportCode::kNotTokenized, {}, "");
+  report.result = InputResult::kPassedOver;
   return report;
 }
 
@@ -234,11 +233,11 @@ std::string_view KeptPart(std::string_view made) {
   return last == std::string_view::npos ? std::string_view() : made.substr(0, last + 1);
 }
 
-ProgramReport ReportOutputRefused(std::string_view text) {
+InputReport ReportOutputRefused(std::string_view text) {
   return Refused(ReportCode::kOutputRefused, {std::string(text)}, "");
 }
 
-ProgramReport ReportFailure(const RunTimeFailure& failure) {
+InputReport ReportFailure(const RunTimeFailure& failure) {
   return Failed(ReportCode::kFailure, failure.text, failure.step, "");
 }
 
@@ -246,11 +245,91 @@ RunTimeFailure TooLongProgram() {
   return {kIllegalFunctionCallText, Step::kReadInput};
 }
 
-ProgramReport ReportTooLong() {
+InputReport ReportTooLong() {
   const RunTimeFailure failure = TooLongProgram();
   return Failed(ReportCode::kTooLong, failure.text, failure.step,
                 "The file is longer than 65,535 bytes, more than a GW-BASIC program can be: it is "
                 "not one saved program.");
+}
+
+std::optional<std::string_view> HintLine(FileKind kind, FileLook look) {
+  switch (kind) {
+    case FileKind::kQuickBasic:
+      return "A QuickBASIC program in its own binary form: save it as text in QuickBASIC, then "
+             "read that";
+    case FileKind::kBsave:
+      return "A BSAVE memory image, not a program";
+    case FileKind::kJpegImage:
+      return "A JPEG image, not a program";
+    case FileKind::kWordPerfect:
+      return "A WordPerfect document, not a program";
+    case FileKind::kUtf16Text:
+      return "A text in UTF-16 (it starts with its byte order mark), not a program: save it as "
+             "ASCII or UTF-8 to tokenize it";
+    case FileKind::kOther:
+      break;
+    default:
+      return std::nullopt;
+  }
+  switch (look) {
+    case FileLook::kZipArchive:
+      return "A ZIP archive: unpack it, then read the programs in it";
+    case FileLook::kExecutable:
+      return "An executable program file, not a BASIC program";
+    case FileLook::kProgramKindByte:
+      return "It starts with the first byte of a program, but holds no program's lines";
+    case FileLook::kUnknown:
+      break;
+  }
+  return std::nullopt;
+}
+
+std::string_view KindWord(FileKind kind) {
+  switch (kind) {
+    case FileKind::kProgram:
+      return "program";
+    case FileKind::kProtected:
+      return "protected";
+    case FileKind::kText:
+      return "text";
+    case FileKind::kQuickBasic:
+      return "quickbasic";
+    case FileKind::kBsave:
+      return "bsave";
+    case FileKind::kJpegImage:
+      return "jpeg";
+    case FileKind::kWordPerfect:
+      return "wordperfect";
+    case FileKind::kUtf16Text:
+      return "utf16";
+    case FileKind::kOther:
+      break;
+  }
+  return "other";
+}
+
+void TakeConversion(FileRecord& record, const Conversion& conversion, const Options& options) {
+  record.damaged = (conversion.corrupt_seen || conversion.damaged) && !options.fix_mode;
+  // A repair is a change of the bytes: /F counts only where it dropped CR bytes. Signs of damage
+  // that it left as they were (a 0x07 byte, a link 0D 0A) make no repair.
+  record.repaired = options.fix_mode && conversion.dropped_returns > 0;
+  record.deciphered = options.decipher && record.kind == FileKind::kProtected;
+  record.unknown_tokens = conversion.unknown_tokens;
+  record.first_unknown_position = conversion.first_unknown_position;
+  record.lines = conversion.lines;
+}
+
+void TakeReport(FileRecord& record, const InputReport& report) {
+  record.result = report.result;
+  record.messages.clear();
+  for (const std::string& line : report.lines) {
+    if (!line.empty()) {
+      record.messages.push_back(line);
+    }
+  }
+  if (report.result != InputResult::kConverted) {
+    record.damaged = record.repaired = record.deciphered = false;
+  }
 }
 
 }  // namespace toktxt

@@ -1,12 +1,15 @@
-// What one program's run comes to, decided once for every front end: the tool and the page in the
-// browser both take a conversion or a tokenization (or a failed step) to a ProgramReport, and act
-// on it: the console lines, what becomes of the output, the exit status, the page's code and its
-// plain sentence. Neither reads the lines back.
+// What a result means, decided once for every front end, in this one file: the tool and the page
+// in the browser both take a conversion or a tokenization (or a failed step) to an InputReport,
+// and act on it: the console lines (their texts are front/report.h's), what becomes of the
+// output, the input's result (which the exit status and the summary count), the page's code and
+// its plain sentence; what the record of the input (front/file_report.h) and the JSON report
+// say of it, and the hint and the JSON word of a file's kind. Neither reads the lines back.
 #ifndef TOKTXT_FRONT_OUTCOME_H_
 #define TOKTXT_FRONT_OUTCOME_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +17,7 @@
 
 #include "front/exit_status.h"
 #include "front/failure.h"
+#include "front/file_report.h"
 #include "toktxt/annotate.h"
 #include "toktxt/convert.h"
 #include "toktxt/file_kind.h"
@@ -60,9 +64,9 @@ enum ReportWarning : unsigned {
   kFixAdvice = 4,       // "Try again with the /F switch"
 };
 
-struct ProgramReport {
+struct InputReport {
   ReportCode code = ReportCode::kFailure;
-  ProgramResult result = ProgramResult::kNotConverted;
+  InputResult result = InputResult::kNotConverted;
   OutputFate output = OutputFate::kNotOpened;
   // The console lines, each without its line end; a failure report as two lines, the empty line
   // and the text with its location.
@@ -104,25 +108,42 @@ Conversion ConvertInput(std::span<const std::uint8_t> bytes, const Options& opti
                         ConversionParts parts = {});
 
 // The report of a conversion with `options` (fix_mode counts).
-ProgramReport ReportConversion(const Conversion& conversion, const ReportContext& context,
-                               const Options& options);
+InputReport ReportConversion(const Conversion& conversion, const ReportContext& context,
+                             const Options& options);
 // The report of a tokenization; `protect` said the program is written protected (/P).
-ProgramReport ReportTokenization(const Tokenization& tokenization, const ReportContext& context,
-                                 bool protect);
+InputReport ReportTokenization(const Tokenization& tokenization, const ReportContext& context,
+                               bool protect);
 // The report of a text found by the walk and copied as its listing into the -d folder (the file
 // `output`); its output is the whole listing.
-ProgramReport ReportTextCopied(std::string_view input, std::string_view output);
+InputReport ReportTextCopied(std::string_view input, std::string_view output);
 // The report of a file found by the walk that is passed over without a word: a text (without
 // -d), or with --all-files any file of another name that is no program.
-ProgramReport ReportPassedOver();
+InputReport ReportPassedOver();
 // The report of an output that may not be written, or of an input that may not be read: `text`
 // one of the refusals of front/report.h.
-ProgramReport ReportOutputRefused(std::string_view text);
+InputReport ReportOutputRefused(std::string_view text);
 // The report of a file step that failed.
-ProgramReport ReportFailure(const RunTimeFailure& failure);
+InputReport ReportFailure(const RunTimeFailure& failure);
 // The failure of a program longer than a program can be, with its own code for the page.
 RunTimeFailure TooLongProgram();
-ProgramReport ReportTooLong();
+InputReport ReportTooLong();
+
+// The line that follows "no Binary GWBasic file" where the file's bytes show what it is
+// ("A BSAVE memory image, not a program"); none for a file of unknown look.
+std::optional<std::string_view> HintLine(FileKind kind, FileLook look);
+
+// The kind's word in the JSON report: "program", "protected", "text", "quickbasic", "bsave",
+// "jpeg", "wordperfect", "utf16", "other".
+std::string_view KindWord(FileKind kind);
+
+// Fills in what the conversion of a program found: damaged, repaired (CR bytes dropped by /F),
+// deciphered, the unknown tokens, the lines.
+void TakeConversion(FileRecord& record, const Conversion& conversion, const Options& options);
+
+// Fills in what the report says of the input: its result, and its lines without the empty ones
+// (the closing report too, which -q leaves off the console); what the conversion found is
+// dropped when the input was not converted after all.
+void TakeReport(FileRecord& record, const InputReport& report);
 
 }  // namespace toktxt
 

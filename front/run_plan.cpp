@@ -43,9 +43,8 @@ bool IsBatchRun(const CommandLine& line, const PathFacts& facts) {
 // The output of `input` under its default name: beside it, or with -d in the output folder
 // under `below` (its path below the folder named with -r, or the last component of its name,
 // so that the listing lands in the folder itself).
-ProgramNames DefaultNames(const CommandLine& line, const std::string& input,
-                          std::string_view below) {
-  ProgramNames names{input, DeriveOutputName(input, OutputEnding(line))};
+InputNames DefaultNames(const CommandLine& line, const std::string& input, std::string_view below) {
+  InputNames names{input, DeriveOutputName(input, OutputEnding(line))};
   if (line.output_dir) {
     names.output =
         JoinPath(*line.output_dir, DeriveOutputName(below, OutputEnding(line)), SystemPaths());
@@ -55,7 +54,7 @@ ProgramNames DefaultNames(const CommandLine& line, const std::string& input,
 }
 
 // The one input of a run that is no batch run, and its output.
-ProgramNames SingleProgram(const CommandLine& line) {
+InputNames SingleInput(const CommandLine& line) {
   const std::string input(line.names[0]);
   const bool standard_input = input == "-";
   if (line.output || line.names.size() > 1) {
@@ -139,7 +138,7 @@ RunPlan PlanRun(const CommandLine& line, const PathFacts& facts) {
   if (plan.batch) {
     plan.input_files = line.names;
   } else {
-    plan.single = SingleProgram(line);
+    plan.single = SingleInput(line);
     plan.messages_to_standard_error = plan.single.output == "-";
     plan.standard_input = plan.single.standard_input;
     if (!plan.standard_input) {
@@ -154,9 +153,9 @@ RunPlan PlanRun(const CommandLine& line, const PathFacts& facts) {
   return plan;
 }
 
-ProgramNames BatchProgram(const CommandLine& line, std::string_view name) {
+InputNames BatchInput(const CommandLine& line, std::string_view name) {
   const std::string input(name);
-  ProgramNames program = DefaultNames(line, input, LastComponent(input, SystemPaths()));
+  InputNames program = DefaultNames(line, input, LastComponent(input, SystemPaths()));
   if (line.output) {
     program.output = *line.output;
     program.make_folders = false;
@@ -168,9 +167,8 @@ bool WalksFolder(const CommandLine& line, const std::string& name, const PathFac
   return line.recursive && facts.is_folder(name);
 }
 
-ProgramNames FoundProgram(const CommandLine& line, const std::string& path,
-                          std::string_view relative) {
-  ProgramNames program = DefaultNames(line, path, relative);
+InputNames FoundInput(const CommandLine& line, const std::string& path, std::string_view relative) {
+  InputNames program = DefaultNames(line, path, relative);
   program.found_by_walk = true;
   if (!line.tokenize) {
     program.programs_only = line.all_files && !EndsInAnyCase(relative, kProgramEnding);

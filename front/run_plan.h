@@ -18,10 +18,10 @@
 namespace toktxt {
 
 // One input of a run: where it is read from and where its output goes.
-struct ProgramNames {
+struct InputNames {
   std::string input;            // as typed, or as found by the walk
   std::string output;           // "-": standard output
-  bool standard_input = false;  // read from standard input
+  bool standard_input = false;  // read from standard input (a copy of its descriptor)
   bool found_by_walk = false;   // found below a folder: a text file is passed over
   bool make_folders = false;    // the output's folders are made as needed (-d)
   // Found below a folder with -d: a text file is copied there as its listing.
@@ -30,7 +30,7 @@ struct ProgramNames {
   // word, unless it is a program.
   bool programs_only = false;
 
-  bool operator==(const ProgramNames&) const = default;
+  bool operator==(const InputNames&) const = default;
 };
 
 // What the plan asks of the files the command line names.
@@ -65,7 +65,7 @@ struct RunPlan {
   // is empty.
   std::optional<Step> bad_name;
   bool batch = false;
-  ProgramNames single;  // the one input of a run that is no batch run
+  InputNames single;  // the one input of a run that is no batch run
 
   bool operator==(const RunPlan&) const = default;
 };
@@ -76,12 +76,11 @@ struct RunPlan {
 RunPlan PlanRun(const CommandLine& line, const PathFacts& facts);
 
 // The input `name` of a batch run and its output: under its default name, or the -o name.
-ProgramNames BatchProgram(const CommandLine& line, std::string_view name);
+InputNames BatchInput(const CommandLine& line, std::string_view name);
 // Whether the batch run walks the folder `name` (-r).
 bool WalksFolder(const CommandLine& line, const std::string& name, const PathFacts& facts);
 // The input found by the walk at `path`, `relative` its path below the folder named.
-ProgramNames FoundProgram(const CommandLine& line, const std::string& path,
-                          std::string_view relative);
+InputNames FoundInput(const CommandLine& line, const std::string& path, std::string_view relative);
 // Whether the JSON report goes to standard output (--json): the messages then go to standard
 // error, and no input or output may be "-".
 bool JsonOnStandardOutput(const CommandLine& line);

@@ -1,4 +1,4 @@
-// The tool's words about each file of a run: the hint lines, the summary line, and the JSON
+// The tool's words about each file of a run: its record, the summary line, and the JSON
 // report's objects and its rule for names that are not UTF-8.
 #include <gtest/gtest.h>
 
@@ -6,34 +6,11 @@
 
 #include "front/file_report.h"
 #include "front/json_report.h"
+#include "front/outcome.h"
 #include "program_builder.h"
 
 namespace toktxt {
 namespace {
-
-TEST(HintLines, SayWhatAFileThatIsNoProgramLooksLike) {
-  EXPECT_EQ(HintLine(FileKind::kQuickBasic, FileLook::kUnknown),
-            "A QuickBASIC program in its own binary form: save it as text in QuickBASIC, then "
-            "read that");
-  EXPECT_EQ(HintLine(FileKind::kBsave, FileLook::kUnknown), "A BSAVE memory image, not a program");
-  EXPECT_EQ(HintLine(FileKind::kOther, FileLook::kExecutable),
-            "An executable program file, not a BASIC program");
-  EXPECT_EQ(HintLine(FileKind::kOther, FileLook::kZipArchive),
-            "A ZIP archive: unpack it, then read the programs in it");
-  // Files that start with a program's kind byte but hold no program.
-  EXPECT_EQ(HintLine(FileKind::kJpegImage, FileLook::kUnknown), "A JPEG image, not a program");
-  EXPECT_EQ(HintLine(FileKind::kWordPerfect, FileLook::kUnknown),
-            "A WordPerfect document, not a program");
-  EXPECT_EQ(HintLine(FileKind::kUtf16Text, FileLook::kUnknown),
-            "A text in UTF-16 (it starts with its byte order mark), not a program: save it as "
-            "ASCII or UTF-8 to tokenize it");
-  EXPECT_EQ(HintLine(FileKind::kOther, FileLook::kProgramKindByte),
-            "It starts with the first byte of a program, but holds no program's lines");
-  for (const FileKind kind : {FileKind::kProgram, FileKind::kProtected, FileKind::kText}) {
-    EXPECT_EQ(HintLine(kind, FileLook::kUnknown), std::nullopt);
-  }
-  EXPECT_EQ(HintLine(FileKind::kOther, FileLook::kUnknown), std::nullopt);
-}
 
 // What /F did to a file decides "repaired": only a file whose CR bytes it dropped is repaired.
 // Signs of damage that it leaves as they are (a 0x07 byte, a link 0D 0A) and a file it leaves
@@ -78,7 +55,7 @@ TEST(FileRecords, RepairedOnlyWhereTheFixDroppedCrBytes) {
   }
 }
 
-FileRecord Record(ProgramResult result) {
+FileRecord Record(InputResult result) {
   FileRecord record;
   record.result = result;
   return record;
@@ -88,23 +65,23 @@ TEST(SummaryLine, CountsEachFileOnceAndNamesOnlyTheCountsThatAreNotZero) {
   RunSummary summary;
   EXPECT_EQ(summary.Line(false),
             "0 programs converted, 0 text files passed over, 0 files not converted");
-  FileRecord damaged = Record(ProgramResult::kConverted);
+  FileRecord damaged = Record(InputResult::kConverted);
   damaged.damaged = true;
   damaged.unknown_tokens = 3;
   summary.Add(damaged);
   EXPECT_EQ(summary.Line(false),
             "1 program converted (1 damaged, 1 with unknown tokens), 0 text files passed over, 0 "
             "files not converted");
-  FileRecord repaired = Record(ProgramResult::kConverted);
+  FileRecord repaired = Record(InputResult::kConverted);
   repaired.repaired = true;
   repaired.deciphered = true;
   summary.Add(repaired);
-  summary.Add(Record(ProgramResult::kConverted));
-  summary.Add(Record(ProgramResult::kPassedOver));
-  summary.Add(Record(ProgramResult::kNotConverted));
-  summary.Add(Record(ProgramResult::kNotConverted));
+  summary.Add(Record(InputResult::kConverted));
+  summary.Add(Record(InputResult::kPassedOver));
+  summary.Add(Record(InputResult::kNotConverted));
+  summary.Add(Record(InputResult::kNotConverted));
   // What a file not converted holds counts for nothing.
-  FileRecord refused = Record(ProgramResult::kNotConverted);
+  FileRecord refused = Record(InputResult::kNotConverted);
   refused.damaged = true;
   summary.Add(refused);
   EXPECT_EQ(summary.Line(false),
@@ -159,7 +136,7 @@ TEST(JsonObjects, EveryKeyInItsOrder) {
   FileRecord record;
   record.path = "CD/GAME.BAS";
   record.kind = FileKind::kProgram;
-  record.result = ProgramResult::kConverted;
+  record.result = InputResult::kConverted;
   record.output = "OUT/GAME.ASC";
   record.messages = {"CD/GAME.BAS converted into OUT/GAME.ASC", "ATTENTION: File is corrupt"};
   record.damaged = true;
@@ -189,36 +166,24 @@ TEST(JsonObjects, EveryKeyInItsOrder) {
   summary.Add(record);
   summary.Add(unread);
   FileRecord text;
-  text.result = ProgramResult::kPassedOver;
+  text.result = InputResult::kPassedOver;
   summary.Add(text);
   EXPECT_EQ(JsonSummaryObject(summary),
             R"({"type":"summary","converted":1,"repaired":0,"deciphered":0,"damaged":1,)"
             R"("with_unknown_tokens":1,"passed_over":1,"not_converted":1,"copied":0})");
 }
 
-TEST(JsonObjects, KindWords) {
-  EXPECT_EQ(KindWord(FileKind::kProgram), "program");
-  EXPECT_EQ(KindWord(FileKind::kProtected), "protected");
-  EXPECT_EQ(KindWord(FileKind::kText), "text");
-  EXPECT_EQ(KindWord(FileKind::kQuickBasic), "quickbasic");
-  EXPECT_EQ(KindWord(FileKind::kBsave), "bsave");
-  EXPECT_EQ(KindWord(FileKind::kJpegImage), "jpeg");
-  EXPECT_EQ(KindWord(FileKind::kWordPerfect), "wordperfect");
-  EXPECT_EQ(KindWord(FileKind::kUtf16Text), "utf16");
-  EXPECT_EQ(KindWord(FileKind::kOther), "other");
-}
-
 // The summary line of a walk into a folder counts the texts copied; of a walk with --all-files,
 // the files passed over, of any kind.
 TEST(SummaryLine, TextsCopiedAndFilesOfAnyKindPassedOver) {
   RunSummary summary;
-  summary.Add(Record(ProgramResult::kConverted));
-  summary.Add(Record(ProgramResult::kCopied));
-  summary.Add(Record(ProgramResult::kCopied));
-  summary.Add(Record(ProgramResult::kNotConverted));
+  summary.Add(Record(InputResult::kConverted));
+  summary.Add(Record(InputResult::kCopied));
+  summary.Add(Record(InputResult::kCopied));
+  summary.Add(Record(InputResult::kNotConverted));
   EXPECT_EQ(summary.Line(SummaryWords{.copies_texts = true}),
             "1 program converted, 2 text listings copied, 1 file not converted");
-  summary.Add(Record(ProgramResult::kPassedOver));
+  summary.Add(Record(InputResult::kPassedOver));
   EXPECT_EQ(summary.Line(SummaryWords{.copies_texts = true, .all_files = true}),
             "1 program converted, 2 text listings copied, 1 file passed over, 1 file not "
             "converted");

@@ -446,7 +446,9 @@ TEST_F(FileSafety, TheOpenFileIsChecked) {
   std::filesystem::create_hard_link(dir() / "A.BAS", dir() / "HARD.ASC");
   std::filesystem::create_symlink("B.BAS", dir() / "OTHER.ASC");
   tests::WriteFile(dir() / "OLD.ASC", "old listing");
-  const ProgramFile program = LoadProgram({(dir() / "A.BAS").string()});
+  InputNames names;
+  names.input = (dir() / "A.BAS").string();
+  const LoadedInput program = LoadInput(names);
   const std::string_view input_file = "Output file is the input file";
   const std::string_view tokenized = "Output file is a tokenized program";
   const struct {

@@ -1,6 +1,6 @@
 // What each outcome comes to, for the tool and the page alike: the code, the output's fate, the
-// program's result, whether the lines are a failure report or begin with a closing report, and
-// the warnings behind them.
+// input's result, whether the lines are a failure report or begin with a closing report, and
+// the warnings behind them; the hint lines and the JSON words of a file's kind.
 #include "front/outcome.h"
 
 #include <gtest/gtest.h>
@@ -15,13 +15,13 @@ namespace {
 struct Expected {
   ReportCode code;
   OutputFate output;
-  ProgramResult result;
+  InputResult result;
   bool failure;
   bool closing_report;
   unsigned warnings;
 };
 
-void ExpectReport(const ProgramReport& report, const Expected& expected) {
+void ExpectReport(const InputReport& report, const Expected& expected) {
   EXPECT_EQ(report.code, expected.code);
   EXPECT_EQ(report.output, expected.output);
   EXPECT_EQ(report.result, expected.result);
@@ -52,8 +52,8 @@ TEST(Outcome, EveryConversionOutcome) {
   damaged.unknown_tokens = 3;
   Conversion refused_damaged = Of(Outcome::kRefusedToken);
   refused_damaged.damaged = true;
-  constexpr auto kDone = ProgramResult::kConverted;
-  constexpr auto kNot = ProgramResult::kNotConverted;
+  constexpr auto kDone = InputResult::kConverted;
+  constexpr auto kNot = InputResult::kNotConverted;
   constexpr unsigned kCorrupt = kCorruptWarning | kFixAdvice;
   using enum OutputFate;
   const struct {
@@ -84,7 +84,7 @@ TEST(Outcome, EveryConversionOutcome) {
                  (c.conversion.damaged ? " damaged" : ""));
     Options options;
     options.fix_mode = c.fix_mode;
-    const ProgramReport report =
+    const InputReport report =
         ReportConversion(c.conversion, {.input = "A.BAS", .output = "A.ASC"}, options);
     ExpectReport(report, c.expected);
     EXPECT_EQ(report.position, 7u);
@@ -93,26 +93,26 @@ TEST(Outcome, EveryConversionOutcome) {
 }
 
 TEST(Outcome, OnlyATextFoundByTheWalkIsPassedOver) {
-  const ProgramReport beside = ReportConversion(
+  const InputReport beside = ReportConversion(
       Of(Outcome::kNotTokenized),
       {.input = "D/T.TXT", .output = "D/T.ASC", .found_by_walk = true, .kind = FileKind::kText},
       {});
-  EXPECT_EQ(beside.result, ProgramResult::kPassedOver);
+  EXPECT_EQ(beside.result, InputResult::kPassedOver);
   EXPECT_TRUE(beside.lines.empty());
   // Any other file that is no program is reported as a file named, with the line that says what
   // it looks like where that is known.
-  const ProgramReport image = ReportConversion(
+  const InputReport image = ReportConversion(
       Of(Outcome::kNotTokenized),
       {.input = "D/I.BAS", .output = "D/I.ASC", .found_by_walk = true, .kind = FileKind::kBsave},
       {});
-  EXPECT_EQ(image.result, ProgramResult::kNotConverted);
+  EXPECT_EQ(image.result, InputResult::kNotConverted);
   EXPECT_EQ(image.lines, (std::vector<std::string>{"no Binary GWBasic file",
                                                    "A BSAVE memory image, not a program"}));
-  const ProgramReport other = ReportConversion(
+  const InputReport other = ReportConversion(
       Of(Outcome::kNotTokenized),
       {.input = "D/O.BAS", .output = "D/O.ASC", .found_by_walk = true, .kind = FileKind::kOther},
       {});
-  EXPECT_EQ(other.result, ProgramResult::kNotConverted);
+  EXPECT_EQ(other.result, InputResult::kNotConverted);
   EXPECT_EQ(other.lines, (std::vector<std::string>{"no Binary GWBasic file"}));
   // The page's sentence: a text is perhaps a listing to tokenize, any other file is data of
   // another kind, never "a text".
@@ -136,17 +136,17 @@ TEST(Outcome, OnlyATextFoundByTheWalkIsPassedOver) {
 // a result of its own that does not fail the run; without -d, and with --all-files for a file of
 // another name that is no program, it is passed over without a word.
 TEST(Outcome, TextsCopiedAndFilesPassedOver) {
-  const ProgramReport copied = ReportTextCopied("CD/T.BAS", "OUT/T.ASC");
+  const InputReport copied = ReportTextCopied("CD/T.BAS", "OUT/T.ASC");
   ExpectReport(copied,
-               {ReportCode::kCopied, OutputFate::kWhole, ProgramResult::kCopied, false, true, 0});
+               {ReportCode::kCopied, OutputFate::kWhole, InputResult::kCopied, false, true, 0});
   EXPECT_EQ(copied.lines, std::vector<std::string>{"CD/T.BAS copied into OUT/T.ASC"});
   EXPECT_EQ(CodeName(copied.code), "copied");
   RunStatus status;
   status.Add(copied.result);
   EXPECT_EQ(status.status(), ExitStatus::kSuccess);
 
-  const ProgramReport passed = ReportPassedOver();
-  EXPECT_EQ(passed.result, ProgramResult::kPassedOver);
+  const InputReport passed = ReportPassedOver();
+  EXPECT_EQ(passed.result, InputResult::kPassedOver);
   EXPECT_EQ(passed.output, OutputFate::kNotOpened);
   EXPECT_TRUE(passed.lines.empty());
 }
@@ -160,7 +160,7 @@ TEST(Outcome, AFileThatOnlyStartsAsAProgramIsNone) {
   EXPECT_EQ(refused.outcome, Outcome::kNotTokenized);
   EXPECT_EQ(refused.position, 0u);
   EXPECT_TRUE(refused.listing.empty());
-  const ProgramReport report = ReportConversion(
+  const InputReport report = ReportConversion(
       refused, {.input = "M.WRI", .output = "M.ASC", .kind = FileKind::kWordPerfect}, {});
   EXPECT_EQ(report.lines, (std::vector<std::string>{"no Binary GWBasic file",
                                                     "A WordPerfect document, not a program"}));
@@ -180,25 +180,25 @@ TEST(Outcome, TokenizationsAndFailures) {
   Tokenization stopped;
   stopped.outcome = TokenizeOutcome::kCharacterNotInCodePage;
   stopped.line = 4;
-  const ProgramReport stop = ReportTokenization(stopped, {"T.ASC", "T.BAS", false, "850"}, false);
-  ExpectReport(stop, {ReportCode::kStopped, OutputFate::kNotOpened, ProgramResult::kNotConverted,
+  const InputReport stop = ReportTokenization(stopped, {"T.ASC", "T.BAS", false, "850"}, false);
+  ExpectReport(stop, {ReportCode::kStopped, OutputFate::kNotOpened, InputResult::kNotConverted,
                       false, false, 0});
   EXPECT_EQ(stop.text_line, 4u);
   EXPECT_NE(stop.sentence.find("Line 4 of the text"), std::string::npos) << stop.sentence;
   EXPECT_NE(stop.sentence.find("code page 850"), std::string::npos) << stop.sentence;
 
-  const ProgramReport made =
+  const InputReport made =
       ReportTokenization(Tokenization{}, {.input = "T.ASC", .output = "T.BAS"}, true);
-  ExpectReport(made, {ReportCode::kTokenized, OutputFate::kWhole, ProgramResult::kConverted, false,
-                      true, 0});
+  ExpectReport(
+      made, {ReportCode::kTokenized, OutputFate::kWhole, InputResult::kConverted, false, true, 0});
   EXPECT_EQ(made.lines.front(), "T.ASC tokenized into T.BAS");
   EXPECT_NE(made.sentence.find("protected form"), std::string::npos) << made.sentence;
 
   ExpectReport(
       ReportFailure({"Disk full", Step::kWriteOutput}),
-      {ReportCode::kFailure, OutputFate::kNotOpened, ProgramResult::kNotConverted, true, false, 0});
+      {ReportCode::kFailure, OutputFate::kNotOpened, InputResult::kNotConverted, true, false, 0});
   ExpectReport(ReportTooLong(), {ReportCode::kTooLong, OutputFate::kNotOpened,
-                                 ProgramResult::kNotConverted, true, false, 0});
+                                 InputResult::kNotConverted, true, false, 0});
   EXPECT_EQ(ReportOutputRefused("File already exists: T.BAS").lines,
             std::vector<std::string>{"File already exists: T.BAS"});
 }
@@ -213,4 +213,40 @@ TEST(Outcome, CodeNamesAreDistinct) {
 }
 
 }  // namespace
+TEST(HintLines, SayWhatAFileThatIsNoProgramLooksLike) {
+  EXPECT_EQ(HintLine(FileKind::kQuickBasic, FileLook::kUnknown),
+            "A QuickBASIC program in its own binary form: save it as text in QuickBASIC, then "
+            "read that");
+  EXPECT_EQ(HintLine(FileKind::kBsave, FileLook::kUnknown), "A BSAVE memory image, not a program");
+  EXPECT_EQ(HintLine(FileKind::kOther, FileLook::kExecutable),
+            "An executable program file, not a BASIC program");
+  EXPECT_EQ(HintLine(FileKind::kOther, FileLook::kZipArchive),
+            "A ZIP archive: unpack it, then read the programs in it");
+  // Files that start with a program's kind byte but hold no program.
+  EXPECT_EQ(HintLine(FileKind::kJpegImage, FileLook::kUnknown), "A JPEG image, not a program");
+  EXPECT_EQ(HintLine(FileKind::kWordPerfect, FileLook::kUnknown),
+            "A WordPerfect document, not a program");
+  EXPECT_EQ(HintLine(FileKind::kUtf16Text, FileLook::kUnknown),
+            "A text in UTF-16 (it starts with its byte order mark), not a program: save it as "
+            "ASCII or UTF-8 to tokenize it");
+  EXPECT_EQ(HintLine(FileKind::kOther, FileLook::kProgramKindByte),
+            "It starts with the first byte of a program, but holds no program's lines");
+  for (const FileKind kind : {FileKind::kProgram, FileKind::kProtected, FileKind::kText}) {
+    EXPECT_EQ(HintLine(kind, FileLook::kUnknown), std::nullopt);
+  }
+  EXPECT_EQ(HintLine(FileKind::kOther, FileLook::kUnknown), std::nullopt);
+}
+
+TEST(JsonObjects, KindWords) {
+  EXPECT_EQ(KindWord(FileKind::kProgram), "program");
+  EXPECT_EQ(KindWord(FileKind::kProtected), "protected");
+  EXPECT_EQ(KindWord(FileKind::kText), "text");
+  EXPECT_EQ(KindWord(FileKind::kQuickBasic), "quickbasic");
+  EXPECT_EQ(KindWord(FileKind::kBsave), "bsave");
+  EXPECT_EQ(KindWord(FileKind::kJpegImage), "jpeg");
+  EXPECT_EQ(KindWord(FileKind::kWordPerfect), "wordperfect");
+  EXPECT_EQ(KindWord(FileKind::kUtf16Text), "utf16");
+  EXPECT_EQ(KindWord(FileKind::kOther), "other");
+}
+
 }  // namespace toktxt

@@ -50,7 +50,7 @@ RunPlan PlanOf(const std::vector<std::string_view>& words) {
 }
 
 // A plan of one input, its output and its streams.
-RunPlan Single(ProgramNames names, bool to_standard_error = false) {
+RunPlan Single(InputNames names, bool to_standard_error = false) {
   RunPlan plan;
   plan.single = std::move(names);
   plan.messages_to_standard_error = to_standard_error;
@@ -202,17 +202,17 @@ TEST(RunPlan, BatchInputsAndTheWalk) {
   EXPECT_EQ(WalkedEnding(walk), ".BAS");
   // OUT/ ends in a separator: the names go right after it. With -d a text found is copied into
   // the folder as its listing.
-  EXPECT_EQ(FoundProgram(walk, "DIR/SUB/X.Y.BAS", "SUB/X.Y.BAS"),
-            (ProgramNames{"DIR/SUB/X.Y.BAS", "OUT/SUB/X.ASC", false, true, true, true}));
-  EXPECT_EQ(BatchProgram(walk, "../P.BAS"),
-            (ProgramNames{"../P.BAS", "OUT/P.ASC", false, false, true}));
+  EXPECT_EQ(FoundInput(walk, "DIR/SUB/X.Y.BAS", "SUB/X.Y.BAS"),
+            (InputNames{"DIR/SUB/X.Y.BAS", "OUT/SUB/X.ASC", false, true, true, true}));
+  EXPECT_EQ(BatchInput(walk, "../P.BAS"),
+            (InputNames{"../P.BAS", "OUT/P.ASC", false, false, true}));
 
   const std::vector<std::string_view> texts = {"/t", "-r", "DIR", "-o", "ONE.BAS"};
   const CommandLine tokenize = ParseCommandLine(texts, facts.exists);
   EXPECT_EQ(WalkedEnding(tokenize), ".ASC");
-  EXPECT_EQ(FoundProgram(tokenize, "DIR/T.ASC", "T.ASC"),
-            (ProgramNames{"DIR/T.ASC", "DIR/T.BAS", false, true, false}));
-  EXPECT_EQ(BatchProgram(tokenize, "T.ASC"), (ProgramNames{"T.ASC", "ONE.BAS"}));
+  EXPECT_EQ(FoundInput(tokenize, "DIR/T.ASC", "T.ASC"),
+            (InputNames{"DIR/T.ASC", "DIR/T.BAS", false, true, false}));
+  EXPECT_EQ(BatchInput(tokenize, "T.ASC"), (InputNames{"T.ASC", "ONE.BAS"}));
   EXPECT_FALSE(WalksFolder(
       ParseCommandLine(std::vector<std::string_view>{"DIR", "A.BAS", "B.BAS"}, facts.exists), "DIR",
       facts));
@@ -225,8 +225,8 @@ TEST(RunPlan, AllFilesTakesProgramsOfEveryName) {
   const struct {
     std::vector<std::string_view> words;
     std::string_view ending;
-    ProgramNames bas;    // of DIR/G.bas, found as G.bas
-    ProgramNames other;  // of DIR/TREK.PRG, found as TREK.PRG
+    InputNames bas;    // of DIR/G.bas, found as G.bas
+    InputNames other;  // of DIR/TREK.PRG, found as TREK.PRG
     SummaryWords summary;
   } cases[] = {
       {{"-r", "--all-files", "DIR"},
@@ -254,9 +254,9 @@ TEST(RunPlan, AllFilesTakesProgramsOfEveryName) {
   for (const auto& c : cases) {
     const CommandLine line = ParseCommandLine(c.words, facts.exists);
     EXPECT_EQ(WalkedEnding(line), c.ending) << c.words[0] << c.words[1];
-    EXPECT_EQ(FoundProgram(line, "DIR/G.bas", "G.bas"), c.bas) << c.words[0] << c.words[1];
+    EXPECT_EQ(FoundInput(line, "DIR/G.bas", "G.bas"), c.bas) << c.words[0] << c.words[1];
     if (!c.other.input.empty()) {
-      EXPECT_EQ(FoundProgram(line, "DIR/TREK.PRG", "TREK.PRG"), c.other) << c.words[1];
+      EXPECT_EQ(FoundInput(line, "DIR/TREK.PRG", "TREK.PRG"), c.other) << c.words[1];
     }
     const SummaryWords words = SummaryWordsOf(line);
     EXPECT_EQ(words.texts, c.summary.texts) << c.words[1];

@@ -43,7 +43,7 @@ struct WebConversion {
   std::vector<std::uint32_t> spans;
   bool damaged = false;             // Conversion::damaged: the file shows CR LF damage
   std::size_t dropped_returns = 0;  // Conversion::dropped_returns
-  std::size_t text_line = 0;        // ProgramReport::text_line
+  std::size_t text_line = 0;        // InputReport::text_line
   std::string json;                 // the file's object of the tool's JSON report (--json)
 };
 
@@ -59,7 +59,7 @@ RunSummary& Summary() {
 }
 
 // The page's view of `report`, with `output` where the report keeps some of it.
-WebConversion FromReport(const ProgramReport& report, std::string_view output) {
+WebConversion FromReport(const InputReport& report, std::string_view output) {
   WebConversion web;
   web.outcome = CodeName(report.code);
   for (const std::string& line : report.lines) {
@@ -103,18 +103,9 @@ WebNames NamesOf(const char* input_name, const char* path, const char* output_na
 // The JSON report's object of a file whose run ended in `report`, with what `record` holds of
 // it already: the result, the messages without the empty lines, and the output where one is
 // left (a part kept counts); with kSummary in `flags` the file counts in the summary.
-std::string JsonOf(FileRecord record, const ProgramReport& report, const WebNames& names,
-                   int flags) {
+std::string JsonOf(FileRecord record, const InputReport& report, const WebNames& names, int flags) {
   record.path = names.path;
-  record.result = report.result;
-  for (const std::string& line : report.lines) {
-    if (!line.empty()) {
-      record.messages.push_back(line);
-    }
-  }
-  if (report.result != ProgramResult::kConverted) {
-    record.damaged = record.repaired = record.deciphered = false;
-  }
+  TakeReport(record, report);
   if (report.output == OutputFate::kWhole || report.output == OutputFate::kPart) {
     record.output = names.output;
   }
@@ -185,7 +176,7 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_convert(const std::uint8_t* b
   // is no program at all, as its first bytes tell.
   if (size > format::kLargestProgram && format::IsProgramKind(bytes[0]) &&
       kind.kind() == FileKind::kOther) {
-    const ProgramReport report = ReportTooLong();
+    const InputReport report = ReportTooLong();
     auto* web = new WebConversion(FromReport(report, {}));
     web->json = JsonOf(record, report, names, flags);
     return web;
@@ -200,7 +191,7 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_convert(const std::uint8_t* b
   const Conversion conversion =
       ConvertInput(std::span(bytes, kept), options, kind.kind(),
                    {.spans = (flags & kSpans) != 0, .missing_line_references = true});
-  const ProgramReport report = ReportConversion(
+  const InputReport report = ReportConversion(
       conversion,
       {.input = names.input, .output = names.output, .kind = kind.kind(), .look = kind.look()},
       options);
@@ -247,7 +238,7 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_tokenize(const std::uint8_t* 
       OptionsOf(flags_set, tokenizing, character_map ? &*character_map : nullptr, nullptr).tokenize;
   const Tokenization tokenization = Tokenize(std::span(bytes, size), options);
   const std::string code_page_name = std::to_string(code_page);
-  const ProgramReport report = ReportTokenization(
+  const InputReport report = ReportTokenization(
       tokenization, {names.input, names.output, false, code_page_name}, options.protect);
   auto* web = new WebConversion(FromReport(
       report, std::string_view(reinterpret_cast<const char*>(tokenization.program.data()),
@@ -283,7 +274,7 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_text_listing(
   TokenizeOptions tokenizing;
   ApplyPageSwitches(flags, flags_set, tokenizing);
   const Options options = OptionsOf(flags_set, tokenizing, nullptr, prepared_map).listing;
-  const ProgramReport report = ReportTextCopied(names.input, names.output);
+  const InputReport report = ReportTextCopied(names.input, names.output);
   auto* web = new WebConversion(FromReport(report, TextListing(std::span(bytes, size), options)));
   FileRecord record;
   record.kind = KindOf(std::span(bytes, size));
