@@ -11,7 +11,7 @@ namespace {
 // Inputs in flight for each worker: enough that no worker idles while another input is decided
 // or shown, few enough that memory stays small (a program is at most 64 KB, its listing a few
 // times that).
-constexpr std::size_t kInFlightPerWorker = 4;
+constexpr std::size_t kInFlightPerWorker = 16;
 
 // The inputs that may be in flight while the run's own files and `held` others are open, under
 // `limit` open files: half of the files left, at kFilesPerInput each. The other half is room for
@@ -23,37 +23,47 @@ std::size_t InFlightUnder(std::size_t limit, std::size_t held) {
   return std::max<std::size_t>(left / 2 / InputQueue::kFilesPerInput, 1);
 }
 
-// The threads of each pool: none with one input in flight. Workers register temporary files,
-// so the handler of the interruptions is installed before they start.
+// The inputs that `jobs` may have in flight at most: one, for each input at its turn, with one job
+// or for texts (/T).
+std::size_t InFlightOf(unsigned jobs, const RunSettings& settings, std::size_t open_files_limit) {
+  if (jobs <= 1 || settings.tokenize) {
+    return 1;
+  }
+  return std::min(
+      {jobs * kInFlightPerWorker, InputQueue::kMostInFlight, InFlightUnder(open_files_limit, 0)});
+}
+
+// The threads beside the one that runs the queue, which does work too: none with one input in
+// flight.
 unsigned Workers(unsigned jobs, std::size_t in_flight) {
   if (in_flight <= 1) {
     return 0;
   }
-  HandleInterruptions();
-  return static_cast<unsigned>(std::min<std::size_t>(jobs, in_flight));
+  return static_cast<unsigned>(std::min<std::size_t>(jobs - 1, in_flight));
 }
 
 }  // namespace
 
-InputQueue::InputQueue(unsigned jobs, const RunSettings& settings, Console& console, RunLog& log,
-                       std::optional<FileId> report_file)
+InputQueue::InputQueue(std::optional<unsigned> jobs, const RunSettings& settings, Console& console,
+                       RunLog& log, std::optional<FileId> report_file)
     : settings_(settings),
       console_(console),
       log_(log),
       report_file_(report_file),
       open_files_limit_(OpenFilesLimit()),
-      most_in_flight_(jobs > 1 && !settings.tokenize
-                          ? std::min({jobs * kInFlightPerWorker, kMostInFlight,
-                                      InFlightUnder(open_files_limit_, 0)})
-                          : 1),
-      reading_(Workers(jobs, most_in_flight_)),
-      writing_(Workers(jobs, most_in_flight_)) {}
+      most_in_flight_(
+          InFlightOf(jobs.value_or(AvailableProcessors()), settings, open_files_limit_)),
+      in_flight_now_(jobs ? most_in_flight_ : 1),
+      alone_until_(std::chrono::steady_clock::now() + kAloneFor),
+      workers_(Workers(jobs.value_or(AvailableProcessors()), most_in_flight_)) {}
 
 void InputQueue::Add(InputNames names, std::shared_ptr<WrittenListings> written, std::size_t held) {
   held_ = held;
-  const bool at_its_turn = names.standard_input;
-  const bool ahead = most_in_flight_ > 1 && !at_its_turn;
-  reading_.Add(
+  if (in_flight_now_ < most_in_flight_ && std::chrono::steady_clock::now() >= alone_until_) {
+    in_flight_now_ = most_in_flight_;  // a batch long enough to pay for its workers
+  }
+  const bool ahead = in_flight_now_ > 1 && !names.standard_input;
+  workers_.Add(
       [this, names = std::move(names), written = std::move(written), ahead, number = added_,
        first_unshown = shown_]() mutable {
         Input input{.names = std::move(names),
@@ -63,33 +73,34 @@ void InputQueue::Add(InputNames names, std::shared_ptr<WrittenListings> written,
         PrepareInput(input, settings_, ahead, report_file_);
         return input;
       },
-      at_its_turn);
+      !ahead, kReading);
   ++added_;
   MakeRoom();
 }
 
 void InputQueue::AddWalkFailure(std::string path, int error) {
-  reading_.Add(
+  workers_.Add(
       [path = std::move(path), error, number = added_, first_unshown = shown_]() mutable {
         Input input{.number = number, .first_unshown = first_unshown};
         input.names.input = std::move(path);
         WalkFailure(input, error);
         return input;
       },
-      true);
+      true, kReading);
   ++added_;
   MakeRoom();
 }
 
 std::size_t InputQueue::InFlightNow() const {
-  return std::min(most_in_flight_, InFlightUnder(open_files_limit_, held_));
+  return std::min(in_flight_now_, InFlightUnder(open_files_limit_, held_));
 }
 
 void InputQueue::MakeRoom() {
   const std::size_t most = InFlightNow();
   const std::size_t most_decided = std::max<std::size_t>(most / 2, 1);
-  while (reading_.size() + writing_.size() >= most) {
-    if (writing_.size() > 0 && (writing_.size() >= most_decided || reading_.size() == 0)) {
+  while (workers_.size(kReading) + workers_.size(kWriting) >= most) {
+    if (workers_.size(kWriting) > 0 &&
+        (workers_.size(kWriting) >= most_decided || workers_.size(kReading) == 0)) {
       ShowOldest();
     } else {
       DecideOldest();
@@ -98,7 +109,7 @@ void InputQueue::MakeRoom() {
 }
 
 void InputQueue::Drain() {
-  while (reading_.size() > 0) {
+  while (workers_.size(kReading) > 0) {
     DecideOldest();
   }
   ShowAll();
@@ -122,10 +133,10 @@ bool InputQueue::StillAsRead(const Input& input) const {
 }
 
 void InputQueue::DecideOldest() {
-  if (reading_.OldestAtItsTurn()) {
+  if (workers_.OldestAtItsTurn(kReading)) {
     ShowAll();  // an input read at its turn is read after every earlier one is done
   }
-  auto input = std::make_shared<Input>(reading_.TakeOldest());
+  auto input = std::make_shared<Input>(workers_.TakeOldest(kReading));
   // The outputs that no input still to decide can have missed.
   while (!output_files_.empty() && output_files_.front().first < input->first_unshown) {
     output_files_.pop_front();
@@ -156,16 +167,16 @@ void InputQueue::DecideOldest() {
     ++places_in_flight_[*place];
   }
   decided_places_.push_back(place);
-  writing_.Add(
+  workers_.Add(
       [input]() {
         WriteInput(*input);
         return std::move(*input);
       },
-      !input->output);
+      !input->output, kWriting);
 }
 
 void InputQueue::ShowOldest() {
-  Input input = writing_.TakeOldest();
+  Input input = workers_.TakeOldest(kWriting);
   if (const std::optional<ListingPlace>& place = decided_places_.front()) {
     if (--places_in_flight_[*place] == 0) {
       places_in_flight_.erase(*place);
@@ -177,7 +188,7 @@ void InputQueue::ShowOldest() {
 }
 
 void InputQueue::ShowAll() {
-  while (writing_.size() > 0) {
+  while (workers_.size(kWriting) > 0) {
     ShowOldest();
   }
 }

@@ -26,6 +26,7 @@
 #ifndef TOKTXT_APP_INPUT_QUEUE_H_
 #define TOKTXT_APP_INPUT_QUEUE_H_
 
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <map>
@@ -55,10 +56,16 @@ class InputQueue {
   // The files the run holds open throughout: the three standard streams and the JSON report.
   static constexpr std::size_t kRunFiles = 4;
 
-  // `jobs` inputs are read, converted and written at a time; with 1, each at its turn.
-  // `report_file` is the file of the JSON report, when the run writes one into a regular file.
-  InputQueue(unsigned jobs, const RunSettings& settings, Console& console, RunLog& log,
-             std::optional<FileId> report_file = std::nullopt);
+  // A run without -j takes its inputs one at a time for this long, and only then as many at a
+  // time as there are processors: a batch that ends sooner would spend more on starting threads
+  // and on the memory of the inputs in flight than they give back.
+  static constexpr std::chrono::milliseconds kAloneFor{10};
+
+  // `jobs` inputs are read, converted and written at a time; with 1, each at its turn; none: one
+  // for each processor, after kAloneFor. `report_file` is the file of the JSON report, when the
+  // run writes one into a regular file.
+  InputQueue(std::optional<unsigned> jobs, const RunSettings& settings, Console& console,
+             RunLog& log, std::optional<FileId> report_file = std::nullopt);
   // Finishes the inputs still waiting.
   ~InputQueue() { Drain(); }
 
@@ -91,12 +98,16 @@ class InputQueue {
   const std::optional<FileId> report_file_;
   const std::size_t open_files_limit_;
   std::size_t held_ = 0;  // by the caller of Add
-  std::size_t most_in_flight_;
-  OrderedWorkers<Input> reading_;
-  OrderedWorkers<Input> writing_;  // the inputs decided, in order
+  const std::size_t most_in_flight_;
+  std::size_t in_flight_now_;  // 1 until kAloneFor has passed, without -j
+  const std::chrono::steady_clock::time_point alone_until_;
+  // The inputs added, in order (kReading), and the inputs decided, in order (kWriting).
+  static constexpr std::size_t kReading = 0;
+  static constexpr std::size_t kWriting = 1;
+  OrderedWorkers<Input, 2> workers_;
   // The places of the listings decided and not yet shown, with how many there are.
   std::map<ListingPlace, std::size_t> places_in_flight_;
-  std::deque<std::optional<ListingPlace>> decided_places_;  // in the order of writing_
+  std::deque<std::optional<ListingPlace>> decided_places_;  // in the order of kWriting
   std::size_t added_ = 0;                                   // inputs added
   std::size_t shown_ = 0;                                   // inputs shown
   // The files that the outputs of the inputs decided led to (Input::output_file), with

@@ -229,8 +229,7 @@ ExitStatus Run(int argc, char** argv) {
   }
   RunLog log(json.get(), line.json.value_or(""), SummaryWordsOf(line));
   if (plan.batch) {
-    InputQueue queue(line.jobs.value_or(AvailableProcessors()), settings, console, log,
-                     json ? json->checked_file() : std::nullopt);
+    InputQueue queue(line.jobs, settings, console, log, json ? json->checked_file() : std::nullopt);
     RunBatch(line, queue);
   } else {
     Input input{.names = plan.single, .written = std::make_shared<WrittenListings>()};

@@ -12,7 +12,9 @@ namespace toktxt {
 void RunLog::Add(const FileRecord& record) {
   status_.Add(record.result);
   summary_.Add(record);
-  WriteJson(JsonFileObject(record));
+  if (json_ != nullptr && !json_failed_) {
+    WriteJson(JsonFileObject(record));
+  }
 }
 
 void RunLog::Close(Console& console, bool summary_line) {

@@ -29,6 +29,38 @@ TEST(OrderedWorkers, ResultsInTheOrderOfTheWorkWhateverItsLength) {
   }
 }
 
+// Each lane keeps the order of its own work, whichever lane the threads take from and however
+// the takes of the two lanes interleave.
+TEST(OrderedWorkers, EachLaneInItsOwnOrder) {
+  for (const unsigned threads : {0u, 3u}) {
+    OrderedWorkers<int, 2> workers(threads);
+    constexpr int kCount = 40;
+    for (int i = 0; i < kCount; ++i) {
+      workers.Add(
+          [i] {
+            std::this_thread::sleep_for(std::chrono::microseconds((kCount - i) * 20));
+            return i;
+          },
+          false, 0);
+    }
+    int next = 0;
+    for (int i = 0; i < kCount; ++i) {
+      const int taken = workers.TakeOldest(0);
+      EXPECT_EQ(taken, i) << threads << " threads";
+      workers.Add([taken] { return -taken; }, false, 1);
+      if (i % 3 == 2) {
+        EXPECT_EQ(workers.TakeOldest(1), -next) << threads << " threads";
+        ++next;
+      }
+    }
+    while (workers.size(1) > 0) {
+      EXPECT_EQ(workers.TakeOldest(1), -next) << threads << " threads";
+      ++next;
+    }
+    EXPECT_EQ(next, kCount);
+  }
+}
+
 TEST(OrderedWorkers, WorkAtItsTurnRunsInTheTakerWhenTaken) {
   OrderedWorkers<std::thread::id> workers(4);
   std::atomic<int> taken = 0;
@@ -58,7 +90,8 @@ TEST(OrderedWorkers, WorkAtItsTurnRunsInTheTakerWhenTaken) {
 // Threads start as work waits for them: a few works are done by the taker itself, many by
 // threads ahead of it as well.
 TEST(OrderedWorkers, ThreadsStartAsTheWorkAsksForThem) {
-  for (const std::size_t works : {std::size_t{5}, 10 * OrderedWorkers<int>::kBacklogPerThread}) {
+  for (const std::size_t works :
+       {OrderedWorkers<int>::kBacklogPerThread, 10 * OrderedWorkers<int>::kBacklogPerThread}) {
     OrderedWorkers<std::thread::id> workers(4);
     for (std::size_t i = 0; i < works; ++i) {
       workers.Add([] {
@@ -71,7 +104,7 @@ TEST(OrderedWorkers, ThreadsStartAsTheWorkAsksForThem) {
     for (std::size_t i = 0; i < works; ++i) {
       elsewhere += workers.TakeOldest() != std::this_thread::get_id() ? 1u : 0u;
     }
-    if (works < OrderedWorkers<int>::kBacklogPerThread) {
+    if (works <= OrderedWorkers<int>::kBacklogPerThread) {
       EXPECT_EQ(elsewhere, 0u) << works << " works";
     } else {
       EXPECT_GT(elsewhere, 0u) << works << " works";
