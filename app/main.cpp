@@ -2,6 +2,7 @@
 // hands each input to its run (app/input_run.h), which reports on the console; sets the exit
 // status.
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -87,7 +88,13 @@ void QueueFolder(const CommandLine& line, const std::string& name, WalkedFolders
   const bool alone = line.names.size() == 1;
   // The folder's number, its outputs.
   std::vector<std::pair<std::size_t, std::shared_ptr<WrittenListings>>> by_level;
-  TreeWalk walk(name, walked, WalkedEnding(line));
+  // A walk that takes every file (--all-files) reads a folder only once the inputs found before
+  // it are done, as a run of one input at a time does: their listings may be in it. Any other
+  // walk takes none of the names a run gives its listings, nor the folders it makes them in (a
+  // folder made holds listings only), so that inputs of several folders are in flight at once.
+  const std::string_view ending = WalkedEnding(line);
+  TreeWalk walk(name, walked, ending,
+                ending.empty() ? std::function<void()>([&queue] { queue.Drain(); }) : nullptr);
   for (FoundEntry found; walk.Next(found);) {
     if (found.error != 0) {
       queue.AddWalkFailure(found.path, found.error);

@@ -9,7 +9,9 @@
 // writes the files and registers their removal. They start only as the work asks for them: when
 // the taker of the results finds the oldest work not done, one more starts while more than
 // kBacklogPerThread works wait untaken for each thread started. The taker does the oldest work
-// itself when no thread has taken it, so that a small batch starts few threads or none.
+// itself when no thread has taken it, so that a small batch starts few threads or none. A thread
+// without work sleeps until kWakeFor works wait (or the taker waits for a result while any
+// does), so that each wake pays for more than one work.
 #ifndef TOKTXT_APP_ORDERED_WORKERS_H_
 #define TOKTXT_APP_ORDERED_WORKERS_H_
 
@@ -35,6 +37,7 @@ class OrderedWorkers {
   // A thread costs about what a few small programs do (its start, and each hand-over of work);
   // it pays when this many works wait for it.
   static constexpr std::size_t kBacklogPerThread = 16;
+  static constexpr std::size_t kWakeFor = 4;
 
   // At most `threads` threads; with 0 every work runs in the caller of TakeOldest, when it is
   // taken. The threads are started by TakeOldest, in the thread that makes the object.
@@ -65,7 +68,9 @@ class OrderedWorkers {
       const std::lock_guard lock(mutex_);
       if (!slot->at_its_turn) {
         ++untaken_;
-        waiting = idle_ > 0;
+        // An idle thread is woken for a few works at once, which it does in turn: each wake costs
+        // about as much as a small program.
+        waiting = idle_ > 0 && untaken_ >= kWakeFor;
       }
       lanes_[lane].push_back(std::move(slot));
     }
@@ -110,6 +115,9 @@ class OrderedWorkers {
       lock.lock();
       slots.pop_front();
       return result;
+    }
+    if (!oldest.result && untaken_ > 0 && idle_ > 0) {
+      started_.notify_one();  // the works too few to wake a thread for
     }
     done_.wait(lock, [&] { return oldest.result.has_value(); });
     Result result = std::move(*oldest.result);

@@ -40,11 +40,16 @@ bool WalkedFolders::Reach(const FileId& folder) {
   return !std::exchange(named->second, true);
 }
 
-TreeWalk::TreeWalk(const std::string& folder, WalkedFolders& walked, std::string_view extension)
+TreeWalk::TreeWalk(const std::string& folder, WalkedFolders& walked, std::string_view extension,
+                   std::function<void()> before_folder)
     : folder_(folder),
       prefix_(FolderPrefix(folder, SystemPaths())),
       extension_(extension),
-      walked_(walked) {
+      walked_(walked),
+      before_folder_(std::move(before_folder)) {
+  if (before_folder_) {
+    before_folder_();
+  }
   // The named folder is followed if it is a link.
   int error = 0;
   std::unique_ptr<OpenFolder> opened = OpenFolder::Open(folder, error);
@@ -139,6 +144,9 @@ bool TreeWalk::Next(FoundEntry& found) {
     // A folder: opened without following a link put in its place meanwhile.
     const std::string name =
         relative.substr(level.relative.size(), relative.size() - level.relative.size() - 1);
+    if (before_folder_) {
+      before_folder_();
+    }
     int error = 0;
     std::unique_ptr<OpenFolder> below = level.folder->OpenBelow(name, error);
     if (below != nullptr) {

@@ -4,6 +4,7 @@
 #define TOKTXT_APP_TREE_WALK_H_
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,8 +55,12 @@ class TreeWalk {
  public:
   // `walked` outlives the walk; a folder named that a walk took already is not walked again.
   // `extension` is upper case: ".BAS" for programs, ".ASC" for the text listings that /T
-  // tokenizes.
-  TreeWalk(const std::string& folder, WalkedFolders& walked, std::string_view extension = ".BAS");
+  // tokenizes. `before_folder`, when given, is called before each folder is opened and read, the
+  // named one first: a batch run finishes there the inputs found so far, whose outputs (the
+  // listings, the folders made, the files made behind links) may be in the folder, as they are
+  // in a run of one input at a time.
+  TreeWalk(const std::string& folder, WalkedFolders& walked, std::string_view extension = ".BAS",
+           std::function<void()> before_folder = {});
   TreeWalk(const TreeWalk&) = delete;
   TreeWalk& operator=(const TreeWalk&) = delete;
 
@@ -91,6 +96,7 @@ class TreeWalk {
   std::string prefix_;  // the same, ready for a name below it (FolderPrefix)
   std::string extension_;
   WalkedFolders& walked_;
+  std::function<void()> before_folder_;
   std::vector<Level> levels_;
   int first_error_ = 0;  // the named folder could not be read
   bool started_ = false;

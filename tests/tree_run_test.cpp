@@ -519,6 +519,58 @@ TEST_F(TreeRun, OneListingPerProgramAcrossTheWalk) {
   }
 }
 
+// A tree of several small folders, whose inputs are in flight together with -j: the console, the
+// status, the JSON report and every file are those of -j 1. With --all-files a folder walked
+// after the inputs whose listings go into it (below the tree, or named after it) holds every one
+// of them, and a listing that an earlier program's listing replaced is read as that listing, not
+// as the program it was.
+TEST_F(TreeRun, SmallFoldersAtManyJobsAsWithOne) {
+  const auto make = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(dir())) {
+      std::filesystem::remove_all(entry.path());
+    }
+    for (unsigned folder = 0; folder < 6; ++folder) {
+      const std::string at = "T/F" + std::to_string(folder) + "/";
+      std::filesystem::create_directories(dir() / at);
+      for (unsigned i = 0; i < 40; ++i) {
+        Input(at + "P" + std::to_string(i) + ".BAS", EndProgram(10 + folder * 100 + i));
+      }
+      Input(at + "TEXT.BAS", kText);
+      Input(at + "PROT.BAS", kProtected);
+    }
+    // Programs where the last listings of the tree go, in a folder walked after the tree.
+    for (const std::string old : {"T/Z/F5/P39.ASC", "OUT/F5/P39.ASC"}) {
+      std::filesystem::create_directories((dir() / old).parent_path());
+      Input(old, EndProgram(1));
+    }
+  };
+  for (const std::vector<std::string>& words : {
+           std::vector<std::string>{"-r", "-d", "OUT", "--json=R.JSONL", "T"},
+           {"-r", "T", "--json=R.JSONL"},
+           {"-r", "--all-files", "-d", "T/Z", "T"},
+           {"-r", "--all-files", "-d", "OUT", "T", "OUT"},
+       }) {
+    SCOPED_TRACE(words.back() + " " + words[1] + " " + words[2]);
+    make();
+    std::vector<std::string> one_job = {"-j", "1"};
+    one_job.insert(one_job.end(), words.begin(), words.end());
+    const RunResult one = Run(one_job);
+    const Tree made = Contents();
+    ASSERT_NE(one.out.find("programs converted"), std::string::npos) << one.out;
+    for (const std::string jobs : {"4", "16"}) {
+      SCOPED_TRACE("-j " + jobs);
+      make();
+      std::vector<std::string> many_jobs = {"-j", jobs};
+      many_jobs.insert(many_jobs.end(), words.begin(), words.end());
+      const RunResult many = Run(many_jobs);
+      EXPECT_EQ(many.out, one.out);
+      EXPECT_EQ(many.err, one.err);
+      EXPECT_EQ(many.status, one.status);
+      EXPECT_TRUE(Contents() == made);
+    }
+  }
+}
+
 #ifndef _WIN32
 // New folders get 0777 less the umask, as mkdir makes them.
 TEST_F(TreeRun, FoldersMadeWithTheUmask) {
