@@ -1,6 +1,7 @@
 #include "toktxt/file_kind.h"
 
 #include <algorithm>
+#include <array>
 
 #include "format/cipher.h"
 #include "format/format.h"
@@ -19,45 +20,87 @@ constexpr std::size_t kMostBytesAfterEndMark = 511;
 // The first bytes kept of a file whose first byte is a program's: one more than a program has.
 constexpr std::size_t kProgramStartKept = format::kLargestProgram + 1;
 
+// What the scan for a line's end makes of a byte of code: the operand bytes of a constant (0 to
+// 8) that it passes over, or a byte that changes the scan.
+enum CodeByte : std::uint8_t {
+  kEndsLine = 9,
+  kOpensString,
+  kOpensComment,
+  kOpensData,
+  kTwoByteToken,
+};
+constexpr std::array<std::uint8_t, 256> kCodeBytes = [] {
+  std::array<std::uint8_t, 256> codes{};
+  for (unsigned byte = 0; byte < codes.size(); ++byte) {
+    codes[byte] = static_cast<std::uint8_t>(format::OperandBytes(static_cast<std::uint8_t>(byte)));
+  }
+  codes[format::kEndOfLine] = kEndsLine;
+  codes[format::kQuote] = kOpensString;
+  codes[format::kRemToken] = kOpensComment;
+  codes[format::kDataToken] = kOpensData;
+  for (unsigned prefix = format::kPrefixFD; prefix <= 0xFF; ++prefix) {
+    codes[prefix] = kTwoByteToken;
+  }
+  return codes;
+}();
+
 // The index of the 0x00 that ends the statements starting at `from`, as the decoder finds it (a
 // 0x00 among a constant's operands ends nothing; strings, comments and DATA hold any byte but
 // 0x00), or text.size() when the text ends first.
 std::size_t EndOfLine(std::span<const std::uint8_t> text, std::size_t from) {
-  enum { kCode, kString, kComment, kData, kDataString } part = kCode;
-  for (std::size_t i = from; i < text.size(); ++i) {
-    const std::uint8_t byte = text[i];
-    if (byte == format::kEndOfLine) {
-      return i;
+  const std::size_t size = text.size();
+  // The first index from `at` on of a 0x00 or of a byte that `stops`, or size.
+  const auto until = [&](std::size_t at, auto stops) {
+    while (at < size && text[at] != format::kEndOfLine && !stops(text[at])) {
+      ++at;
     }
-    switch (part) {
-      case kCode:
-        if (byte == format::kQuote) {
-          part = kString;
-        } else if (byte == format::kRemToken) {
-          part = kComment;
-        } else if (byte == format::kDataToken) {
-          part = kData;
-        } else if (byte >= format::kPrefixFD) {
-          // A two-byte token; a 0x00 behind the prefix (refused by the decoder) ends the line.
-          i += i + 1 < text.size() && text[i + 1] != format::kEndOfLine ? std::size_t{1} : 0;
-        } else {
-          i += format::OperandBytes(byte);
+    return at;
+  };
+  const auto quote = [](std::uint8_t byte) { return byte == format::kQuote; };
+  std::size_t i = from;
+  while (i < size) {
+    const std::uint8_t code = kCodeBytes[text[i]];
+    if (code < kEndsLine) {
+      i += 1 + std::size_t{code};
+      continue;
+    }
+    switch (code) {
+      case kEndsLine:
+        return i;
+      case kTwoByteToken:
+        // A 0x00 behind the prefix (refused by the decoder) ends the line.
+        i += i + 1 < size && text[i + 1] != format::kEndOfLine ? std::size_t{2} : std::size_t{1};
+        break;
+      case kOpensString:
+        i = until(i + 1, quote);
+        if (i == size || text[i] == format::kEndOfLine) {
+          return i;
         }
+        ++i;  // behind the closing quote
         break;
-      case kString:
-        part = byte == format::kQuote ? kCode : kString;
-        break;
-      case kComment:
-        break;
-      case kData:
-        part = byte == format::kQuote ? kDataString : byte == format::kColon ? kCode : kData;
-        break;
-      case kDataString:
-        part = byte == format::kQuote ? kData : kDataString;
+      case kOpensComment:
+        return until(i + 1, [](std::uint8_t) { return false; });
+      default:  // kOpensData: items, and strings among them, up to a colon outside them
+        for (;;) {
+          i = until(i + 1, [](std::uint8_t byte) {
+            return byte == format::kQuote || byte == format::kColon;
+          });
+          if (i == size || text[i] == format::kEndOfLine) {
+            return i;
+          }
+          if (text[i] == format::kColon) {
+            break;
+          }
+          i = until(i + 1, quote);
+          if (i == size || text[i] == format::kEndOfLine) {
+            return i;
+          }
+        }
+        ++i;  // behind the colon
         break;
     }
   }
-  return text.size();
+  return size;
 }
 
 // Whether `text` (the kind byte, then the records, deciphered) holds line records as GW-BASIC
@@ -118,13 +161,16 @@ bool MayBeTransferred(std::span<const std::uint8_t> file) {
 
 // The program test of a whole file whose first byte is 0xFF or 0xFE, at most a program long.
 bool HoldsProgram(std::span<const std::uint8_t> file) {
-  const auto records_hold = [](std::vector<std::uint8_t> bytes) {
-    if (bytes[0] == format::kProtectedKind) {
-      format::Decipher(std::span(bytes).subspan(1));
+  // A protected program's records are tested deciphered, in a copy; a plain one's where they lie.
+  const auto records_hold = [](std::span<const std::uint8_t> bytes) {
+    if (bytes[0] != format::kProtectedKind) {
+      return HoldsLineRecords(bytes);
     }
-    return HoldsLineRecords(bytes);
+    std::vector<std::uint8_t> deciphered(bytes.begin(), bytes.end());
+    format::Decipher(std::span(deciphered).subspan(1));
+    return HoldsLineRecords(deciphered);
   };
-  if (records_hold({file.begin(), file.end()})) {
+  if (records_hold(file)) {
     return true;
   }
   if (!MayBeTransferred(file)) {
@@ -139,7 +185,7 @@ bool HoldsProgram(std::span<const std::uint8_t> file) {
     }
     undone.push_back(file[i]);
   }
-  return records_hold(std::move(undone));
+  return records_hold(undone);
 }
 
 // What the first bytes of a file that starts with a program's kind byte but holds no program

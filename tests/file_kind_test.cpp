@@ -16,11 +16,14 @@ namespace toktxt {
 namespace {
 
 using tests::Bytes;
+using tests::Double;
+using tests::Integer;
 using tests::operator+;
 using tests::Keyword;
 using tests::LineReference;
 using tests::Program;
 using tests::Raw;
+using tests::Single;
 using tests::Text;
 
 Bytes Of(std::string_view text) {
@@ -260,6 +263,20 @@ TEST(ProgramTest, RecordsAsGwBasicSavesThem) {
                             .Line(20, Keyword("REM") + Raw({0x00 + 0x0A, 0x0D}))
                             .Line(30, Keyword("END"))
                             .Build();
+  // Where each record ends: a 0x00 among a constant's operands ends nothing, and behind a string,
+  // among DATA items, in a comment and behind a two-byte token's prefix a byte that would take
+  // operands (0x0E) takes none; a file cut short before its end mark shows a wrong end (its
+  // links must then be as far apart as its records are long).
+  const Bytes operands =
+      Program()
+          .Line(10, Keyword("PRINT") + Text("\"A\"") + Integer(0x2200) + LineReference(512) +
+                        Single(1.1f) + Double(1.1))
+          .Line(20, Keyword("DATA") + Text("\"A:0\",B:") + Keyword("PRINT") + Integer(0x2200))
+          .Line(30, Keyword("DATA") + Text("A,") + Raw({0x0E}))
+          .Line(40, Keyword("PRINT") + Raw({0xFE, 0x0E}))
+          .Line(50, Keyword("REM") + Raw({0x0E}))
+          .Line(60, Keyword("END"))
+          .WithoutEndMark();
   const Bytes cut = Program().Line(10, Keyword("END")).Line(20, Keyword("STOP")).WithoutEndMark();
   const Bytes jpeg = tests::JpegPhoto();
   const Bytes wordperfect = tests::WordPerfectDocument();
@@ -287,6 +304,7 @@ TEST(ProgramTest, RecordsAsGwBasicSavesThem) {
     FileKind kind;
   } cases[] = {
       {"a program", program, FileKind::kProgram},
+      {"cut short, with constants, DATA and strings", operands, FileKind::kProgram},
       {"a program of one line with a dummy link", Raw({0xFF, 1, 1, 20, 0, 0x91, 7, 0, 0, 0}),
        FileKind::kProgram},
       {"a program of no line", Raw({0xFF, 0, 0}), FileKind::kProgram},
