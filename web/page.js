@@ -36,8 +36,9 @@
   let chosen = null;  // the entry shown in the reader
   let shown = null;  // what the reader shows of it: {text, lines, numbers, ...}
 
-  // Work waiting: {path, file} or {path, bytes}, and whether it came from a folder or a ZIP
-  // (walked for .BAS and .ASC files only) or was chosen itself.
+  // Work waiting: {path, file}, {path, entry} (a file of a dropped folder, its File asked for
+  // when it is read) or {path, bytes}, and whether it was chosen itself or found in a folder or a
+  // ZIP.
   const queue = [];
   const notices = new Set();  // sentences on what could not be taken, shown with the counts
   let working = false;
@@ -314,8 +315,10 @@
     }
   }
 
-  // Every file of a dropped folder, at any depth, with its path, into the queue as it is found.
-  // The files of each batch the browser gives, and the folders below, are read side by side.
+  // Every file of a dropped folder, at any depth, with its path, into the queue as it is found;
+  // the folders below are walked side by side. A file's File object is asked for when its turn
+  // to be read comes (readFile): the browser makes each one on the page's thread, about a
+  // quarter of a millisecond a file, which for thousands of files would hold the walk up.
   async function walkFolder(folder, prefix) {
     const mine = generation;
     const reader = folder.createReader();
@@ -328,14 +331,11 @@
         resolve([]);
       }));
       if (batch.length === 0 || mine !== generation) break;
-      const files = await Promise.all(batch.filter((entry) => !entry.isDirectory).map((entry) =>
-        new Promise((resolve) => entry.file((file) => resolve({ path: prefix + entry.name, file,
-          chosen: false }), () => resolve({ path: prefix + entry.name, bytes: null, chosen: false,
-          why: 'The browser could not read the file.' })))));
+      const files = [];
       for (const entry of batch) {
         if (entry.isDirectory) below.push(walkFolder(entry, prefix + entry.name + '/'));
+        else files.push({ path: prefix + entry.name, entry, chosen: false });
       }
-      if (mine !== generation) break;
       enqueue(files);
     }
     await Promise.all(below);
@@ -385,6 +385,15 @@
   // read whole only when it is a ZIP file.
   async function readFile(item) {
     if (item.bytes || item.member || item.bytes === null) return item;
+    if (item.entry) {
+      try {
+        item.file = await new Promise((resolve, reject) => item.entry.file(resolve, reject));
+      } catch (error) {
+        return Object.assign(item, { bytes: null, why: 'The browser could not read the file.' });
+      } finally {
+        item.entry = null;
+      }
+    }
     try {
       const size = item.file.size;
       if (size > kFileLimit) {
