@@ -81,10 +81,17 @@ cp "$web/node_modules/fflate/LICENSE" "$out/fflate-LICENSE.txt"
 # The page without the blanks that indent its lines (no element of it keeps them: its <pre>
 # elements are empty).
 perl -pe 's/^[ \t]+//' "$web/index.html" >"$out/index.html"
-# The style without its comments and indentation (it holds no string that looks like either).
-perl -0777 -pe 's{/\*.*?\*/}{}gs; s/^[ \t]+//mg; s/\n+/\n/g' "$web/style.css" >"$out/style.css"
+# The style without its comments and the blanks that no selector or value needs: those around
+# "{", "}", ";" and "," and after ":" (it holds no string with any of them, nor a comment's marks).
+perl -0777 -pe 's{/\*.*?\*/}{}gs; s/\s+/ /g; s/ ?([{};,]) ?/$1/g; s/: /:/g; s/^ //' \
+  "$web/style.css" >"$out/style.css"
 # The scripts without their comments and indentation (web/strip.js), for a lighter first load.
-for script in page.js archive.js search.js; do
+# The page's own (web/page/) are one script, page.js, in the order that each needs the one
+# before it: files.js defines toktxtPage, through which the others reach each other.
+for room in files intake list reader lines options; do
+  node "$web/strip.js" "$web/page/$room.js"
+done >"$out/page.js"
+for script in archive.js search.js; do
   node "$web/strip.js" "$web/$script" >"$out/$script"
 done
 node "$web/strip.js" "$out/toktxt.js" >"$work/toktxt.js"
