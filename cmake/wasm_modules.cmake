@@ -31,7 +31,8 @@ endforeach()
 
 # toktxt_wasm_module(TARGET BINDING [LINK_OPTION...]): the module of the C functions that BINDING
 # exports (EMSCRIPTEN_KEEPALIVE), with the module's memory and its allocator for the JavaScript
-# over it, and its factory createToktxtModule, in TARGET/toktxt.wasm and TARGET/toktxt.js.
+# over it, and its factory createToktxtModule, in TARGET/toktxt.wasm and TARGET/toktxt.js. The
+# factory reads nothing of the object it is given but wasmBinary.
 function(toktxt_wasm_module target binding)
   add_executable(${target} ${binding})
   target_link_libraries(${target} PRIVATE toktxt_front)
@@ -39,7 +40,8 @@ function(toktxt_wasm_module target binding)
                          "SHELL:-include ${PROJECT_SOURCE_DIR}/web/compat.h")
   target_link_options(${target} PRIVATE ${toktxt_wasm_options} -sMODULARIZE=1
                       -sEXPORT_NAME=createToktxtModule -sFILESYSTEM=0 -sALLOW_MEMORY_GROWTH=1
-                      -sEXPORTED_FUNCTIONS=_malloc,_free -sEXPORTED_RUNTIME_METHODS=HEAPU8 ${ARGN})
+                      -sEXPORTED_FUNCTIONS=_malloc,_free -sEXPORTED_RUNTIME_METHODS=HEAPU8
+                      -sINCOMING_MODULE_JS_API=wasmBinary ${ARGN})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME toktxt SUFFIX .js
                         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${target})
 endfunction()

@@ -61,9 +61,10 @@ cp "$web/node_modules/fflate/LICENSE" "$out/fflate-LICENSE.txt"
 # elements are empty).
 perl -pe 's/^[ \t]+//' "$web/index.html" >"$out/index.html"
 # The style without its comments and the blanks that no selector or value needs: those around
-# "{", "}", ";" and "," and after ":" (it holds no string with any of them, nor a comment's marks).
-perl -0777 -pe 's{/\*.*?\*/}{}gs; s/\s+/ /g; s/ ?([{};,]) ?/$1/g; s/: /:/g; s/^ //' \
-  "$web/style.css" >"$out/style.css"
+# "{", "}", ";" and "," and after ":" (it holds no string with any of them, nor a comment's
+# marks), the last ";" of a rule and the 0 before a decimal point.
+perl -0777 -pe 's{/\*.*?\*/}{}gs; s/\s+/ /g; s/ ?([{};,]) ?/$1/g; s/: /:/g; s/^ //; s/;\}/}/g;
+  s/(?<=[ :(,])0\.(?=[0-9])/./g' "$web/style.css" >"$out/style.css"
 # The scripts without their comments and indentation (web/strip.js), for a lighter first load.
 # The page's own (web/page/) are one script, page.js, in the order that each needs the one
 # before it: files.js defines toktxtPage, through which the others reach each other.
