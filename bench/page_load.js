@@ -1,6 +1,7 @@
 // Times the page in headless Chromium over thousands of files, built pages side by side: a
-// folder dropped (the time until the first count of files shows, to the last row, the longest
-// task of the main thread) and an option changed over every file (its time, the longest task).
+// folder dropped (the time until the first count of files shows, until the count holds every
+// file, to the last row, the longest task of the main thread) and an option changed over every
+// file (its time, the longest task).
 //
 //   node bench/page_load.js CORPUS_DIR BROWSER PAGE_DIR [PAGE_DIR...] [--files N] [--rounds R]
 //
@@ -64,10 +65,13 @@ async function measure(browser, base, index) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
   const page = await context.newPage();
   await page.goto(base + index + '/index.html');
-  await page.evaluate(() => toktxt.ready);
+  await page.evaluate((count) => {
+    window.fileCount = count;
+    return toktxt.ready;
+  }, fileCount);
   await page.evaluate(() => {
     const status = document.getElementById('status');
-    window.figures = { firstCount: null, longestLoad: 0, longestOption: 0 };
+    window.figures = { firstCount: null, allCounted: null, longestLoad: 0, longestOption: 0 };
     window.phase = 'load';
     new PerformanceObserver((found) => {
       for (const task of found.getEntries()) {
@@ -76,11 +80,17 @@ async function measure(browser, base, index) {
       }
     }).observe({ type: 'longtask' });
     document.addEventListener('drop', () => { window.droppedAt = performance.now(); }, { capture: true });
-    // The first status that counts a file found.
+    // The first status that counts a file found, and the first that counts all of them.
+    const all = ' of ' + window.fileCount.toLocaleString('en') + ' files';
     new MutationObserver(() => {
-      if (window.figures.firstCount === null && window.droppedAt !== undefined &&
-        /of [1-9]/.test(status.textContent)) {
-        window.figures.firstCount = performance.now() - window.droppedAt;
+      if (window.droppedAt === undefined) return;
+      const since = performance.now() - window.droppedAt;
+      if (window.figures.firstCount === null && /of [1-9]/.test(status.textContent)) {
+        window.figures.firstCount = since;
+      }
+      if (window.figures.allCounted === null && window.phase === 'load' &&
+        status.textContent.includes(all)) {
+        window.figures.allCounted = since;
       }
     }).observe(status, { childList: true, characterData: true, subtree: true });
     window.loadedAt = new Promise((resolve) => document.addEventListener('toktxt-loaded',
@@ -105,7 +115,8 @@ async function measure(browser, base, index) {
     });
     const option = performance.now() - start;
     await new Promise((resolve) => setTimeout(resolve, 100));
-    return { firstCount: window.figures.firstCount, lastRow, longestLoad: window.figures.longestLoad,
+    return { firstCount: window.figures.firstCount, allCounted: window.figures.allCounted,
+      lastRow, longestLoad: window.figures.longestLoad,
       option, longestOption: window.figures.longestOption };
   }, fileCount);
   await context.close();
@@ -113,8 +124,12 @@ async function measure(browser, base, index) {
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const spread = (values, digits) => median(values).toFixed(digits) + ' (' +
-  Math.min(...values).toFixed(digits) + '-' + Math.max(...values).toFixed(digits) + ')';
+// null where a round never saw it (a count of every file that no status showed before the last
+// row).
+const spread = (values, digits) => (values.includes(null) ? 'not in ' +
+  values.filter((value) => value === null).length + ' of ' + values.length + ' rounds' :
+  median(values).toFixed(digits) + ' (' + Math.min(...values).toFixed(digits) + '-' +
+  Math.max(...values).toFixed(digits) + ')');
 
 (async () => {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
@@ -130,15 +145,19 @@ const spread = (values, digits) => median(values).toFixed(digits) + ' (' +
       results[index].push(await measure(browser, base, index));
     }
   }
-  const keys = [['firstCount', 'first count shown'], ['lastRow', 'last row'],
+  const keys = [['firstCount', 'first count shown'], ['allCounted', 'every file counted'],
+    ['lastRow', 'last row'],
     ['longestLoad', 'longest task of the load'], ['option', 'option changed'],
     ['longestOption', 'longest task of the option']];
   pages.forEach((page, index) => {
     console.log(page + ':');
     for (const [key, title] of keys) {
       const values = results[index].map((figures) => figures[key]);
-      let line = '  ' + (title + ':').padEnd(29) + spread(values, 0) + ' ms';
-      if (index > 0 && key !== 'longestLoad' && key !== 'longestOption') {
+      let line = '  ' + (title + ':').padEnd(29) + spread(values, 0) +
+        (values.includes(null) ? '' : ' ms');
+      const paired = values.map((value, i) => [value, results[0][i][key]]);
+      if (index > 0 && key !== 'longestLoad' && key !== 'longestOption' &&
+        paired.every(([mine, first]) => mine !== null && first !== null)) {
         line += ', ' + spread(values.map((value, i) => value / results[0][i][key]), 2) + 'x the first';
       }
       console.log(line);

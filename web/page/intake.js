@@ -18,6 +18,9 @@
   const notices = new Set();  // sentences on what could not be taken, shown with the counts
   let working = false;
   let walking = 0;  // dropped folders still being walked
+  // The files of this load taken into the queue, and of them those done: the status counts
+  // them, the ones read while others wait in the queue among them.
+  let found = 0;
   let done = 0;
   let loadStart = 0;
   // Counts the times the list was cleared: work of an earlier list stops where it stands.
@@ -25,6 +28,7 @@
 
   function enqueue(items) {
     for (const item of items) queue.push(item);
+    found += items.length;
     if (!working && (items.length > 0 || walking === 0)) work();
     updateStatus();
   }
@@ -173,6 +177,7 @@
         chosen: false });
     }
     queue.unshift(...items);
+    found += items.length;
     return true;
   }
 
@@ -312,10 +317,10 @@
     }
     progress.hidden = !working && walking === 0;
     if (working || walking > 0) {
-      progress.max = done + waiting + 1;
+      progress.max = found + 1;
       progress.value = done;
       status.textContent = 'Reading: ' + done.toLocaleString('en') + ' of ' +
-        (done + waiting).toLocaleString('en') + ' files…';
+        found.toLocaleString('en') + ' files…';
       return;
     }
     const counts = {};
@@ -326,6 +331,7 @@
       entries.length.toLocaleString('en') + (entries.length === 1 ? ' file: ' : ' files: ') +
       words.join(', ') + '.') + kindCounts() + Array.from(notices, (notice) => ' ' + notice).join('');
     loadStart = 0;
+    found = 0;
     done = 0;
   }
 
@@ -359,6 +365,7 @@
     page.generation++;
     queue.length = 0;
     walking = 0;
+    found = 0;
     done = 0;
     notices.clear();
   }
