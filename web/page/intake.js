@@ -122,19 +122,22 @@
     return size.toLocaleString('en') + ' bytes';
   }
 
+  // The File of a dropped folder's file, asked of the browser; or null bytes with a sentence.
+  async function askFile(item) {
+    if (!item.entry) return item;
+    try {
+      item.file = await new Promise((resolve, reject) => item.entry.file(resolve, reject));
+    } catch (error) {
+      Object.assign(item, { bytes: null, why: 'The browser could not read the file.' });
+    }
+    item.entry = null;
+    return item;
+  }
+
   // A file taken in: its bytes, or null with a sentence on why it was not read. A large file is
   // read whole only when it is a ZIP file.
   async function readFile(item) {
     if (item.bytes || item.member || item.bytes === null) return item;
-    if (item.entry) {
-      try {
-        item.file = await new Promise((resolve, reject) => item.entry.file(resolve, reject));
-      } catch (error) {
-        return Object.assign(item, { bytes: null, why: 'The browser could not read the file.' });
-      } finally {
-        item.entry = null;
-      }
-    }
     try {
       const size = item.file.size;
       if (size > kFileLimit) {
@@ -270,10 +273,12 @@
     let firstShown = page.chosen !== null;
     sliceStart = performance.now();
     while (queue.length > 0 && mine === page.generation) {
-      // Files are read many at a time: each read waits on the browser. Members of a ZIP are
-      // unpacked one at a time, in takeItem.
+      // Files are read many at a time: each read waits on the browser. The Files of a batch
+      // are asked for before any is read: the browser makes them faster than between reads.
+      // Members of a ZIP are unpacked one at a time, in takeItem.
       const batch = [];
       while (batch.length < 64 && queue.length > 0) batch.push(queue.shift());
+      await Promise.all(batch.map(askFile));
       const read = await Promise.all(batch.map(readFile));
       for (const item of read) {
         if (mine !== page.generation) break;
