@@ -1,7 +1,7 @@
 // The global toktxt: toktxt.ready, toktxt.convert(bytes, options), toktxt.tokenize(bytes,
 // options), toktxt.textListing(bytes, options), toktxt.kind(bytes), toktxt.dosText(bytes),
 // toktxt.codePages, toktxt.switches, toktxt.switchLabels, toktxt.listingName(name),
-// toktxt.simd. Appended inside the wrapper of toktxt.js, after the modules' factory, which is the
+// toktxt.programName(name), toktxt.simd. Appended inside the wrapper of toktxt.js, after the modules' factory, which is the
 // same for the module built with wasm SIMD (toktxt-simd.wasm) and the one without (toktxt.wasm).
 (function (global, createModule) {
   'use strict';
@@ -280,7 +280,15 @@
     listingName(name) {
       requireModule();
       return withBytes(encoder.encode(String(name)),
-        (address) => cString(module._toktxt_listing_name(address)));
+        (address) => cString(module._toktxt_listing_name(address, 0)));
+    },
+
+    // The program's file name that the tool's /t derives from a text's name: GAME.ASC ->
+    // GAME.BAS.
+    programName(name) {
+      requireModule();
+      return withBytes(encoder.encode(String(name)),
+        (address) => cString(module._toktxt_listing_name(address, 1)));
     },
   };
 

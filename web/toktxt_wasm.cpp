@@ -459,10 +459,12 @@ EMSCRIPTEN_KEEPALIVE const char* toktxt_list(int list) {
   return words.c_str();
 }
 
-// The listing name the tool derives from `input_name`, kept until the next call.
-EMSCRIPTEN_KEEPALIVE const char* toktxt_listing_name(const char* input_name) {
+// The output's name the tool derives from `input_name`, kept until the next call: the listing's
+// (GAME.BAS -> GAME.ASC), or with `program` the program's that /T makes (GAME.ASC -> GAME.BAS).
+EMSCRIPTEN_KEEPALIVE const char* toktxt_listing_name(const char* input_name, int program) {
   static std::string name;
-  name = toktxt::DeriveOutputName(input_name);
+  name = program != 0 ? toktxt::DeriveOutputName(input_name, ".BAS")
+                      : toktxt::DeriveOutputName(input_name);
   return name.c_str();
 }
 

@@ -151,14 +151,16 @@
     if (entry.kind === 'program') return hasListing(entry.result);
     return entry.kind === 'text';
   }
+  // A text listing that the tool tokenizes (toktxt.tokenize's outcome "tokenized", the word
+  // Tokenized; process gives a text that word before it tokenizes it, to name its program).
   const isTokenizedText = (entry) => entry.kind === 'text' && entry.word === 'Tokenized';
 
   // The output's name, in the entry's folder: the listing's name the tool derives (GAME.BAS ->
   // GAME.ASC), or the program's (GAME.ASC -> GAME.BAS); never the name of a file of the list in
   // that folder, its own input's among them, nor of another output (`taken`, upper case paths).
   function outputName(entry, taken) {
-    let wanted = toktxt.listingName(entry.name);
-    if (isTokenizedText(entry)) wanted = wanted.replace(/\.ASC$/, '.BAS');
+    const wanted = isTokenizedText(entry) ? toktxt.programName(entry.name) :
+      toktxt.listingName(entry.name);
     const used = (name) => {
       const path = (entry.folder + name).toUpperCase();
       return path === entry.path.toUpperCase() || upperPaths.has(path) ||
