@@ -1,5 +1,5 @@
-// Times the page in headless Chromium over thousands of files, built pages side by side: a
-// folder dropped (the time until the first count of files shows, until the count holds every
+// Times the page in headless Chromium over thousands of files, built pages side by side: its
+// start (from the address given to "Ready: no files yet.", the module loaded), a folder dropped (the time until the first count of files shows, until the count holds every
 // file, to the last row, the longest task of the main thread) and an option changed over every
 // file (its time, the longest task).
 //
@@ -64,7 +64,19 @@ const server = http.createServer((request, response) => {
 async function measure(browser, base, index) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
   const page = await context.newPage();
+  // The start: the status says "Ready" once the converter is loaded.
+  await page.addInitScript(() => {
+    const observer = new MutationObserver(() => {
+      const status = document.getElementById('status');
+      if (status !== null && status.textContent.startsWith('Ready')) {
+        window.readyAt = performance.now();
+        observer.disconnect();
+      }
+    });
+    observer.observe(document, { childList: true, characterData: true, subtree: true });
+  });
   await page.goto(base + index + '/index.html');
+  await page.waitForFunction(() => window.readyAt !== undefined);
   await page.evaluate((count) => {
     window.fileCount = count;
     return toktxt.ready;
@@ -115,7 +127,8 @@ async function measure(browser, base, index) {
     });
     const option = performance.now() - start;
     await new Promise((resolve) => setTimeout(resolve, 100));
-    return { firstCount: window.figures.firstCount, allCounted: window.figures.allCounted,
+    return { ready: window.readyAt, firstCount: window.figures.firstCount,
+      allCounted: window.figures.allCounted,
       lastRow, longestLoad: window.figures.longestLoad,
       option, longestOption: window.figures.longestOption };
   }, fileCount);
@@ -145,7 +158,7 @@ const spread = (values, digits) => (values.includes(null) ? 'not in ' +
       results[index].push(await measure(browser, base, index));
     }
   }
-  const keys = [['firstCount', 'first count shown'], ['allCounted', 'every file counted'],
+  const keys = [['ready', 'ready'], ['firstCount', 'first count shown'], ['allCounted', 'every file counted'],
     ['lastRow', 'last row'],
     ['longestLoad', 'longest task of the load'], ['option', 'option changed'],
     ['longestOption', 'longest task of the option']];
