@@ -280,6 +280,8 @@
       while (batch.length < 64 && queue.length > 0) batch.push(queue.shift());
       await Promise.all(batch.map(askFile));
       const read = await Promise.all(batch.map(readFile));
+      // A file read waits on the browser, which has its turn meanwhile: the slice starts anew.
+      if (batch.some((item) => item.file)) sliceStart = performance.now();
       for (const item of read) {
         if (mine !== page.generation) break;
         let entry = null;
