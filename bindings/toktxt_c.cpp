@@ -260,15 +260,11 @@ void toktxt_release(toktxt_result* result) {
 }
 
 const char* toktxt_span_kind_name(int kind) {
-  // In the order of toktxt::SpanKind.
-  static constexpr const char* kNames[] = {
-      "line-number", "keyword", "line-reference", "constant", "string", "comment", "data", "text",
-  };
-  static_assert(std::size(kNames) == static_cast<std::size_t>(toktxt::SpanKind::kText) + 1);
-  if (kind < 0 || static_cast<std::size_t>(kind) >= std::size(kNames)) {
+  if (kind < 0 || kind > static_cast<int>(toktxt::SpanKind::kText)) {
     return nullptr;
   }
-  return kNames[kind];
+  // The words are literals, so each ends with a NUL.
+  return toktxt::SpanWord(static_cast<toktxt::SpanKind>(kind)).data();
 }
 
 }  // extern "C"

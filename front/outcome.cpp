@@ -110,6 +110,42 @@ std::string_view CodeName(ReportCode code) {
   return kNames[static_cast<std::size_t>(code)];
 }
 
+std::string_view SpanWord(SpanKind kind) {
+  switch (kind) {
+    case SpanKind::kLineNumber:
+      return "line-number";
+    case SpanKind::kKeyword:
+      return "keyword";
+    case SpanKind::kLineReference:
+      return "line-reference";
+    case SpanKind::kConstant:
+      return "constant";
+    case SpanKind::kString:
+      return "string";
+    case SpanKind::kComment:
+      return "comment";
+    case SpanKind::kData:
+      return "data";
+    case SpanKind::kText:
+      break;
+  }
+  return "text";
+}
+
+std::string_view LookWord(FileLook look) {
+  switch (look) {
+    case FileLook::kZipArchive:
+      return "zip";
+    case FileLook::kExecutable:
+      return "executable";
+    case FileLook::kProgramKindByte:
+      return "program-kind-byte";
+    case FileLook::kUnknown:
+      break;
+  }
+  return "unknown";
+}
+
 Conversion ConvertInput(std::span<const std::uint8_t> bytes, const Options& options, FileKind kind,
                         ConversionParts parts) {
   if (!bytes.empty() && format::IsProgramKind(bytes[0]) && kind != FileKind::kProgram &&

@@ -45,6 +45,13 @@ enum class ReportCode {
 // The code's name on the page and in toktxt.js: "converted", "not-tokenized", ...
 std::string_view CodeName(ReportCode code);
 
+// The names on the page, in toktxt.js and in the npm package of a part of a listing
+// ("line-number", "keyword", "line-reference", "constant", "string", "comment", "data", "text")
+// and of what another file's first bytes show ("unknown", "zip", "executable",
+// "program-kind-byte").
+std::string_view SpanWord(SpanKind kind);
+std::string_view LookWord(FileLook look);
+
 // What the run does with its output.
 enum class OutputFate {
   kNotOpened,  // the output is not touched

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the page into OUT_DIR: index.html, page.js, style.css, sample.js (samples/DEMO.BAS, for
 # "Try the sample"), toktxt.js (the module's JavaScript and its API) and the library compiled to
-# WebAssembly with emscripten, with wasm SIMD (toktxt-simd.wasm) and without (toktxt.wasm). The
-# page fetches only the one that the browser validates. Browsers fetch no file beside a page
-# opened straight from a folder (file://), so each module is also written as a script of its
-# bytes in base64 (toktxt-simd.wasm.js, toktxt.wasm.js), which such a page loads instead.
+# WebAssembly with emscripten from the CMake targets (cmake/wasm_modules.cmake), with wasm SIMD
+# (toktxt-simd.wasm) and without (toktxt.wasm). The page fetches only the one that the browser
+# validates. Browsers fetch no file beside a page opened straight from a folder (file://), so
+# each module is also written as a script of its bytes in base64 (toktxt-simd.wasm.js,
+# toktxt.wasm.js), which such a page loads instead.
 # fflate.js (read and write ZIP files, from web/package.json's pinned fflate, installed here with
 # npm ci) and archive.js (the page's reading of ZIP files over it) are loaded when a ZIP file
 # comes or "Download all" is pressed. OUT_DIR/npm is the npm package toktxt (npm/build.sh).
@@ -23,36 +24,14 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The library and front/, from the lists that CMake reads, without iconv (cmake/wasm_sources.sh).
-source "$root/cmake/wasm_sources.sh"
-mapfile -t sources < <(wasm_sources "$root")
-sources+=("$web/toktxt_wasm.cpp")
-# build NAME FACTORY [FLAG...]: the library as the module factory FACTORY in $work/NAME.js.
-build() {
-  local name=$1 factory=$2
-  shift 2
-  em++ -std=c++20 -O2 -Wall -Wextra -Wconversion -Wsign-conversion -Wshadow -Werror -fexceptions \
-    -I"$root" -I"$root/include" -include "$web/compat.h" -DTOKTXT_VERSION='"web"' "$@" \
-    "${sources[@]}" -o "$work/$name.js" \
-    -sMODULARIZE=1 -sEXPORT_NAME="$factory" -sENVIRONMENT=web \
-    -sFILESYSTEM=0 -sALLOW_MEMORY_GROWTH=1 -sEXPORTED_FUNCTIONS=_malloc,_free \
-    -sEXPORTED_RUNTIME_METHODS=HEAPU8
-}
-# Two builds: one with wasm SIMD, where emscripten maps the SSE2 intrinsics of the 16-byte
-# kernels onto SIMD instructions, and one without for browsers that have no SIMD. Their
-# JavaScript is the same but for the module's file name; toktxt_api.js hands the module that the
+# The modules, the page's and the npm package's (cmake/wasm_modules.cmake), with wasm SIMD and
+# without; npm/build.sh takes the npm package's from the same build folders. Their factories'
+# JavaScript is the same (cmake/wasm_build.sh checks it); toktxt_api.js hands the module that the
 # browser validates to it as wasmBinary.
-build simd createToktxtModule -msimd128 -msse2 &
-simd=$!
-build plain createToktxtModule
-wait "$simd"
-if ! cmp -s <(sed 's/simd\.wasm/MODULE.wasm/g' "$work/simd.js") \
-  <(sed 's/plain\.wasm/MODULE.wasm/g' "$work/plain.js"); then
-  echo "web/build.sh: the two builds' JavaScript differ" >&2
-  exit 1
-fi
-cp "$work/simd.wasm" "$out/toktxt-simd.wasm"
-cp "$work/plain.wasm" "$out/toktxt.wasm"
+source "$root/cmake/wasm_build.sh"
+wasm_build "$root" "$work/wasm" toktxt_page toktxt_npm
+cp "$work/wasm/simd/toktxt_page/toktxt.wasm" "$out/toktxt-simd.wasm"
+cp "$work/wasm/plain/toktxt_page/toktxt.wasm" "$out/toktxt.wasm"
 for module in toktxt-simd.wasm toktxt.wasm; do
   {
     echo "// $module in base64, for a page opened from a folder."
@@ -64,7 +43,7 @@ done
 {
   echo "// toktxt.js: the TOKTXT library in WebAssembly; defines the global toktxt."
   echo "(function () {"
-  cat "$work/simd.js"
+  cat "$work/wasm/simd/toktxt_page/toktxt.js"
   cat "$web/toktxt_api.js"
   echo "})();"
 } >"$out/toktxt.js"
@@ -81,13 +60,21 @@ cp "$web/node_modules/fflate/LICENSE" "$out/fflate-LICENSE.txt"
 # The page without the blanks that indent its lines (no element of it keeps them: its <pre>
 # elements are empty).
 perl -pe 's/^[ \t]+//' "$web/index.html" >"$out/index.html"
-# The style without its comments and indentation (it holds no string that looks like either).
-perl -0777 -pe 's{/\*.*?\*/}{}gs; s/^[ \t]+//mg; s/\n+/\n/g' "$web/style.css" >"$out/style.css"
+# The style without its comments and the blanks that no selector or value needs: those around
+# "{", "}", ";" and "," and after ":" (it holds no string with any of them, nor a comment's
+# marks), the last ";" of a rule and the 0 before a decimal point.
+perl -0777 -pe 's{/\*.*?\*/}{}gs; s/\s+/ /g; s/ ?([{};,]) ?/$1/g; s/: /:/g; s/^ //; s/;\}/}/g;
+  s/(?<=[ :(,])0\.(?=[0-9])/./g' "$web/style.css" >"$out/style.css"
 # The scripts without their comments and indentation (web/strip.js), for a lighter first load.
-for script in page.js archive.js search.js; do
+# The page's own (web/page/) are one script, page.js, in the order that each needs the one
+# before it: files.js defines toktxtPage, through which the others reach each other.
+for room in files intake list reader lines options; do
+  node "$web/strip.js" "$web/page/$room.js"
+done >"$out/page.js"
+for script in archive.js search.js; do
   node "$web/strip.js" "$web/$script" >"$out/$script"
 done
 node "$web/strip.js" "$out/toktxt.js" >"$work/toktxt.js"
 cp "$work/toktxt.js" "$out/toktxt.js"
-"$root/npm/build.sh" "$out/npm" >/dev/null
+TOKTXT_WASM_BUILD_DIR=$work/wasm "$root/npm/build.sh" "$out/npm" >/dev/null
 echo "web page built in $out"

@@ -1275,7 +1275,45 @@ async function main() {
     check((await rowsText(fast)).join() === 'DEMO.BAS | Listed', 'after Clear the next files are taken alone', (await rowsText(fast)).join());
     await fast.click('#clear');
 
-    // A folder dropped for real, read in parallel.
+    // A folder dropped for real, read in parallel. Its files are counted as the walk finds them:
+    // when the count first holds all of them, the browser has not yet been asked for the File of
+    // every one (it makes each on the page's thread, which would hold the count back).
+    await fast.evaluate(() => {
+      window.filesAsked = 0;
+      // The type of a file's entry has no global name in Chromium: it is found through the
+      // first folder dropped, its reader and the first file it gives.
+      const getAsEntry = DataTransferItem.prototype.webkitGetAsEntry;
+      DataTransferItem.prototype.webkitGetAsEntry = function () {
+        const folder = getAsEntry.call(this);
+        const readerType = folder && folder.isDirectory ? Object.getPrototypeOf(folder.createReader()) : null;
+        if (readerType === null || readerType.counted) return folder;
+        readerType.counted = true;
+        const readEntries = readerType.readEntries;
+        readerType.readEntries = function (found, failed) {
+          return readEntries.call(this, (batch) => {
+            const file = batch.find((entry) => entry.isFile);
+            const fileType = file === undefined ? null : Object.getPrototypeOf(file);
+            if (fileType !== null && !fileType.counted) {
+              fileType.counted = true;
+              const asked = fileType.file;
+              fileType.file = function (...args) {
+                window.filesAsked++;
+                return asked.apply(this, args);
+              };
+            }
+            found(batch);
+          }, failed);
+        };
+        return folder;
+      };
+      window.askedWhenAllFound = null;
+      const status = document.getElementById('status');
+      new MutationObserver(() => {
+        if (window.askedWhenAllFound === null && / of 2,000 files/.test(status.textContent)) {
+          window.askedWhenAllFound = window.filesAsked;
+        }
+      }).observe(status, { childList: true, characterData: true, subtree: true });
+    });
     done = loaded(fast);
     const folderStart = Date.now();
     const cdp = await fast.context().newCDPSession(fast);
@@ -1287,6 +1325,10 @@ async function main() {
     const folderStatus = await fast.textContent('#status');
     figure('2,000 files dropped as a folder: ' + folderTook + ' ms to the last row');
     check(/^2,000 files/.test(folderStatus) && folderTook < 5000, 'a dropped folder of 2,000 files is read in under 5 s', folderTook + ' ms: ' + folderStatus);
+    const asked = await fast.evaluate(() => [window.askedWhenAllFound, window.filesAsked]);
+    check(asked[0] !== null && asked[0] < 2000 && asked[1] === 2000,
+      'a dropped folder\'s files are all counted before the browser is asked for each',
+      'asked for ' + asked[0] + ' when all were counted, ' + asked[1] + ' in all');
     await fast.click('#clear');
 
     const timing = await dropFiles(fast);
@@ -1318,6 +1360,50 @@ async function main() {
     figure('an option changed over ' + count.toLocaleString('en') + ' files: ' + Math.round(option.took) + ' ms, the longest task ' +
       Math.round(option.longest) + ' ms');
     check(option.longest <= 100, 'an option changed over every file is applied in slices', Math.round(option.longest) + ' ms');
+    // The option changed back with a file shown whose listing it changes: that listing is the
+    // new one in the first task after the change, the other files follow in tasks of their own
+    // (one of the page's tasks runs before the change ends), and once it ends the list is in the
+    // same order with the counts it had before the first change.
+    const changed = await fast.evaluate(async () => {
+      const listing = (bytes, gwbasic) => toktxt.convert(bytes, { decipher: true, codePage: 437,
+        gwbasic }).listing.slice(0, 1000).join();
+      for (const file of window.dropped.slice().sort((a, b) => (a.name < b.name ? -1 : 1))) {
+        const bytes = new Uint8Array(await file.arrayBuffer());
+        if (toktxt.kind(bytes).kind === 'program' && listing(bytes, true) !== listing(bytes, false)) {
+          return file.name;
+        }
+      }
+      return null;
+    });
+    if (changed === null) {
+      check(false, 'a file whose listing the option changes');
+    } else {
+      await chooseRow(fast, changed);
+      await listingText(fast);
+      const before = { rows: await rowsText(fast), listing: await fast.textContent('#listing') };
+      const back = await fast.evaluate(() => new Promise((resolve) => {
+        const status = document.getElementById('status');
+        const seen = {};
+        document.addEventListener('toktxt-reprocessed', () => {
+          seen.status = status.textContent;
+          seen.ended = true;
+          setTimeout(() => resolve(seen), 0);
+        }, { once: true });
+        document.getElementById('option-gwbasic').click();
+        setTimeout(() => {
+          seen.sliced = seen.ended !== true;
+          seen.listing = document.getElementById('listing').textContent;
+        }, 0);
+      }));
+      await listingText(fast);
+      const after = { rows: await rowsText(fast), listing: await fast.textContent('#listing') };
+      check(back.sliced, 'an option change over 10,000 files gives the page a task before it ends');
+      check(after.listing.startsWith(back.listing) &&
+        back.listing !== before.listing.slice(0, back.listing.length),
+      'the listing shown is changed first, in the task of the change', changed);
+      check(after.rows.join() === before.rows.join() && back.status === status10k,
+        'after an option change the list keeps its order and the counts are right', back.status + ' / ' + status10k);
+    }
     await fast.context().close();
   }
   done = loaded(page);

@@ -1,7 +1,7 @@
 // The global toktxt: toktxt.ready, toktxt.convert(bytes, options), toktxt.tokenize(bytes,
 // options), toktxt.textListing(bytes, options), toktxt.kind(bytes), toktxt.dosText(bytes),
 // toktxt.codePages, toktxt.switches, toktxt.switchLabels, toktxt.listingName(name),
-// toktxt.simd. Appended inside the wrapper of toktxt.js, after the modules' factory, which is the
+// toktxt.programName(name), toktxt.simd. Appended inside the wrapper of toktxt.js, after the modules' factory, which is the
 // same for the module built with wasm SIMD (toktxt-simd.wasm) and the one without (toktxt.wasm).
 (function (global, createModule) {
   'use strict';
@@ -55,17 +55,13 @@
     });
   }
 
-  // The DOS code pages a listing can be shown in, where this build has their characters.
-  const kDosCodePages = [437, 737, 775, 850, 852, 855, 857, 860, 861, 862, 863, 864, 865, 866,
-    869, 874];
   // The bits of the flags word: one for each switch of the tool's option words that the page
   // has ({fix, decipher, gwbasic, ...}), and spans; filled in when ready.
   const kFlags = {};
-  // The names of the library's SpanKind values, in their order.
-  const kSpanKinds = ['line-number', 'keyword', 'line-reference', 'constant', 'string',
-    'comment', 'data', 'text'];
-  // The names of the library's FileLook values, in their order.
-  const kLooks = ['unknown', 'zip', 'executable', 'program-kind-byte'];
+  // The names of the library's SpanKind and FileLook values, in their order, from the module's
+  // words (front/outcome.h) when ready.
+  const kSpanKinds = [];
+  const kLooks = [];
   const encoder = new TextEncoder();
   const decoder = new TextDecoder('utf-8');
   let module = null;
@@ -123,7 +119,8 @@
     // Resolves to toktxt once the WebAssembly module is running.
     ready: null,
 
-    // The code pages of kDosCodePages that this build knows, filled in when ready.
+    // The DOS code pages built into the library, whose characters a listing can be shown in,
+    // filled in when ready.
     codePages: [],
 
     // Whether the module that runs is the one built with wasm SIMD.
@@ -283,16 +280,26 @@
     listingName(name) {
       requireModule();
       return withBytes(encoder.encode(String(name)),
-        (address) => cString(module._toktxt_listing_name(address)));
+        (address) => cString(module._toktxt_listing_name(address, 0)));
+    },
+
+    // The program's file name that the tool's /t derives from a text's name: GAME.ASC ->
+    // GAME.BAS.
+    programName(name) {
+      requireModule();
+      return withBytes(encoder.encode(String(name)),
+        (address) => cString(module._toktxt_listing_name(address, 1)));
     },
   };
 
   toktxt.ready = moduleBytes().then((bytes) => createModule({ wasmBinary: bytes }))
     .then((instance) => {
     module = instance;
-    toktxt.codePages = kDosCodePages.filter((page) => module._toktxt_knows_code_page(page) === 1);
-    const count = module._toktxt_switch_count();
-    for (let i = 0; i < count; i++) {
+    const list = (which) => cString(module._toktxt_list(which)).split(' ');
+    kSpanKinds.push(...list(0));
+    kLooks.push(...list(1));
+    toktxt.codePages.push(...list(2).map(Number));
+    for (let i = 0; i < module._toktxt_switch_count(); i++) {
       const name = cString(module._toktxt_switch_name(i));
       toktxt.switches.push(name);
       toktxt.switchLabels[name] = {

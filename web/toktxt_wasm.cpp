@@ -421,15 +421,41 @@ EMSCRIPTEN_KEEPALIVE const char* toktxt_dos_text(const std::uint8_t* bytes, std:
   return text.c_str();
 }
 
-// Whether DOS code page `code_page` has a character map in this build.
-EMSCRIPTEN_KEEPALIVE int toktxt_knows_code_page(int code_page) {
-  return toktxt::DosCharacterMap(code_page).has_value() ? 1 : 0;
+// The words of one of the lists the page takes from the library, joined by blanks, kept until
+// the next call: `list` 0 the names of the SpanKind values in their order ("line-number keyword
+// ..."), 1 those of the FileLook values ("unknown zip ..."), 2 the DOS code pages built in
+// (BuiltInCodePages: "437 737 ..."); empty for another.
+EMSCRIPTEN_KEEPALIVE const char* toktxt_list(int list) {
+  static std::string words;
+  words.clear();
+  const auto add = [](std::string_view word) {
+    if (!words.empty()) {
+      words += ' ';
+    }
+    words += word;
+  };
+  if (list == 0) {
+    for (int kind = 0; kind <= static_cast<int>(toktxt::SpanKind::kText); ++kind) {
+      add(toktxt::SpanWord(static_cast<toktxt::SpanKind>(kind)));
+    }
+  } else if (list == 1) {
+    for (int look = 0; look <= static_cast<int>(toktxt::FileLook::kProgramKindByte); ++look) {
+      add(toktxt::LookWord(static_cast<toktxt::FileLook>(look)));
+    }
+  } else if (list == 2) {
+    for (const int code_page : toktxt::BuiltInCodePages()) {
+      add(std::to_string(code_page));
+    }
+  }
+  return words.c_str();
 }
 
-// The listing name the tool derives from `input_name`, kept until the next call.
-EMSCRIPTEN_KEEPALIVE const char* toktxt_listing_name(const char* input_name) {
+// The output's name the tool derives from `input_name`, kept until the next call: the listing's
+// (GAME.BAS -> GAME.ASC), or with `program` the program's that /T makes (GAME.ASC -> GAME.BAS).
+EMSCRIPTEN_KEEPALIVE const char* toktxt_listing_name(const char* input_name, int program) {
   static std::string name;
-  name = toktxt::DeriveOutputName(input_name);
+  name = program != 0 ? toktxt::DeriveOutputName(input_name, ".BAS")
+                      : toktxt::DeriveOutputName(input_name);
   return name.c_str();
 }
 
