@@ -1,7 +1,7 @@
 """The build of the Python module toktxt (python/toktxt).
 
-The library and front/ (the tool's words) are compiled from the same source lists as CMake and
-web/build.sh read (cmake/core_sources.txt, cmake/front_sources.txt), with the C interface
+The library and front/ (the tool's words) are compiled from the same source lists as CMake reads
+(cmake/core_sources.txt, cmake/front_sources.txt), with the C interface
 (bindings/toktxt_c.cpp), into one shared library, toktxt/_library*.so. It holds no Python code:
 python/toktxt/_native.py loads it with ctypes, so that the build needs only a C++20 compiler and
 setuptools, and the same build serves every Python 3 version.
