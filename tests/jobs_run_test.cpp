@@ -396,6 +396,23 @@ std::vector<ChangedInput> ChangedInputs() {
     return c.written_in_place ||
            std::any_of(c.links.begin(), c.links.end(), [](const Link& link) { return !link.hard; });
   });
+  // A name in another case is the same file on Windows: the names of earlier listings and of the
+  // report so.
+  cases.push_back({"NameOfAnEarlierListingInAnotherCase",
+                   With(Programs(10), {{"A.BAS", program}, {"A.ASC", ""}}),
+                   {},
+                   With(With({"A.BAS"}, ProgramNames(10)), {"a.asc"}),
+                   "a.asc: " + kTextRefusal});
+  cases.push_back({"NameOfAnEarlierNewListingInAnotherCase",
+                   With(Programs(10), {{"A.BAS", program}}),
+                   {},
+                   With(With({"-d", "OUT", "A.BAS"}, ProgramNames(10)), {"out/a.asc"}),
+                   "out/a.asc: " + kTextRefusal});
+  cases.push_back({"ReportFoundByTheWalkNamedInAnotherCase",
+                   {{"T/A.BAS", program}, {"T/B.BAS", EndProgram(20)}, {"T/R.BAS", "old\n"}},
+                   {},
+                   {"-r", "T", "--json=t/r.bas"},
+                   tests::Joined("T|R.BAS: Input file is the JSON report")});
 #endif
   return cases;
 }
