@@ -122,6 +122,7 @@ class JobsRun : public tests::ToolTest {
     return outcome;
   }
 
+  // The console, the status and every file of `many` are those of `one`.
   static void ExpectSame(const Outcome& many, const Outcome& one) {
     EXPECT_EQ(many.run.out, one.run.out);
     EXPECT_EQ(many.run.err, one.run.err);
@@ -254,7 +255,7 @@ TEST_F(JobsRun, AnInterruptLeavesEveryListingOldOrWholeNew) {
 #else
 // Ctrl-Break in a run of eight jobs over many programs with old listings, just before the first
 // listing is put in place (the build made for the tests ends the run there as the console's
-// event would, which wine cannot send without a terminal), while other workers write theirs:
+// event would, which wine cannot send without a terminal), with other workers amid theirs:
 // the run ends as interrupted, every listing is the old one, and no temporary file is left.
 TEST_F(JobsRun, ACtrlBreakLeavesEveryListingOld) {
   const Tree tree = ProgramsWithOldListings();

@@ -132,24 +132,13 @@ std::optional<Members> MembersOf(std::string_view line) {
 // where they belong, the summary's counts those of the file objects. Returns what is wrong, or
 // an empty text.
 std::string WrongInReport(std::string_view report) {
-  static const std::vector<std::string> file_keys = {"type",
-                                                     "path",
-                                                     "kind",
-                                                     "outcome",
-                                                     "output",
-                                                     "messages",
-                                                     "damaged",
-                                                     "repaired",
-                                                     "deciphered",
-                                                     "unknown_tokens",
-                                                     "first_unknown_position",
-                                                     "missing_line_references",
-                                                     "lines",
-                                                     "bytes",
-                                                     "bytes_after_end_mark"};
-  static const std::vector<std::string> summary_keys = {
-      "type",        "converted",     "repaired", "deciphered", "damaged", "with_unknown_tokens",
-      "passed_over", "not_converted", "copied"};
+  // The keys of each kind of object, in the order the report writes them.
+  const std::string file_keys =
+      "type,path,kind,outcome,output,messages,damaged,repaired,deciphered,unknown_tokens,"
+      "first_unknown_position,missing_line_references,lines,bytes,bytes_after_end_mark,";
+  const std::string summary_keys =
+      "type,converted,repaired,deciphered,damaged,with_unknown_tokens,passed_over,not_converted,"
+      "copied,";
   const auto is_count = [](const std::string& value) {
     return !value.empty() &&
            std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -167,10 +156,10 @@ std::string WrongInReport(std::string_view report) {
     if (!members) {
       return where + "no JSON object";
     }
-    std::vector<std::string> keys;
+    std::string keys;
     std::map<std::string, std::string> values;
     for (const auto& [key, value] : *members) {
-      keys.push_back(key);
+      keys += key + ",";
       values[key] = value;
     }
     const bool last = start == report.size();
