@@ -5,7 +5,8 @@
 # - a start that failed inside wine: status 1 with no output but wine's own "failed to map the
 #   shared user data" (about one start in 700 to 2,300 under load);
 # - a program that printed GoogleTest's closing line and then did not end within 15 s (wine's
-#   process exit hanging; the program's own result was printed already).
+#   process exit hanging), and that failed no test: a failure printed is passed on, never run
+#   again.
 # Each retry is said on standard output ("wine_test: retry N of 2 ..."), which CI counts. Any other
 # ending is the program's own, passed on as it is.
 set -u
@@ -14,6 +15,7 @@ shift
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 closing='^\[==========\] [0-9]+ tests? from [0-9]+ test suites? ran\.'
+start_failure='failed to map the shared user data'
 for attempt in 1 2 3; do
   "$wine" "$@" >"$log" 2>&1 &
   pid=$!
@@ -35,9 +37,14 @@ for attempt in 1 2 3; do
   wait "$pid" 2>/dev/null
   status=$?
   reason=
-  if $hung; then
+  if $hung && grep -q '^\[  FAILED  \]' "$log"; then
+    cat "$log"
+    echo "wine_test: $1 failed, and did not end within 15 s of its closing line"
+    exit 1
+  elif $hung; then
     reason="it printed its closing line and did not end within 15 s"
-  elif [ "$status" -eq 1 ] && ! grep -qv 'failed to map the shared user data' "$log"; then
+  elif [ "$status" -eq 1 ] && grep -q "$start_failure" "$log" &&
+    ! grep -qv "$start_failure" "$log"; then
     reason="wine failed to start it (status 1, $(grep -c . "$log") line(s): $(head -c 200 "$log"))"
   fi
   if [ -z "$reason" ] || [ "$attempt" -eq 3 ]; then

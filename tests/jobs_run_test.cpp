@@ -2,13 +2,17 @@
 // the tree are those of -j 1, over assembled programs of every outcome, over a tree of the real
 // programs, over inputs that an earlier program of the run changes (links, names of listings, the
 // JSON report), and under a low limit of open files; and an interrupt leaves every listing old or
-// whole new, and no temporary file.
+// whole new, and no temporary file. On Windows the same, but for what needs POSIX: signals,
+// symbolic links, another user, the limit of open files.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +23,7 @@
 #include <vector>
 
 #include "app/platform/platform.h"
+#include "front/exit_status.h"
 #include "program_builder.h"
 #include "tool_runner.h"
 
@@ -35,8 +40,8 @@ using tests::Raw;
 using tests::RunResult;
 using tests::Text;
 
-// Path: contents; a folder's path ends in "/", a symbolic link's contents are "-> " and its
-// target.
+// Path (with "/" between its parts on Windows too): contents; a folder's path ends in "/", a
+// symbolic link's contents are "-> " and its target.
 using Tree = std::map<std::string, std::string>;
 
 // A program of `lines` lines, each a PRINT of a string and a GOTO.
@@ -94,7 +99,7 @@ class JobsRun : public tests::ToolTest {
   Tree Contents() const {
     Tree tree;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir())) {
-      const std::string path = entry.path().lexically_relative(dir()).string();
+      const std::string path = entry.path().lexically_relative(dir()).generic_string();
       if (entry.is_symlink()) {
         tree[path] = "-> " + std::filesystem::read_symlink(entry.path()).string();
       } else {
@@ -117,17 +122,21 @@ class JobsRun : public tests::ToolTest {
     return outcome;
   }
 
+  // The console, the status and every file of `many` are those of `one`.
+  static void ExpectSame(const Outcome& many, const Outcome& one) {
+    EXPECT_EQ(many.run.out, one.run.out);
+    EXPECT_EQ(many.run.err, one.run.err);
+    EXPECT_EQ(many.run.status, one.run.status);
+    EXPECT_TRUE(many.files == one.files);
+  }
+
   // Runs `words` at -j 1 and at several other counts over `tree`, and compares everything.
   void CompareWithOneJob(const Tree& tree, const std::vector<std::string>& words) {
     const Outcome one = RunOn(tree, words, "1");
     ASSERT_GE(one.run.status, 0);
     for (const std::string jobs : {"2", "3", "8", "64"}) {
       SCOPED_TRACE("-j " + jobs);
-      const Outcome many = RunOn(tree, words, jobs);
-      EXPECT_EQ(many.run.out, one.run.out);
-      EXPECT_EQ(many.run.err, one.run.err);
-      EXPECT_EQ(many.run.status, one.run.status);
-      EXPECT_TRUE(many.files == one.files);
+      ExpectSame(RunOn(tree, words, jobs), one);
     }
     // And without -j: one job for each processor.
     Make(tree);
@@ -173,16 +182,41 @@ TEST_F(JobsRun, RealProgramsAsWithOneJob) {
   CompareWithOneJob(tree, {"-r", "-d", "OUT", "-u", "C"});
 }
 
-// SIGINT at some moment of a run over many programs with old listings: the run ends as the
-// signal ends it, every listing is the old one or the whole new one, and no temporary file is
-// left, whichever worker was busy.
-TEST_F(JobsRun, AnInterruptLeavesEveryListingOldOrWholeNew) {
+// Many programs with old listings, in 20 folders.
+Tree ProgramsWithOldListings() {
   Tree tree;
   for (unsigned i = 0; i < 2000; ++i) {
     const std::string name = "T/F" + std::to_string(i % 20) + "/P" + std::to_string(i);
     tree[name + ".BAS"] = LongProgram(40 + i % 50, i);
     tree[name + ".ASC"] = "old\r\n";
   }
+  return tree;
+}
+
+// What an interrupted run over `tree` left in `files`: every listing the old one or the one of
+// `whole`, every program as it was, and no temporary file.
+void ExpectOldOrWhole(const Tree& files, const Tree& tree, const Tree& whole) {
+  for (const auto& [path, bytes] : files) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    EXPECT_FALSE(name.starts_with(".")) << "a temporary file left: " << path;
+    if (path.ends_with(".ASC")) {
+      const auto listing = whole.find(path);
+      EXPECT_TRUE(bytes == "old\r\n" || (listing != whole.end() && bytes == listing->second))
+          << path << " is in part";
+    } else if (!path.ends_with("/")) {
+      const auto program = tree.find(path);
+      EXPECT_TRUE(program != tree.end() && bytes == program->second)
+          << "a program changed, or a file left: " << path;
+    }
+  }
+}
+
+#ifndef _WIN32
+// SIGINT at some moment of a run over many programs with old listings: the run ends as the
+// signal ends it, every listing is the old one or the whole new one, and no temporary file is
+// left, whichever worker was busy.
+TEST_F(JobsRun, AnInterruptLeavesEveryListingOldOrWholeNew) {
+  const Tree tree = ProgramsWithOldListings();
   // The listings as a run that is not interrupted writes them.
   Make(tree);
   ASSERT_EQ(Run({"-r", "-q", "-j", "1", "T"}).status, 0);
@@ -214,18 +248,27 @@ TEST_F(JobsRun, AnInterruptLeavesEveryListingOldOrWholeNew) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)  // done before the signal
           << "status " << status;
     }
-    for (const auto& [path, bytes] : Contents()) {
-      const std::string name = std::filesystem::path(path).filename().string();
-      EXPECT_FALSE(name.starts_with(".")) << "a temporary file left: " << path;
-      if (path.ends_with(".ASC")) {
-        EXPECT_TRUE(bytes == "old\r\n" || bytes == whole.at(path)) << path << " is in part";
-      } else if (!path.ends_with("/")) {
-        EXPECT_EQ(bytes, tree.at(path)) << "a program changed: " << path;
-      }
-    }
+    ExpectOldOrWhole(Contents(), tree, whole);
   }
   EXPECT_TRUE(interrupted) << "every run ended before its signal";
 }
+#else
+// Ctrl-Break in a run of eight jobs over many programs with old listings, just before the first
+// listing is put in place (the build made for the tests ends the run there as the console's
+// event would, which wine cannot send without a terminal), with other workers amid theirs:
+// the run ends as interrupted, every listing is the old one, and no temporary file is left.
+TEST_F(JobsRun, ACtrlBreakLeavesEveryListingOld) {
+  const Tree tree = ProgramsWithOldListings();
+  Make(tree);
+  SetEnvironmentVariableW(L"TOKTXT_TEST_BREAK_BEFORE_RENAME", L"1");
+  PROCESS_INFORMATION process = tests::StartProcess(
+      tests::HookedToolPath(), {"-r", "-q", "-j", "8", "T"}, dir(), "/dev/null", {}, {});
+  const int status = tests::WaitForProcess(process);
+  SetEnvironmentVariableW(L"TOKTXT_TEST_BREAK_BEFORE_RENAME", nullptr);
+  EXPECT_EQ(status, kInterrupted);
+  ExpectOldOrWhole(Contents(), tree, {});
+}
+#endif
 
 // Inputs that an earlier program of the run changes, or that are the run's JSON report: what -j
 // reads ahead of their turn must give way to what -j 1 reads at their turn. Each case makes its
@@ -283,7 +326,7 @@ const std::string kEmptyFailure = "Illegal function call";
 
 std::vector<ChangedInput> ChangedInputs() {
   const std::string program = EndProgram(10);
-  return {
+  std::vector<ChangedInput> cases = {
       // An empty A.ASC, replaced by the listing of A.BAS before L.BAS, a link to it, is read.
       {"SymbolicLinkToAnEarlierListing",
        {{"A.BAS", program}, {"A.ASC", ""}, {"B.BAS", EndProgram(20)}},
@@ -335,18 +378,44 @@ std::vector<ChangedInput> ChangedInputs() {
        {{"T/A.BAS", program}, {"T/B.BAS", EndProgram(20)}, {"T/R.BAS", "an old report\n"}},
        {},
        {"-r", "T", "--json=T/R.BAS"},
-       "T/R.BAS: Input file is the JSON report"},
+       tests::Joined("T|R.BAS: Input file is the JSON report")},
       {"HardLinkToTheReportFoundByTheWalk",
        {{"T/A.BAS", program}, {"T/Z.BAS", EndProgram(20)}, {"R.JSONL", "an old report\n"}},
        {{"T/H.BAS", "R.JSONL", true}},
        {"-r", "T", "--json=R.JSONL"},
-       "T/H.BAS: Input file is the JSON report"},
+       tests::Joined("T|H.BAS: Input file is the JSON report")},
       {"SymbolicLinkToTheReportNamed",
        With(Programs(3), {{"R.JSONL", ""}}),
        {{"L.BAS", "R.JSONL"}},
        With(ProgramNames(3), {"L.BAS", "--json=R.JSONL"}),
        "Output file is the input file"},
   };
+#ifdef _WIN32
+  // Symbolic links and another user are POSIX's here: wine makes no symbolic link (its
+  // CreateSymbolicLinkW does nothing), and gives a test no other user. Hard links it makes.
+  std::erase_if(cases, [](const ChangedInput& c) {
+    return c.written_in_place ||
+           std::any_of(c.links.begin(), c.links.end(), [](const Link& link) { return !link.hard; });
+  });
+  // A name in another case is the same file on Windows: the names of earlier listings and of the
+  // report so.
+  cases.push_back({"NameOfAnEarlierListingInAnotherCase",
+                   With(Programs(10), {{"A.BAS", program}, {"A.ASC", ""}}),
+                   {},
+                   With(With({"A.BAS"}, ProgramNames(10)), {"a.asc"}),
+                   "a.asc: " + kTextRefusal});
+  cases.push_back({"NameOfAnEarlierNewListingInAnotherCase",
+                   With(Programs(10), {{"A.BAS", program}}),
+                   {},
+                   With(With({"-d", "OUT", "A.BAS"}, ProgramNames(10)), {"out/a.asc"}),
+                   "out/a.asc: " + kTextRefusal});
+  cases.push_back({"ReportFoundByTheWalkNamedInAnotherCase",
+                   {{"T/A.BAS", program}, {"T/B.BAS", EndProgram(20)}, {"T/R.BAS", "old\n"}},
+                   {},
+                   {"-r", "T", "--json=t/r.bas"},
+                   tests::Joined("T|R.BAS: Input file is the JSON report")});
+#endif
+  return cases;
 }
 
 class InputsChangedByTheRun : public JobsRun, public ::testing::WithParamInterface<ChangedInput> {
@@ -382,9 +451,11 @@ class InputsChangedByTheRun : public JobsRun, public ::testing::WithParamInterfa
 
 TEST_P(InputsChangedByTheRun, AreReadAsWithOneJob) {
   const ChangedInput& c = GetParam();
+#ifndef _WIN32
   if (c.written_in_place && (geteuid() != 0 || !RunAs(65534, 65534))) {
     GTEST_SKIP() << "needs root, to run the tool as a user whom a folder takes no new file from";
   }
+#endif
   const Outcome one = RunCase("1");
   ASSERT_GE(one.run.status, 0);
   EXPECT_NE(one.run.out.find(c.line), std::string::npos) << one.run.out;
@@ -405,7 +476,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, InputsChangedByTheRun, ::testing::ValuesIn(Chang
 
 // The inputs in flight never take more files than the limit of open files leaves: under a low
 // limit (the shell's ulimit -n, soft and hard), -j 64 over 1,000 programs with old listings, in
-// folders two levels deep and with the JSON report open, gives every line and file of -j 1.
+// folders two levels deep and with the JSON report open, gives every line and file of -j 1. On
+// Windows, which has no such limit to lower (a process may hold millions of handles), -j 64 as it
+// is.
 TEST_F(JobsRun, ManyJobsUnderALowLimitOfOpenFiles) {
   Tree tree;
   for (unsigned i = 0; i < 1000; ++i) {
@@ -419,6 +492,9 @@ TEST_F(JobsRun, ManyJobsUnderALowLimitOfOpenFiles) {
   for (const auto& [path, bytes] : one.files) {
     EXPECT_NE(bytes, "old\r\n") << path << " kept its old listing";
   }
+#ifdef _WIN32
+  ExpectSame(RunOn(tree, words, "64"), one);
+#else
   for (const int limit : {64, 256}) {
     SCOPED_TRACE("ulimit -n " + std::to_string(limit));
     Make(tree);
@@ -439,8 +515,10 @@ TEST_F(JobsRun, ManyJobsUnderALowLimitOfOpenFiles) {
     std::filesystem::remove(err);
     EXPECT_TRUE(Contents() == one.files);
   }
+#endif
 }
 
+#ifndef _WIN32
 // PrepareProcess raises the soft limit of open files to the hard limit, which OpenFilesLimit
 // then tells; a limit already at its hard limit stays.
 TEST(OpenFilesLimit, IsRaisedToTheHardLimit) {
@@ -459,6 +537,7 @@ TEST(OpenFilesLimit, IsRaisedToTheHardLimit) {
   EXPECT_EQ(after.rlim_cur, before.rlim_max);
   setrlimit(RLIMIT_NOFILE, &before);
 }
+#endif
 
 }  // namespace
 }  // namespace toktxt

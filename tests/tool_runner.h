@@ -91,7 +91,7 @@ class ToolTest : public ::testing::Test {
 
   void TearDown() override {
     for (const auto& [name, bytes] : inputs_) {
-      EXPECT_EQ(ReadFile(dir_ / name), bytes) << "the program file " << name << " was changed";
+      EXPECT_EQ(ReadFile(Below(name)), bytes) << "the program file " << name << " was changed";
     }
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
@@ -102,9 +102,19 @@ class ToolTest : public ::testing::Test {
     return dir_;
   }
 
+  // The path of `name` below the directory. On Windows the name is UTF-8, as the tool's names are
+  // (std::filesystem takes a narrow string there in the ANSI code page).
+  std::filesystem::path Below(const std::string& name) const {
+#ifdef _WIN32
+    return dir_ / std::u8string(name.begin(), name.end());
+#else
+    return dir_ / name;
+#endif
+  }
+
   // A program file that no run may change.
   void Input(const std::string& name, const std::string& bytes) {
-    WriteFile(dir_ / name, bytes);
+    WriteFile(Below(name), bytes);
     inputs_[name] = bytes;
   }
   template <typename Bytes>
@@ -113,10 +123,10 @@ class ToolTest : public ::testing::Test {
   }
 
   std::optional<std::string> FileAt(const std::string& name) const {
-    if (!std::filesystem::exists(dir_ / name)) {
+    if (!std::filesystem::exists(Below(name))) {
       return std::nullopt;
     }
-    return ReadFile(dir_ / name);
+    return ReadFile(Below(name));
   }
 
   // The names in the directory, sorted.

@@ -828,9 +828,15 @@ TEST_F(WindowsRun, AReaderThatGoesAway) {
     startup.hStdError = c.output_gone ? file : writer;
     std::wstring command = tests::QuotedWord(tests::WideText(tests::ToolPath())) + L" G.BAS -";
     PROCESS_INFORMATION process = {};
-    ASSERT_NE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                             dir().wstring().c_str(), &startup, &process),
-              0);
+    for (int attempt = 0; CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
+                                         nullptr, dir().wstring().c_str(), &startup, &process) == 0;
+         ++attempt) {
+      const DWORD error = GetLastError();
+      ASSERT_TRUE(tests::RetryStartInWine(error, attempt, tests::ToolPath()))
+          << "CreateProcessW failed: error " << error;
+      SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+      SetEndOfFile(file);
+    }
     for (const HANDLE handle : {writer, file, input}) {
       CloseHandle(handle);
     }
