@@ -82,12 +82,12 @@ void InstallHandlerOnce() {
 }  // namespace
 
 EndingSignalsHeld::EndingSignalsHeld() {
-  sigset_t ending;
-  sigemptyset(&ending);
+  sigset_t held;
+  sigemptyset(&held);
   for (const int signal_number : kEndingSignals) {
-    sigaddset(&ending, signal_number);
+    sigaddset(&held, signal_number);
   }
-  pthread_sigmask(SIG_BLOCK, &ending, &before_);
+  pthread_sigmask(SIG_BLOCK, &held, &before_);
 }
 
 EndingSignalsHeld::~EndingSignalsHeld() {
