@@ -115,6 +115,25 @@
     return result;
   }
 
+  // Runs `entry` as callModule does and reads what each of its results holds before releasing
+  // it: {outcome, [output]: the bytes the tool writes, report: the tool's console output,
+  // sentence, json}, and what `more(result)` reads of it.
+  function readResult(entry, bytes, options, defaultName, output, more) {
+    const result = callModule(entry, bytes, options, kFlags, defaultName);
+    try {
+      return Object.assign({
+        outcome: cString(module._toktxt_outcome(result)),
+        [output]: copyOut(module._toktxt_listing(result), module._toktxt_listing_size(result)),
+        report: decoder.decode(
+          copyOut(module._toktxt_report(result), module._toktxt_report_size(result))),
+        sentence: cString(module._toktxt_sentence(result)),
+        json: cString(module._toktxt_json(result)),
+      }, more ? more(result) : {});
+    } finally {
+      module._toktxt_release(result);
+    }
+  }
+
   const toktxt = {
     // Resolves to toktxt once the WebAssembly module is running.
     ready: null,
@@ -158,33 +177,25 @@
     // droppedReturns the CR bytes /F took out. Throws a RangeError for a code page that this
     // build does not know.
     convert(bytes, options) {
-      const result = callModule('_toktxt_convert', bytes, options || {}, kFlags, 'PROGRAM.BAS');
-      try {
-        const spans = [];
-        const spanCount = module._toktxt_span_count(result);
-        const numbers = new Uint32Array(module.HEAPU8.buffer, module._toktxt_spans(result),
-          spanCount * 3);
-        for (let i = 0; i < spanCount; i++) {
-          spans.push({ offset: numbers[3 * i], length: numbers[3 * i + 1],
-            kind: kSpanKinds[numbers[3 * i + 2]] });
-        }
-        return {
-          outcome: cString(module._toktxt_outcome(result)),
-          listing: copyOut(module._toktxt_listing(result), module._toktxt_listing_size(result)),
-          report: decoder.decode(
-            copyOut(module._toktxt_report(result), module._toktxt_report_size(result))),
-          sentence: cString(module._toktxt_sentence(result)),
-          warnings: module._toktxt_warnings(result),
-          lines: module._toktxt_lines(result),
-          position: module._toktxt_position(result),
-          spans,
-          damaged: module._toktxt_damaged(result) === 1,
-          droppedReturns: module._toktxt_dropped_returns(result),
-          json: cString(module._toktxt_json(result)),
-        };
-      } finally {
-        module._toktxt_release(result);
-      }
+      return readResult('_toktxt_convert', bytes, options || {}, 'PROGRAM.BAS', 'listing',
+        (result) => {
+          const spans = [];
+          const spanCount = module._toktxt_span_count(result);
+          const numbers = new Uint32Array(module.HEAPU8.buffer, module._toktxt_spans(result),
+            spanCount * 3);
+          for (let i = 0; i < spanCount; i++) {
+            spans.push({ offset: numbers[3 * i], length: numbers[3 * i + 1],
+              kind: kSpanKinds[numbers[3 * i + 2]] });
+          }
+          return {
+            warnings: module._toktxt_warnings(result),
+            lines: module._toktxt_lines(result),
+            position: module._toktxt_position(result),
+            spans,
+            damaged: module._toktxt_damaged(result) === 1,
+            droppedReturns: module._toktxt_dropped_returns(result),
+          };
+        });
     },
 
     // Tokenizes one text listing as the tool does with /t. `bytes`: a Uint8Array of the text.
@@ -200,20 +211,8 @@
       // The module reads the switches the tool's /T reads; protect is the switch decipher (/P).
       const given = Object.assign({}, options || {});
       if (given.protect !== undefined) given.decipher = given.protect;
-      const result = callModule('_toktxt_tokenize', bytes, given, kFlags, 'PROGRAM.ASC');
-      try {
-        return {
-          outcome: cString(module._toktxt_outcome(result)),
-          program: copyOut(module._toktxt_listing(result), module._toktxt_listing_size(result)),
-          report: decoder.decode(
-            copyOut(module._toktxt_report(result), module._toktxt_report_size(result))),
-          sentence: cString(module._toktxt_sentence(result)),
-          line: module._toktxt_text_line(result),
-          json: cString(module._toktxt_json(result)),
-        };
-      } finally {
-        module._toktxt_release(result);
-      }
+      return readResult('_toktxt_tokenize', bytes, given, 'PROGRAM.ASC', 'program',
+        (result) => ({ line: module._toktxt_text_line(result) }));
     },
 
     // The listing of a text file as the tool copies a text found by -r into the -d folder: its
@@ -221,19 +220,7 @@
     // shows it. `options`: {codePage, name, path, output} as for convert. Returns {outcome
     // ("copied"), listing, report, sentence, json}.
     textListing(bytes, options) {
-      const result = callModule('_toktxt_text_listing', bytes, options || {}, kFlags, 'PROGRAM.BAS');
-      try {
-        return {
-          outcome: cString(module._toktxt_outcome(result)),
-          listing: copyOut(module._toktxt_listing(result), module._toktxt_listing_size(result)),
-          report: decoder.decode(
-            copyOut(module._toktxt_report(result), module._toktxt_report_size(result))),
-          sentence: cString(module._toktxt_sentence(result)),
-          json: cString(module._toktxt_json(result)),
-        };
-      } finally {
-        module._toktxt_release(result);
-      }
+      return readResult('_toktxt_text_listing', bytes, options || {}, 'PROGRAM.BAS', 'listing');
     },
 
     // What a file is by its bytes, as the tool tells it: {kind, look, hint}, kind the JSON

@@ -115,19 +115,24 @@ std::string JsonOf(FileRecord record, const InputReport& report, const WebNames&
   return JsonFileObject(record);
 }
 
-// The prepared map of DOS code page `code_page`, made the first time the page asks for it and
-// kept while the page lives; null when the code page is unknown.
-const PreparedMap* PreparedMapOf(int code_page) {
+// Whether DOS code page `code_page` is known (0: bytes as stored, no map); `map` its prepared
+// map, made the first time the page asks for it and kept while the page lives (null for 0).
+bool FindPreparedMap(int code_page, const PreparedMap*& map) {
+  map = nullptr;
+  if (code_page == 0) {
+    return true;
+  }
   static std::map<int, PreparedMap> prepared;
   auto found = prepared.find(code_page);
   if (found == prepared.end()) {
-    const std::optional<CharacterMap> map = DosCharacterMap(code_page);
-    if (!map) {
-      return nullptr;
+    const std::optional<CharacterMap> character_map = DosCharacterMap(code_page);
+    if (!character_map) {
+      return false;
     }
-    found = prepared.emplace(code_page, PreparedMap(*map)).first;
+    found = prepared.emplace(code_page, PreparedMap(*character_map)).first;
   }
-  return &found->second;
+  map = &found->second;
+  return true;
 }
 
 // A text of page switch `index`, kept until the next call for the same kind of text; null past
@@ -158,11 +163,8 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_convert(const std::uint8_t* b
                                                            const char* output_name) {
   using namespace toktxt;
   const PreparedMap* prepared_map = nullptr;
-  if (code_page != 0) {
-    prepared_map = PreparedMapOf(code_page);
-    if (prepared_map == nullptr) {
-      return nullptr;
-    }
+  if (!FindPreparedMap(code_page, prepared_map)) {
+    return nullptr;
   }
   const WebNames names = NamesOf(input_name, path, output_name, {});
   // What the file is (toktxt/file_kind.h): the hint of a file that is no program (a BSAVE image,
@@ -263,11 +265,8 @@ EMSCRIPTEN_KEEPALIVE toktxt::WebConversion* toktxt_text_listing(
     const char* path, const char* output_name) {
   using namespace toktxt;
   const PreparedMap* prepared_map = nullptr;
-  if (code_page != 0) {
-    prepared_map = PreparedMapOf(code_page);
-    if (prepared_map == nullptr) {
-      return nullptr;
-    }
+  if (!FindPreparedMap(code_page, prepared_map)) {
+    return nullptr;
   }
   const WebNames names = NamesOf(input_name, path, output_name, {});
   Options flags_set;

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace toktxt {
@@ -61,7 +62,12 @@ class InputFile {
   InputFile() = default;
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
-  InputFile(InputFile&& other) noexcept;
+  InputFile(InputFile&& other) noexcept
+      : handle_(std::exchange(other.handle_, kClosed)),
+        id_(other.id_),
+        regular_(other.regular_),
+        folder_(other.folder_),
+        size_(other.size_) {}
   InputFile& operator=(InputFile&&) = delete;
   ~InputFile();
 
@@ -155,7 +161,7 @@ class OutputSystem {
   OutputSystem(const OutputSystem&) = delete;
   OutputSystem& operator=(const OutputSystem&) = delete;
   // The temporary file, if any is left, goes.
-  ~OutputSystem();
+  ~OutputSystem() { RemoveTemporary(); }
 
   // Opens the output `name` as it is, without making or emptying it (but for the missing file
   // that a symbolic link names, made as a plain open makes it): a regular file for reading (and

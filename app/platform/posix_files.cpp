@@ -48,13 +48,6 @@ int MakeFolder(const std::string& path) {
   return mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
 }
 
-InputFile::InputFile(InputFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, kClosed)),
-      id_(other.id_),
-      regular_(other.regular_),
-      folder_(other.folder_),
-      size_(other.size_) {}
-
 InputFile::~InputFile() {
   if (handle_ != kClosed) {
     close(static_cast<int>(handle_));

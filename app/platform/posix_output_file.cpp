@@ -159,10 +159,6 @@ int WritableFile::Close() {
 
 // ---- OutputSystem
 
-OutputSystem::~OutputSystem() {
-  RemoveTemporary();
-}
-
 int OutputSystem::OpenExisting(const std::string& name, WritableFile& file, ExistingOutput& facts,
                                bool follow_link) {
   // One look at the name first: a name that nothing has needs no more. A regular file is then

@@ -212,13 +212,6 @@ int MakeFolder(const std::string& path) {
   return CreateDirectoryW(WidePath(path).c_str(), nullptr) != 0 ? 0 : LastErrorNumber();
 }
 
-InputFile::InputFile(InputFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, kClosed)),
-      id_(other.id_),
-      regular_(other.regular_),
-      folder_(other.folder_),
-      size_(other.size_) {}
-
 InputFile::~InputFile() {
   if (handle_ != kClosed) {
     CloseHandle(reinterpret_cast<HANDLE>(handle_));

@@ -172,10 +172,6 @@ int WritableFile::Close() {
 
 // ---- OutputSystem
 
-OutputSystem::~OutputSystem() {
-  RemoveTemporary();
-}
-
 int OutputSystem::OpenExisting(const std::string& name, WritableFile& file, ExistingOutput& facts,
                                bool follow_link) {
   if (const int error = NameError(name); error != 0) {
