@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "format/cipher.h"
 #include "format/format.h"
@@ -44,21 +49,70 @@ constexpr std::array<std::uint8_t, 256> kCodeBytes = [] {
   return codes;
 }();
 
+// The first index from `at` on whose byte of code has a code in kCodeBytes (every byte below
+// 0x20, a quote, DATA, REM and the prefixes of two-byte tokens are looked at; the others only
+// stand for themselves), or at least text.size().
+std::size_t NextCodeStop(std::span<const std::uint8_t> text, std::size_t at) {
+#if defined(__SSE2__)
+  const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i below_0x20 = _mm_set1_epi8(static_cast<char>(0x20 ^ 0x80));
+  const __m128i above_0xfc = _mm_set1_epi8(static_cast<char>(0xFC ^ 0x80));
+  const __m128i quote = _mm_set1_epi8(static_cast<char>(format::kQuote));
+  const __m128i data = _mm_set1_epi8(static_cast<char>(format::kDataToken));
+  const __m128i rem = _mm_set1_epi8(static_cast<char>(format::kRemToken));
+  for (; at + 16 <= text.size(); at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    const __m128i flipped = _mm_xor_si128(bytes, flip);  // unsigned order in signed compares
+    const __m128i stops = _mm_or_si128(
+        _mm_or_si128(_mm_cmplt_epi8(flipped, below_0x20), _mm_cmpgt_epi8(flipped, above_0xfc)),
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, quote),
+                     _mm_or_si128(_mm_cmpeq_epi8(bytes, data), _mm_cmpeq_epi8(bytes, rem))));
+    if (const int mask = _mm_movemask_epi8(stops); mask != 0) {
+      return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    }
+  }
+#endif
+  while (at < text.size() && kCodeBytes[text[at]] == 0) {
+    ++at;
+  }
+  return at;
+}
+
+// The first index from `at` on of a 0x00, `a` or `b`, or text.size().
+std::size_t NextOf(std::span<const std::uint8_t> text, std::size_t at, std::uint8_t a,
+                   std::uint8_t b) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i first = _mm_set1_epi8(static_cast<char>(a));
+  const __m128i second = _mm_set1_epi8(static_cast<char>(b));
+  for (; at + 16 <= text.size(); at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    const __m128i found =
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, zero),
+                     _mm_or_si128(_mm_cmpeq_epi8(bytes, first), _mm_cmpeq_epi8(bytes, second)));
+    if (const int mask = _mm_movemask_epi8(found); mask != 0) {
+      return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    }
+  }
+#endif
+  while (at < text.size() && text[at] != format::kEndOfLine && text[at] != a && text[at] != b) {
+    ++at;
+  }
+  return at;
+}
+
 // The index of the 0x00 that ends the statements starting at `from`, as the decoder finds it (a
 // 0x00 among a constant's operands ends nothing; strings, comments and DATA hold any byte but
 // 0x00), or text.size() when the text ends first.
 std::size_t EndOfLine(std::span<const std::uint8_t> text, std::size_t from) {
   const std::size_t size = text.size();
-  // The first index from `at` on of a 0x00 or of a byte that `stops`, or size.
-  const auto until = [&](std::size_t at, auto stops) {
-    while (at < size && text[at] != format::kEndOfLine && !stops(text[at])) {
-      ++at;
-    }
-    return at;
-  };
-  const auto quote = [](std::uint8_t byte) { return byte == format::kQuote; };
+  const auto ends = [&](std::size_t at) { return at == size || text[at] == format::kEndOfLine; };
   std::size_t i = from;
-  while (i < size) {
+  for (;;) {
+    i = NextCodeStop(text, i);
+    if (i >= size) {
+      return size;
+    }
     const std::uint8_t code = kCodeBytes[text[i]];
     if (code < kEndsLine) {
       i += 1 + std::size_t{code};
@@ -72,27 +126,25 @@ std::size_t EndOfLine(std::span<const std::uint8_t> text, std::size_t from) {
         i += i + 1 < size && text[i + 1] != format::kEndOfLine ? std::size_t{2} : std::size_t{1};
         break;
       case kOpensString:
-        i = until(i + 1, quote);
-        if (i == size || text[i] == format::kEndOfLine) {
+        i = NextOf(text, i + 1, format::kQuote, format::kQuote);
+        if (ends(i)) {
           return i;
         }
         ++i;  // behind the closing quote
         break;
       case kOpensComment:
-        return until(i + 1, [](std::uint8_t) { return false; });
+        return NextOf(text, i + 1, format::kEndOfLine, format::kEndOfLine);
       default:  // kOpensData: items, and strings among them, up to a colon outside them
         for (;;) {
-          i = until(i + 1, [](std::uint8_t byte) {
-            return byte == format::kQuote || byte == format::kColon;
-          });
-          if (i == size || text[i] == format::kEndOfLine) {
+          i = NextOf(text, i + 1, format::kQuote, format::kColon);
+          if (ends(i)) {
             return i;
           }
           if (text[i] == format::kColon) {
             break;
           }
-          i = until(i + 1, quote);
-          if (i == size || text[i] == format::kEndOfLine) {
+          i = NextOf(text, i + 1, format::kQuote, format::kQuote);
+          if (ends(i)) {
             return i;
           }
         }
@@ -100,7 +152,6 @@ std::size_t EndOfLine(std::span<const std::uint8_t> text, std::size_t from) {
         break;
     }
   }
-  return size;
 }
 
 // Whether `text` (the kind byte, then the records, deciphered) holds line records as GW-BASIC
