@@ -302,9 +302,12 @@ char* WriteEvent(const RunEvents& events, const ByteRule& rule, bool first_block
 // the batch's end is written here too (CopyClosedLiteral). Any other byte ends the run: a line
 // end whose header needs checks is left to the byte-at-a-time decoder, and its header to
 // DecodeLines.
+// Inlined into CopyTextRun, both forms: called out of line, a run costs 20 instructions more, which
+// programs whose runs are short (a constant of four or eight bytes every few bytes) pay often.
 template <bool kVectors>
-void CopyTextRunIn(DecodingState& state, const RunTable& rules, RuleOffsets& offsets,
-                   const RunLineEnds line_ends) {
+[[gnu::always_inline]] inline void CopyTextRunIn(DecodingState& state, const RunTable& rules,
+                                                 RuleOffsets& offsets,
+                                                 const RunLineEnds line_ends) {
   // Room is asked for in batches: each byte of input writes at most one copy of a rule, 16 bytes;
   // a line end with the header behind it takes 5 bytes for at most 8 of text, a constant of two
   // bytes 3 for at most 8, which are written with kNumberTextRoom bytes of room: the batch's room
