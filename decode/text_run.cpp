@@ -230,18 +230,34 @@ struct RunEvents {
   bool gwbasic;                   // GW-BASIC's listing form: the colon before ELSE is not written
 };
 
+// The line end `data[at]` and the header behind it, when RunLineEnds takes them: writes them at
+// `out`, sets `taken` to 5, counts the line in `lines` and returns the end of what it wrote; null
+// for a header that needs TakeLineHeader, which ends the run.
+inline char* WriteLineEnd(const RunEvents& events, std::size_t at, std::size_t& taken,
+                          std::size_t& lines, char* out) {
+  const std::uint8_t* const data = events.data;
+  char* const written = events.line_ends.Write(data + at, events.size - at, out);
+  taken = 5;
+  if (written != nullptr) {
+    ++lines;
+    if (events.references != nullptr) [[unlikely]] {
+      events.references->Line(static_cast<std::uint16_t>(data[at + 4] << 8 | data[at + 3]));
+    }
+  }
+  return written;
+}
+
 // The byte `data[at]`, whose rule `rule` ended the copies, read in block 0 (`first_block_rule`)
 // or else in the block that the byte before it chose, when the run writes it and what belongs to
-// it itself within the batch that ends at `end`: a line end and the header behind it, a constant
-// of two bytes, a string literal, DATA items, a comment; an operand of 0x0F that would choose a
-// block (its decimal value); a colon before anything else (the colon, the byte behind it left to
-// be read in block 0). Writes what the byte-at-a-time decoder writes for them at `out`, sets
-// `taken` to the bytes they take, counts a line ended in `lines` and returns the end of what it
-// wrote; returns null for any other byte, which ends the run.
+// it itself within the batch that ends at `end`: a string literal, DATA items, a constant of two
+// bytes, a comment; an operand of 0x0F that would choose a block (its decimal value); a colon
+// before anything else (the colon, the byte behind it left to be read in block 0). Line ends are
+// WriteLineEnd's. Writes what the byte-at-a-time decoder writes for them at `out`, sets
+// `taken` to the bytes they take and returns the end of what it wrote; returns null for any other
+// byte, which ends the run.
 template <bool kVectors>
 char* WriteEvent(const RunEvents& events, const ByteRule& rule, bool first_block_rule,
-                 std::size_t at, std::size_t end, std::size_t& taken, std::size_t& lines,
-                 char* out) {
+                 std::size_t at, std::size_t end, std::size_t& taken, char* out) {
   const std::uint8_t* const data = events.data;
   const std::size_t size = events.size;
   if (!first_block_rule) {
@@ -261,17 +277,6 @@ char* WriteEvent(const RunEvents& events, const ByteRule& rule, bool first_block
     return nullptr;
   }
   // Tested in the order of their counts in real programs.
-  if (rule.action == Action::kEndOfLine) {
-    char* const written = events.line_ends.Write(data + at, size - at, out);
-    taken = 5;
-    if (written != nullptr) {
-      ++lines;
-      if (events.references != nullptr) [[unlikely]] {
-        events.references->Line(static_cast<std::uint16_t>(data[at + 4] << 8 | data[at + 3]));
-      }
-    }
-    return written;
-  }
   if (rule.action == Action::kQuote || rule.action == Action::kData) {
     return WriteLiteralOrData<kVectors>(events.carried, rule, data, size, at, end,
                                         rule.action == Action::kData, taken, out);
@@ -348,18 +353,23 @@ template <bool kVectors>
     std::uint16_t* const offset_stop = batch + (batch_end - next);
     std::size_t resume = 0;  // set when what the run wrote below took it to the batch's end
     while ((offset = CopyTexts(table, offset, offset_stop, out)) < offset_stop) {
-      const ByteRule* const rule = &RuleAt(table, *offset);
-      if (rule->action == Action::kText) {  // a long text
+      const std::uint16_t rule_offset = *offset;
+      const ByteRule* const rule = &RuleAt(table, rule_offset);
+      const std::size_t at = next + static_cast<std::size_t>(offset - batch);
+      const bool first_block_rule = rule_offset < kBlockSize * sizeof(ByteRule);
+      std::size_t taken = 0;
+      char* written = nullptr;
+      if (rule_offset == format::kEndOfLine * sizeof(ByteRule)) {
+        // The most common stop, told by its offset alone: 0x00 read in block 0.
+        written = WriteLineEnd(events, at, taken, lines, out);
+      } else if (rule->action == Action::kText) {  // a long text
         std::memcpy(out, rule, sizeof *rule);
         out += rule->size;
         ++offset;
         continue;
+      } else {
+        written = WriteEvent<kVectors>(events, *rule, first_block_rule, at, batch_end, taken, out);
       }
-      const std::size_t at = next + static_cast<std::size_t>(offset - batch);
-      const bool first_block_rule = *offset < kBlockSize * sizeof(ByteRule);
-      std::size_t taken = 0;
-      char* const written =
-          WriteEvent<kVectors>(events, *rule, first_block_rule, at, batch_end, taken, lines, out);
       if (written == nullptr) {
         stop_rule = rule;
         stop_in_first_block = first_block_rule;
