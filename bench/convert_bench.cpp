@@ -25,9 +25,13 @@
 //                         for about two seconds: each pair of passes gives a ratio, so that a
 //                         change in the machine's load falls on both sides of it
 //   Floor/KeywordDense    the text run's own loop beside the expander, in turns as above: one
-//                         copy of 8 bytes a byte from the rule that an offset made before timing
+//   Floor/Corpus          copy of 8 bytes a byte from the rule that an offset made before timing
 //                         points to, with no test of any rule. No decoder that finds each byte's
 //                         text in a table does less; a ratio that it cannot reach is out of reach
+//
+// The passes of the expander and of the floor are out of line and aligned, so that their loops
+// lie the same way in every build of this file: inlined, the side-by-side ratios moved by a fifth
+// from one build to the next with no change of the library.
 //
 // By default every other benchmark is repeated 9 times, the repetitions of all of them
 // interleaved in random order. After the usual table the program prints, for each input, the
@@ -149,7 +153,8 @@ class Expander {
     output_.resize(largest * sizeof(ExpanderEntry) + sizeof(ExpanderEntry));
   }
 
-  void Pass() {
+  // Out of line and aligned, as Floor::Pass (see the top of the file).
+  [[gnu::noinline, gnu::aligned(64)]] void Pass() {
     static const std::array<ExpanderEntry, 256> table = MakeExpanderTable();
     for (const BenchProgram& program : input_.programs) {
       char* out = output_.data();
@@ -202,7 +207,7 @@ class Floor {
     output_.resize(largest * 8 + 8);
   }
 
-  void Pass() {
+  [[gnu::noinline, gnu::aligned(64)]] void Pass() {
     const char* const table = reinterpret_cast<const char*>(texts_.data());
     for (const std::vector<std::uint16_t>& offsets : offsets_) {
       char* out = output_.data();
@@ -402,7 +407,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("Tokenize/Corpus", TokenizeListings, &*corpus_listings);
   }
   // The side-by-side benchmarks keep their ratios here; the list does not move once made.
-  std::vector<SideBySideRatios> side_by_side(inputs.size() + 1);
+  std::vector<SideBySideRatios> side_by_side(inputs.size());
   std::vector<std::unique_ptr<Expander>> expanders;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const BenchInput& input = inputs[i];
@@ -426,18 +431,25 @@ int main(int argc, char** argv) {
         ->Repetitions(1)
         ->MinTime(2.0);
   }
-  Floor floor(inputs.front());
-  SideBySideRatios& floor_ratios = side_by_side.back();
-  floor_ratios.label = "Floor/KeywordDense";
-  benchmark::RegisterBenchmark(
-      "Floor/KeywordDense",
-      [&floor, &expander = *expanders.front()](benchmark::State& state, SideBySideRatios* result) {
-        SideBySide(
-            state, [&floor] { floor.Pass(); }, [&expander] { expander.Pass(); }, result);
-      },
-      &floor_ratios)
-      ->Repetitions(1)
-      ->MinTime(2.0);
+  // The floors of the keyword-dense program and of the corpus, each beside its expander.
+  std::vector<std::unique_ptr<Floor>> floors;
+  std::vector<SideBySideRatios> floor_ratios(inputs.size());
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    if (inputs[i].name != "KeywordDense" && inputs[i].name != "Corpus") {
+      continue;
+    }
+    Floor& floor = *floors.emplace_back(std::make_unique<Floor>(inputs[i]));
+    floor_ratios[i].label = "Floor/" + inputs[i].name;
+    benchmark::RegisterBenchmark(
+        floor_ratios[i].label.c_str(),
+        [&floor, &expander = *expanders[i]](benchmark::State& state, SideBySideRatios* result) {
+          SideBySide(
+              state, [&floor] { floor.Pass(); }, [&expander] { expander.Pass(); }, result);
+        },
+        &floor_ratios[i])
+        ->Repetitions(1)
+        ->MinTime(2.0);
+  }
 
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -452,7 +464,9 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("The text run's loop alone, nothing ending it, as a ratio of the expander's:\n");
-  PrintRatios(floor_ratios);
+  for (const SideBySideRatios& ratios : floor_ratios) {
+    PrintRatios(ratios);
+  }
   std::printf(
       "\nThe same ratios from the repetitions (ratio of the medians; smallest, median and largest "
       "ratio of repetitions paired in order):\n");

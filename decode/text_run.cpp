@@ -1,8 +1,10 @@
 // The text run: the statement decoder's fast path. It copies the run of bytes with a fixed text
-// (keywords, digits, one-byte constants, plain characters, two-byte tokens with a keyword,
-// string literals, the items of DATA statements without literals, comments, constants of two
-// bytes, line ends with the headers behind them) that starts at the read position, and leaves every
-// other byte to the byte-at-a-time decoder (statements.cpp) at the byte where it stopped.
+// (keywords, digits, one-byte constants, plain characters, two-byte tokens with a keyword) that
+// starts at the read position, writes the common bytes without one (string literals, the items
+// of DATA statements, comments, constants of two bytes, line ends with the headers behind them,
+// the operands of 0x0F that would choose a block, a colon before a byte that has no text behind
+// one) itself, and leaves every other byte to the byte-at-a-time decoder (statements.cpp) at the
+// byte where it stopped.
 //
 // The claim it keeps: it writes exactly what the byte-at-a-time decoder writes for the bytes it
 // takes, and leaves the read position, the line count and the signs where that decoder would
@@ -31,10 +33,13 @@ const ByteRule& RuleAt(const char* table, std::uint16_t offset) {
 
 // Writes the texts of the rules at `offsets` on, up to `stop` or the first rule that is no text
 // shorter than 8 bytes, at `out`; returns where it stopped. Each text is one copy of 8 bytes of
-// its rule, text and size mark read in one load: that measured faster than copies of 16 bytes
+// its rule, its size read from the rule's size mark: that measured faster than copies of 16 bytes
 // (the copies overlap, and the listing's stores set the speed). Among the keywords only RANDOMIZE
 // and texts behind a colon reach 8 bytes; the caller writes them. Four rules a round while four
-// are left: the loop's own test is then made once for four bytes.
+// are left: the loop's own test is then made once for four bytes. Two forms measured slower on
+// this loop: the size taken from the text's word (the size then waits on the longer load), and
+// four texts written whatever they are with one test of their four size marks (a branch a byte
+// that is guessed right costs less than the stores behind a rule that stops the copies).
 inline std::uint16_t* CopyTexts(const char* table, std::uint16_t* offsets,
                                 std::uint16_t* const stop, char*& out) {
   static_assert(kSizeMark == 7);
@@ -46,7 +51,6 @@ inline std::uint16_t* CopyTexts(const char* table, std::uint16_t* offsets,
   const auto size_at = [table](std::uint16_t offset) {
     return static_cast<std::size_t>(static_cast<std::uint8_t>(table[offset + kSizeMark]));
   };
-  // Four rules a round while four are left: the loop's own test is then made once for four bytes.
   char* at = out;
   const auto copy = [&](std::uint16_t offset) {
     const std::size_t size = size_at(offset);
@@ -151,23 +155,29 @@ char* WriteCarriedInRun(const MappedRunTable* mapped, const std::uint8_t* bytes,
 
 // A string literal or the items of a DATA statement at `data[at]` (the opening quote, or the
 // DATA token with `data_items`), when the run can write them itself: they end before `end` (the
-// batch's end), a literal at its closing quote or at the line's 0x00, DATA items at the colon or
-// the 0x00 that ends them (items that hold a literal are left to CopyData), and each carried
-// byte's text fits a rule. Writes what the byte-at-a-time decoder writes for them at `out`, sets
-// `taken` to the bytes they take (the closing quote, not the colon or the 0x00, which the run
-// takes next) and returns the end of what it wrote; returns null for anything else. `rule` is the
-// rule of `data[at]`, whose keyword DATA items start with.
+// batch's end), a literal at its closing quote or at the line's 0x00, DATA items at the colon
+// outside their literals or the 0x00 that ends them, and each carried byte's text fits a rule.
+// Writes what the byte-at-a-time decoder writes for them at `out`, sets `taken` to the bytes they
+// take (the closing quote, not the colon or the 0x00, which the run takes next) and returns the end
+// of what it wrote; returns null for anything else. `rule` is the rule of `data[at]`, whose keyword
+// DATA items start with.
 template <bool kVectors>
-char* WriteLiteralOrData(const DecodingState& state, const ByteRule& rule, const std::uint8_t* data,
-                         std::size_t size, std::size_t at, std::size_t end, bool data_items,
-                         std::size_t& taken, char* out) {
-  const std::size_t stop = FirstCarriedStop(data, at + 1, end, size, data_items, kVectors);
-  if (stop == end || (data_items && data[stop] == format::kQuote)) {
+char* WriteLiteralOrData(const MappedRunTable* carried, const ByteRule& rule,
+                         const std::uint8_t* data, std::size_t size, std::size_t at,
+                         std::size_t end, bool data_items, std::size_t& taken, char* out) {
+  std::size_t stop = FirstCarriedStop(data, at + 1, end, size, data_items, kVectors);
+  // The literals among DATA items, each to its closing quote or the line's 0x00, and the items
+  // behind them up to the next colon, quote or 0x00.
+  while (data_items && stop != end && data[stop] == format::kQuote) {
+    stop = FirstCarriedStop(data, stop + 1, end, size, false, kVectors);
+    if (stop != end && data[stop] == format::kQuote) {
+      stop = FirstCarriedStop(data, stop + 1, end, size, true, kVectors);
+    }
+  }
+  if (stop == end) {
     return nullptr;
   }
-  taken = stop - at + (data[stop] == format::kQuote ? 1 : 0);
-  const MappedRunTable* const carried =
-      state.character_map == nullptr ? nullptr : state.mapped_run_table;
+  taken = stop - at + (!data_items && data[stop] == format::kQuote ? 1 : 0);
   if (data_items) {
     // The keyword is one copy of its whole rule, as the run writes every text.
     std::memcpy(out, &rule, sizeof rule);
@@ -185,7 +195,7 @@ char* WriteLiteralOrData(const DecodingState& state, const ByteRule& rule, const
 // stored, at `out`; sets `taken` to the bytes up to the 0x00, which the run takes next, and returns
 // the end of what it wrote. Returns null for anything else.
 template <bool kVectors>
-char* WriteComment(const DecodingState& state, const RunTable& rules, const ByteRule& rule,
+char* WriteComment(const MappedRunTable* carried, const RunTable& rules, const ByteRule& rule,
                    const std::uint8_t* data, std::size_t size, std::size_t at, std::size_t end,
                    bool after_colon, std::size_t& taken, char* out) {
   std::size_t first = at + 1;  // the comment's first byte
@@ -204,24 +214,105 @@ char* WriteComment(const DecodingState& state, const RunTable& rules, const Byte
   const auto stop = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - data);
   taken = stop - at;
   std::memcpy(out, prefix, sizeof *prefix);  // one copy of the whole rule, of which its text stays
-  return WriteCarriedInRun<kVectors>(
-      state.character_map == nullptr ? nullptr : state.mapped_run_table, data + first, stop - first,
-      size - first, out + prefix->size);
+  return WriteCarriedInRun<kVectors>(carried, data + first, stop - first, size - first,
+                                     out + prefix->size);
+}
+
+// What the events of a run read of the conversion, read once a run: the run's stores into the
+// listing's room may alias the state.
+struct RunEvents {
+  const RunTable& rules;
+  const std::uint8_t* data;
+  std::size_t size;  // of the program
+  RunLineEnds line_ends;
+  LineReferences* references;
+  const MappedRunTable* carried;  // the character map's tables, null without a map
+  bool gwbasic;                   // GW-BASIC's listing form: the colon before ELSE is not written
+};
+
+// The line end `data[at]` and the header behind it, when RunLineEnds takes them: writes them at
+// `out`, sets `taken` to 5, counts the line in `lines` and returns the end of what it wrote; null
+// for a header that needs TakeLineHeader, which ends the run.
+inline char* WriteLineEnd(const RunEvents& events, std::size_t at, std::size_t& taken,
+                          std::size_t& lines, char* out) {
+  const std::uint8_t* const data = events.data;
+  char* const written = events.line_ends.Write(data + at, events.size - at, out);
+  taken = 5;
+  if (written != nullptr) {
+    ++lines;
+    if (events.references != nullptr) [[unlikely]] {
+      events.references->Line(static_cast<std::uint16_t>(data[at + 4] << 8 | data[at + 3]));
+    }
+  }
+  return written;
+}
+
+// The byte `data[at]`, whose rule `rule` ended the copies, read in block 0 (`first_block_rule`)
+// or else in the block that the byte before it chose, when the run writes it and what belongs to
+// it itself within the batch that ends at `end`: a string literal, DATA items, a constant of two
+// bytes, a comment; an operand of 0x0F that would choose a block (its decimal value); a colon
+// before anything else (the colon, the byte behind it left to be read in block 0). Line ends are
+// WriteLineEnd's. Writes what the byte-at-a-time decoder writes for them at `out`, sets
+// `taken` to the bytes they take and returns the end of what it wrote; returns null for any other
+// byte, which ends the run.
+template <bool kVectors>
+char* WriteEvent(const RunEvents& events, const ByteRule& rule, bool first_block_rule,
+                 std::size_t at, std::size_t end, std::size_t& taken, char* out) {
+  const std::uint8_t* const data = events.data;
+  const std::size_t size = events.size;
+  if (!first_block_rule) {
+    if (rule.action == Action::kColon) {  // in the colon's block
+      if (data[at] == format::kRemToken) {
+        return WriteComment<kVectors>(events.carried, events.rules, rule, data, size, at, end, true,
+                                      taken, out);
+      }
+      *out = ':';
+      taken = 0;
+      return out + (events.gwbasic && data[at] == format::kElseToken ? 0 : 1);
+    }
+    if (rule.action == Action::kConstant) {  // in the operand's block
+      taken = 1;
+      return WriteLineNumberText(out, data[at]);
+    }
+    return nullptr;
+  }
+  // Tested in the order of their counts in real programs.
+  if (rule.action == Action::kQuote || rule.action == Action::kData) {
+    return WriteLiteralOrData<kVectors>(events.carried, rule, data, size, at, end,
+                                        rule.action == Action::kData, taken, out);
+  }
+  if (rule.action == Action::kConstant) {
+    if (!format::IsWordConstant(data[at]) || size - at < 3) {
+      return nullptr;
+    }
+    const auto value = static_cast<std::uint16_t>(data[at + 2] << 8 | data[at + 1]);
+    taken = 3;
+    if (events.references != nullptr && data[at] == format::kLineNumberToken) [[unlikely]] {
+      events.references->Reference(value);
+    }
+    return WriteWordConstant(out, data[at], value);
+  }
+  if (rule.action == Action::kRem) {
+    return WriteComment<kVectors>(events.carried, events.rules, rule, data, size, at, end, false,
+                                  taken, out);
+  }
+  return nullptr;
 }
 
 // Copies the run of bytes with a fixed text (keywords, digits, one-byte constants and plain
 // characters) that starts at the read position: the common case, and the one that sets the
 // speed. The bytes are taken straight from the program, in order, each once, their rules found
-// by the offsets that `offsets` made ahead. String literals are copied within the run (to their
-// closing quote, or to the line's end, which the run then takes), and so are the items of DATA
-// statements that hold no literal (to the colon or line end that ends them), comments (to the
-// line end, which the run then takes), line ends with the headers of the lines behind them
-// where those need no checks (RunLineEnds), and the constants of two bytes (line
-// numbers, integers, hexadecimal and octal). Any other line end is left to the byte-at-a-time
-// decoder, and its header to DecodeLines.
+// by the offsets that `offsets` made ahead. The bytes that end the copies are written by
+// WriteEvent where it can, and the copies go on behind them; a string literal that closes past
+// the batch's end is written here too (CopyClosedLiteral). Any other byte ends the run: a line
+// end whose header needs checks is left to the byte-at-a-time decoder, and its header to
+// DecodeLines.
+// Inlined into CopyTextRun, both forms: called out of line, a run costs 20 instructions more, which
+// programs whose runs are short (a constant of four or eight bytes every few bytes) pay often.
 template <bool kVectors>
-void CopyTextRunIn(DecodingState& state, const RunTable& rules, RuleOffsets& offsets,
-                   const RunLineEnds line_ends) {
+[[gnu::always_inline]] inline void CopyTextRunIn(DecodingState& state, const RunTable& rules,
+                                                 RuleOffsets& offsets,
+                                                 const RunLineEnds line_ends) {
   // Room is asked for in batches: each byte of input writes at most one copy of a rule, 16 bytes;
   // a line end with the header behind it takes 5 bytes for at most 8 of text, a constant of two
   // bytes 3 for at most 8, which are written with kNumberTextRoom bytes of room: the batch's room
@@ -237,11 +328,18 @@ void CopyTextRunIn(DecodingState& state, const RunTable& rules, RuleOffsets& off
   const std::uint8_t* const data = program.data();
   const std::size_t size = program.size();
   const char* const table = reinterpret_cast<const char*>(rules.data());
-  LineReferences* const references = state.references;  // read once: the run's stores alias it
-  std::size_t next = ReadPosition(state) - 1;           // index in `program` of the next byte
+  const RunEvents events{rules,
+                         data,
+                         size,
+                         line_ends,
+                         state.references,
+                         state.character_map == nullptr ? nullptr : state.mapped_run_table,
+                         state.options.gwbasic};
+  std::size_t next = ReadPosition(state) - 1;  // index in `program` of the next byte
   bool first_block = true;  // the byte at `next` is read in block 0, not in the one before's
   const ByteRule* stop_rule = nullptr;  // the rule of the byte that ended the run
   bool stop_in_first_block = false;     // it was read in block 0
+  std::size_t lines = 0;                // the lines ended, counted in the state at the end
   while (next < size) {
     std::uint16_t* const batch = offsets.At(program, next);
     if (first_block) {
@@ -255,49 +353,25 @@ void CopyTextRunIn(DecodingState& state, const RunTable& rules, RuleOffsets& off
     std::uint16_t* const offset_stop = batch + (batch_end - next);
     std::size_t resume = 0;  // set when what the run wrote below took it to the batch's end
     while ((offset = CopyTexts(table, offset, offset_stop, out)) < offset_stop) {
-      const ByteRule& rule = RuleAt(table, *offset);
-      if (rule.action == Action::kText) {  // a long text
-        std::memcpy(out, &rule, sizeof rule);
-        out += rule.size;
+      const std::uint16_t rule_offset = *offset;
+      const ByteRule* const rule = &RuleAt(table, rule_offset);
+      const std::size_t at = next + static_cast<std::size_t>(offset - batch);
+      const bool first_block_rule = rule_offset < kBlockSize * sizeof(ByteRule);
+      std::size_t taken = 0;
+      char* written = nullptr;
+      if (rule_offset == format::kEndOfLine * sizeof(ByteRule)) {
+        // The most common stop, told by its offset alone: 0x00 read in block 0.
+        written = WriteLineEnd(events, at, taken, lines, out);
+      } else if (rule->action == Action::kText) {  // a long text
+        std::memcpy(out, rule, sizeof *rule);
+        out += rule->size;
         ++offset;
         continue;
-      }
-      // In block 0: a line end and the header behind it, a constant of two bytes, a string
-      // literal or DATA items, when the run can write them. The byte behind them is read in
-      // block 0.
-      const std::size_t at = next + static_cast<std::size_t>(offset - batch);
-      const bool first_block_rule = *offset < kBlockSize * sizeof(ByteRule);
-      char* written = nullptr;
-      std::size_t taken = 0;
-      if (first_block_rule && rule.action == Action::kEndOfLine) {
-        written = line_ends.Write(data + at, size - at, out);
-        taken = 5;
-        if (written != nullptr) {
-          ++state.lines;
-          if (references != nullptr) [[unlikely]] {
-            references->Line(static_cast<std::uint16_t>(data[at + 4] << 8 | data[at + 3]));
-          }
-        }
-      } else if (first_block_rule && rule.action == Action::kConstant &&
-                 format::IsWordConstant(data[at]) && size - at >= 3) {
-        const auto value = static_cast<std::uint16_t>(data[at + 2] << 8 | data[at + 1]);
-        written = WriteWordConstant(out, data[at], value);
-        taken = 3;
-        if (references != nullptr && data[at] == format::kLineNumberToken) [[unlikely]] {
-          references->Reference(value);
-        }
-      } else if (first_block_rule &&
-                 (rule.action == Action::kQuote || rule.action == Action::kData)) {
-        written = WriteLiteralOrData<kVectors>(state, rule, data, size, at, batch_end,
-                                               rule.action == Action::kData, taken, out);
-      } else if ((first_block_rule && rule.action == Action::kRem) ||
-                 (!first_block_rule && rule.action == Action::kColon &&
-                  data[at] == format::kRemToken)) {
-        written = WriteComment<kVectors>(state, rules, rule, data, size, at, batch_end,
-                                         !first_block_rule, taken, out);
+      } else {
+        written = WriteEvent<kVectors>(events, *rule, first_block_rule, at, batch_end, taken, out);
       }
       if (written == nullptr) {
-        stop_rule = &rule;
+        stop_rule = rule;
         stop_in_first_block = first_block_rule;
         break;
       }
@@ -333,6 +407,7 @@ void CopyTextRunIn(DecodingState& state, const RunTable& rules, RuleOffsets& off
                                 ? !stop_in_first_block
                                 : !first_block && kNextBlockOffsets[data[next - 1]] != 0;
   Skip(state, next - (chosen_block ? 1 : 0) - (ReadPosition(state) - 1));
+  state.lines += lines;
 }
 
 }  // namespace
