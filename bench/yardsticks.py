@@ -6,8 +6,8 @@
 - A tree of 20 folders of 1,000 programs (the corpus's .BAS files copied round), `toktxt -q -r -d`
   at -j 1 and at the default -j, against copying it with `find | tar` and with `cp -r`: the ways
   run in turns, N rounds (default 5), the median of each.
-- System calls a new listing (strace -f -c, 1,000 programs into an empty -d folder, -j 1) against
-  `cp -r` of the same files: the start-up's calls spread over the files.
+- System calls a new listing (bench/system_calls.sh: strace -f -c, 1,000 programs into an empty
+  -d folder, -j 1) against `cp -r` of the same files: the start-up's calls spread over the files.
 - The 40 programs of the corpus in one batch, `toktxt -q *.BAS /p`, their listings made anew, at
   the default -j against -j 1: 21 pairs, the median of the wall times and of the processor times (user and system, of
   the process and its threads).
@@ -27,10 +27,6 @@ import sys
 import tempfile
 import time
 from pathlib import Path
-
-
-def median_of(runs):
-    return statistics.median(runs)
 
 
 def timed(command, cwd):
@@ -70,38 +66,29 @@ def tree_rows(toktxt, programs, work, rounds):
             walls[way].append(timed(["bash", "-c", command], work)[0])
     shutil.rmtree(work / "out", ignore_errors=True)
     shutil.rmtree(tree)
-    copy = median_of(walls["find | tar"])
+    copy = statistics.median(walls["find | tar"])
     rows = [f"| 20 x 1,000 programs, `-r -q -d`, {way} (median of {rounds}) | "
-            f"{median_of(walls[way]) * 1000:.0f} ms | {median_of(walls[way]) / copy:.2f}x "
+            f"{statistics.median(walls[way]) * 1000:.0f} ms | {statistics.median(walls[way]) / copy:.2f}x "
             f"the `find \\| tar` copy ({copy * 1000:.0f} ms; `cp -r` "
-            f"{median_of(walls['cp -r']) * 1000:.0f} ms, "
-            f"{median_of(walls['cp -r']) / copy:.2f}x) |" for way in ("-j 1", "default -j")]
+            f"{statistics.median(walls['cp -r']) * 1000:.0f} ms, "
+            f"{statistics.median(walls['cp -r']) / copy:.2f}x) |" for way in ("-j 1", "default -j")]
     return rows
 
 
-def system_call_rows(toktxt, programs, work):
+def system_call_rows(build, corpus):
+    """bench/system_calls.sh's figures of a new listing at -j 1 and of cp -r."""
     if shutil.which("strace") is None:
         return ["| System calls a new listing | (strace missing) | |"]
-    source = work / "SRC"
-    source.mkdir()
-    for i in range(1000):
-        shutil.copyfile(programs[i % len(programs)], source / f"P{i}.BAS")
+    script = Path(__file__).resolve().parent / "system_calls.sh"
+    lines = subprocess.run(["bash", str(script), str(build), "1000", str(corpus)],
+                           capture_output=True, text=True).stdout.splitlines()
 
-    def calls(*command):
-        summary = work / "summary"
-        subprocess.run(["strace", "-f", "-c", "-o", str(summary), *command], cwd=work,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for line in summary.read_text().splitlines():
-            if line.split() and line.split()[-1] == "total":
-                fields = line.split()  # ... calls [errors] total
-                return int(fields[-3] if len(fields) == 6 else fields[-2]) / 1000
-        return float("nan")
+    def a_file(label):
+        found = [line for line in lines if line.startswith(label)]
+        return found[0].split()[-3] if found else "?"
 
-    copy = calls("cp", "-r", "SRC", "COPY")
-    listing = calls(str(toktxt), "-q", "-r", "-j", "1", "-d", "ONE", "SRC", "/p")
-    shutil.rmtree(source)
     return [f"| System calls a new listing, `-r -j 1 -d` into an empty folder (1,000 programs) | "
-            f"{listing:.2f} | `cp -r` {copy:.2f} a file |"]
+            f"{a_file('toktxt -r -j 1, new listings')} | `cp -r` {a_file('cp -r')} a file |"]
 
 
 def batch_rows(toktxt, programs, work):
@@ -122,12 +109,12 @@ def batch_rows(toktxt, programs, work):
         fresh()
         default.append(timed([str(toktxt), "-q", *names, "/p"], batch))
     shutil.rmtree(batch)
-    wall = median_of([d[0] for d in default]) / median_of([o[0] for o in one])
-    cpu = median_of([d[1] for d in default]) / median_of([o[1] for o in one])
+    wall = statistics.median([d[0] for d in default]) / statistics.median([o[0] for o in one])
+    cpu = statistics.median([d[1] for d in default]) / statistics.median([o[1] for o in one])
     return [f"| The {len(names)} corpus programs in one batch, `toktxt -q *.BAS /p`, default `-j` "
             f"(21 pairs, medians) | {wall:.2f}x the wall time, {cpu:.2f}x the processor time | "
-            f"`-j 1`: {median_of([o[0] for o in one]) * 1000:.1f} ms, "
-            f"{median_of([o[1] for o in one]) * 1000:.1f} ms |"]
+            f"`-j 1`: {statistics.median([o[0] for o in one]) * 1000:.1f} ms, "
+            f"{statistics.median([o[1] for o in one]) * 1000:.1f} ms |"]
 
 
 def json_rows(toktxt, programs, work):
@@ -173,7 +160,7 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         work = Path(folder)
         rows = (tree_rows(toktxt, programs, work, arguments.rounds) +
-                system_call_rows(toktxt, programs, work) + batch_rows(toktxt, programs, work) +
+                system_call_rows(toktxt.parent, arguments.corpus) + batch_rows(toktxt, programs, work) +
                 json_rows(toktxt, programs, work))
     print(f"{os.cpu_count()} processors; load average {load_before:.1f} before, "
           f"{os.getloadavg()[0]:.1f} after")
